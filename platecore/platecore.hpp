@@ -1,0 +1,155 @@
+// The plate finite-element core shared by platemodes and platetrans: the plate grid and its
+// numbering, the element matrices of layered plates and beams, band storage with assembly and
+// condensation, and the band Cholesky solver.
+//
+// Conventions of the whole module: nodes, elements, degrees, equations and band columns are
+// numbered from 1, as the domain numbers them; every real is a 32-bit float.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace platecore {
+
+// ---------------------------------------------------------------------------------------------
+// Plate grid
+
+// NX by NY rectangular elements numbered along Y first: element e = (i - 1)·NY + j in column
+// i = 1..NX and row j = 1..NY; node n = (i - 1)·(NY + 1) + j on grid line i = 1..NX + 1 and
+// row j = 1..NY + 1.  Node n carries degrees 5n - 4 .. 5n: u, v, w, θ1 = -∂w/∂y, θ2 = ∂w/∂x.
+struct PlateGrid {
+  int nx = 0;
+  int ny = 0;
+  std::vector<float> dx;  // element sides, index e - 1 (m)
+  std::vector<float> dy;
+  std::vector<float> x;   // node coordinates, index n - 1 (m), node 1 at the origin
+  std::vector<float> y;
+
+  int elements() const { return nx * ny; }
+  int nodes() const { return (nx + 1) * (ny + 1); }
+  int column(int e) const { return (e - 1) / ny + 1; }
+  // Local corner c = 1..4 of element e: (lower x, lower y), (lower x, upper y),
+  // (upper x, lower y), (upper x, upper y); increasing node numbers.
+  int corner(int e, int c) const;
+};
+
+// Uniform spacing: every element X-length / NX by Y-length / NY.  Coordinates are formed too.
+PlateGrid uniformGrid(int nx, int ny, float xLength, float yLength);
+
+// Spacing groups: group g gives counts[g] element columns of width widths[g] (already in m),
+// rows likewise.  The caller has checked that the counts add up to nx and ny.
+PlateGrid groupedGrid(int nx, int ny, std::span<const int> columnCounts,
+                      std::span<const float> columnWidths, std::span<const int> rowCounts,
+                      std::span<const float> rowHeights);
+
+// The items f + k·((l - f) / n), k = 0..n, integer division truncating toward zero; n = 0
+// names f alone and n < 0 names nothing.
+std::vector<int> rangeItems(int first, int steps, int last);
+
+// Restraint flags of one node from its in-plane code (u, v) and bending code (w, θ1, θ2):
+// flags[0..4] for u, v, w, θ1, θ2, 1 restrained and 0 free.
+std::array<int, 5> restraintFlags(int inPlaneCode, int bendingCode);
+
+// ---------------------------------------------------------------------------------------------
+// Element matrices.  Element vector: corner i (1..4), component c (1..5: u, v, w, θ1, θ2) at
+// position 5(i - 1) + c.  Matrices are dense, row-major, (row - 1)·size + (column - 1).
+
+using Matrix20 = std::array<float, 20 * 20>;
+using Matrix10 = std::array<float, 10 * 10>;
+using Matrix12 = std::array<float, 12 * 12>;
+
+// Layered plate element stiffness by exact integration; the reference surface is the outer
+// face of layer 1.  Argument order as callers use it.
+Matrix20 plateStiffness(float dx, float dy, int nl, float t1, float t2, float t3,
+                        float f1_1, float f2_1, float f3_1, float f4_1,
+                        float f1_2, float f2_2, float f3_2, float f4_2,
+                        float f1_3, float f2_3, float f3_3, float f4_3,
+                        float e1, float e2, float e3, float nu1, float nu2, float nu3);
+
+// Beam segment stiffness; direction 1 along X, 0 along Y; transverse adds EA/L on the
+// in-plane component across the segment at both ends.  Beam vector: end 1's five degrees,
+// then end 2's.
+Matrix10 beamStiffness(float ea, float es, float ei, float gj, float length, int direction,
+                       bool transverse);
+
+// The bending scaling matrix callers pass: diag(1, dy, dx) for each corner.
+Matrix12 bendingScaling(float dx, float dy);
+
+// Consistent plate element mass (ρ a mass density, t the thickness).
+Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, float dy);
+
+// Beam segment mass: ρ·A·L/2 on the w of each end.
+Matrix10 beamMass(float rho, float area, float length);
+
+// ---------------------------------------------------------------------------------------------
+// Band storage
+
+inline constexpr int kBandRowCapacity = 25010;
+inline constexpr int kBandColumnCapacity = 700;
+
+// A symmetric matrix of order n stored by its upper band of width nb: entry (i, m),
+// i = 1..n, m = 1..nb, holds the full entry (i, i + m - 1); m = 1 is the diagonal.  Entries
+// with i + m - 1 > n lie outside the matrix and are never read.  The layout of the storage
+// behind at() is documented where it is defined.
+class BandMatrix {
+ public:
+  BandMatrix() = default;
+  BandMatrix(int n, int nb);  // all entries zero
+
+  int n() const { return n_; }
+  int nb() const { return nb_; }
+  float& at(int i, int m);
+  float at(int i, int m) const;
+  // Order after condensation; the band width stays.
+  void setOrder(int n);
+
+  float* data() { return v_.data(); }
+  const float* data() const { return v_.data(); }
+
+ private:
+  int n_ = 0;
+  int nb_ = 0;
+  std::vector<float> v_;
+};
+
+// Adds a square symmetric block over the degrees of the increasing nodes (node h at block
+// positions 5(h - 1) + 1..5(h - 1) + 5); only entries on and below the block's diagonal are
+// read.  block is row-major of order 5·nodes.size().
+void addElementBlock(BandMatrix& a, std::span<const int> nodes, std::span<const float> block);
+
+// Condenses in place to the increasing list of free degrees: entry (k, m) becomes the full
+// entry (F(k), F(k + m - 1)), zero when F(k + m - 1) - F(k) >= nb.
+void condense(BandMatrix& a, std::span<const int> freeDegrees);
+
+// ---------------------------------------------------------------------------------------------
+// Band solver
+
+// A block of vectors of length rows, each contiguous: vector j (1..cols) at column(j).
+struct VectorBlock {
+  int rows = 0;
+  int cols = 0;
+  std::vector<float> v;
+  VectorBlock() = default;
+  VectorBlock(int r, int c) : rows(r), cols(c), v(static_cast<std::size_t>(r) * c, 0.0f) {}
+  float* column(int j) { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
+  const float* column(int j) const { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
+};
+
+// Factors a positive definite band matrix in place as UᵀU, row by row, without pivoting.
+// Returns 0, or the equation (1..n) whose pivot was not above zero; the factor is then
+// incomplete.
+int bandFactor(BandMatrix& a);
+
+// Solves UᵀU·x = b with a factor; b is overwritten by the forward step's intermediate vector.
+void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b);
+// The same for the first n vectors of the blocks.
+void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n);
+
+// x is replaced by A·x (x is read in full before it is replaced).
+void bandProduct(const BandMatrix& a, std::span<float> x);
+// Y receives A·X for the first n vectors; X is unchanged.
+void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n);
+
+}  // namespace platecore

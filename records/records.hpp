@@ -1,0 +1,261 @@
+// The record component: the only code that touches file contents.
+//
+// Every file of the suite is a sequence of fixed-column records, read and written by a
+// record layout such as "(' ',T18,'N, dt, T, df =',I5,',',F8.5,'(msec),')".  A layout is
+// parsed once and cached; programs keep each layout verbatim at its call site:
+//
+//     records::InputFile deck(2, "eigen-d.txt");
+//     records::OutputFile report(3, "eigen-r.txt");
+//     deck.read("(2F10.3,2I5,F10.3,I5)", xLength, yLength, nx, ny, tol, freqListFlag);
+//     report.write("('0',T20,'X-DIVISION  ------------ ',I4,T75,'Y-DIVISION  ------------ ',I4)", nx, ny);
+//
+// Values are int, float and fixed-length text (records::Text<L>, or a string_view on output),
+// singly or as spans of them (std::span, std::vector, std::array): a span stands for its
+// elements in order.  Every read begins at a new record and consumes whole records; every
+// write begins a new record and ends each record with CR LF.
+//
+// Faults (a missing record, a malformed field, a file that cannot be opened or written) throw
+// records::RunError carrying the diagnostic line; records::runProgram catches it once, prints
+// the line on standard output and turns it into a non-zero exit status.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace records {
+
+// The one error type of the suite for file and deck faults.  what() is the whole diagnostic
+// line as printed (without its line end).
+class RunError : public std::runtime_error {
+ public:
+  explicit RunError(const std::string& line) : std::runtime_error(line) {}
+};
+
+// Fixed-length text of L characters, blank padded (a title piece, a label).
+template <std::size_t L>
+struct Text {
+  std::array<char, L> chars;
+  Text() { chars.fill(' '); }
+  Text(std::string_view s) {  // NOLINT(google-explicit-constructor): texts read like literals
+    chars.fill(' ');
+    for (std::size_t i = 0; i < L && i < s.size(); ++i) chars[i] = s[i];
+  }
+  std::string_view view() const { return {chars.data(), L}; }
+  bool operator==(std::string_view s) const { return view() == s; }
+};
+
+namespace detail {
+
+// One run of values of one kind, as handed to the formatting engine without copying.
+struct OutSegment {
+  enum Kind { Int, Real, Chars } kind;
+  const void* data;
+  std::size_t count;
+  std::size_t length;  // characters per text (Chars only)
+};
+
+struct InSegment {
+  enum Kind { Int, Real, Chars } kind;
+  void* data;
+  std::size_t count;
+  std::size_t length;  // declared length of each text (Chars only)
+};
+
+template <class T> struct IsText : std::false_type {};
+template <std::size_t L> struct IsText<Text<L>> : std::true_type {};
+
+template <class T>
+concept Contiguous = requires(T& t) {
+  std::data(t);
+  std::size(t);
+} && !std::is_convertible_v<T, std::string_view>;
+
+template <class T>
+void addOut(std::vector<OutSegment>& out, const T& value) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (std::is_same_v<U, int>) {
+    out.push_back({OutSegment::Int, &value, 1, 0});
+  } else if constexpr (std::is_same_v<U, float>) {
+    out.push_back({OutSegment::Real, &value, 1, 0});
+  } else if constexpr (IsText<U>::value) {
+    out.push_back({OutSegment::Chars, value.chars.data(), 1, value.chars.size()});
+  } else if constexpr (std::is_convertible_v<const U&, std::string_view>) {
+    std::string_view s(value);
+    out.push_back({OutSegment::Chars, s.data(), 1, s.size()});
+  } else if constexpr (Contiguous<const U>) {
+    using E = std::remove_cvref_t<decltype(*std::data(value))>;
+    const std::size_t n = std::size(value);
+    if constexpr (std::is_same_v<E, int>) {
+      out.push_back({OutSegment::Int, std::data(value), n, 0});
+    } else if constexpr (std::is_same_v<E, float>) {
+      out.push_back({OutSegment::Real, std::data(value), n, 0});
+    } else if constexpr (IsText<E>::value) {
+      // Text<L> is a plain array of L characters: consecutive texts are consecutive characters.
+      static_assert(sizeof(E) == sizeof(E::chars));
+      out.push_back({OutSegment::Chars, std::data(value), n, sizeof(E)});
+    } else {
+      static_assert(sizeof(E) == 0, "records: unsupported element type in a write list");
+    }
+  } else {
+    static_assert(sizeof(U) == 0, "records: unsupported value type in a write list");
+  }
+}
+
+template <class T>
+void addIn(std::vector<InSegment>& in, T&& place) {
+  using U = std::remove_cvref_t<T>;
+  static_assert(!std::is_const_v<std::remove_reference_t<T>> || Contiguous<U>,
+                "records: a read fills places, not constants");
+  if constexpr (std::is_same_v<U, int>) {
+    in.push_back({InSegment::Int, &place, 1, 0});
+  } else if constexpr (std::is_same_v<U, float>) {
+    in.push_back({InSegment::Real, &place, 1, 0});
+  } else if constexpr (IsText<U>::value) {
+    in.push_back({InSegment::Chars, place.chars.data(), 1, place.chars.size()});
+  } else if constexpr (Contiguous<U>) {
+    using E = std::remove_cvref_t<decltype(*std::data(place))>;
+    static_assert(!std::is_const_v<std::remove_reference_t<decltype(*std::data(place))>>,
+                  "records: a read fills places, not constants");
+    const std::size_t n = std::size(place);
+    if constexpr (std::is_same_v<E, int>) {
+      in.push_back({InSegment::Int, std::data(place), n, 0});
+    } else if constexpr (std::is_same_v<E, float>) {
+      in.push_back({InSegment::Real, std::data(place), n, 0});
+    } else if constexpr (IsText<E>::value) {
+      static_assert(sizeof(E) == sizeof(E::chars));
+      in.push_back({InSegment::Chars, std::data(place), n, sizeof(E)});
+    } else {
+      static_assert(sizeof(E) == 0, "records: unsupported element type in a read list");
+    }
+  } else {
+    static_assert(sizeof(U) == 0, "records: unsupported place type in a read list");
+  }
+}
+
+}  // namespace detail
+
+// A file read record by record (a DataDeck, the work file).  The constructor opens the file
+// under its fixed name; a missing file is created empty, as every program's frame does.
+class InputFile {
+ public:
+  InputFile(int unit, std::string fileName);
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Reads one layout's worth of values into the places, in order (rules of the notation).
+  template <class... Places>
+  void read(std::string_view layout, Places&&... places) {
+    segmentsIn_.clear();
+    (detail::addIn(segmentsIn_, std::forward<Places>(places)), ...);
+    readSegments(layout, segmentsIn_);
+  }
+
+  // The record as text, without its line end: for list labels that decide whether a record
+  // ends a list.  Does not consume it; throws end-of-file when there is none.
+  std::string_view peekRecord();
+
+  int unit() const { return unit_; }
+  const std::string& fileName() const { return fileName_; }
+
+  // Line numbers (from 1) of the records the last read consumed: the first, and the line from
+  // which the value with the given index (from 0, across all places) was taken.
+  int firstLineOfLastRead() const { return firstLine_; }
+  int lineOfValue(std::size_t valueIndex) const;
+
+  void readSegments(std::string_view layout, const std::vector<detail::InSegment>& segments);
+
+ private:
+  bool nextRecord();  // loads the next record into record_; false at end of file
+  [[noreturn]] void fail(const char* what, int line) const;
+
+  int unit_;
+  std::string fileName_;
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t bufferPos_ = 0;
+  std::size_t bufferEnd_ = 0;
+  bool eof_ = false;
+  std::string record_;
+  bool havePeeked_ = false;
+  int lineNumber_ = 0;  // number of the record in record_
+  int firstLine_ = 0;
+  std::vector<int> valueLines_;  // the line of each value of the last read, by index
+  std::vector<detail::InSegment> segmentsIn_;
+};
+
+// A file written record by record (a ResultReport, the work file, wave0.txt).  The constructor
+// creates the file or replaces what it held.  Writes are buffered; a failed write is reported
+// as soon as it is seen, and at the latest by close(), which every program calls at its end.
+class OutputFile {
+ public:
+  OutputFile(int unit, std::string fileName);
+  ~OutputFile();  // closes without reporting; programs call close() to see late faults
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  template <class... Values>
+  void write(std::string_view layout, const Values&... values) {
+    segmentsOut_.clear();
+    (detail::addOut(segmentsOut_, values), ...);
+    writeSegments(layout, segmentsOut_);
+  }
+
+  void close();
+
+  int unit() const { return unit_; }
+  const std::string& fileName() const { return fileName_; }
+
+  void writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments);
+
+ private:
+  void emit(std::string_view record);  // one record and its CR LF
+  void flushBuffer();
+  [[noreturn]] void fail() const;
+
+  int unit_;
+  std::string fileName_;
+  std::FILE* file_ = nullptr;
+  std::string pending_;  // bytes not yet handed to the system
+  std::string record_;   // the record being composed
+  std::vector<detail::OutSegment> segmentsOut_;
+};
+
+// Formats values into records by a layout, without any file: the engine behind OutputFile.
+// Each returned string is one record without its line end.
+std::vector<std::string> formatRecords(std::string_view layout,
+                                       const std::vector<detail::OutSegment>& segments);
+template <class... Values>
+std::vector<std::string> format(std::string_view layout, const Values&... values) {
+  std::vector<detail::OutSegment> segments;
+  (detail::addOut(segments, values), ...);
+  return formatRecords(layout, segments);
+}
+
+// Checks a layout string and throws std::invalid_argument when it is malformed (a programming
+// error, which tests catch).  Every read and write checks its layout the same way.
+void checkLayout(std::string_view layout);
+
+// Rejects a deck value: throws RunError with one line naming the file, the line, the field,
+// the value and the limit, e.g.
+//   "eigen-d.txt, line 3, field NX (X-division): value 70 is out of range, limit 60"
+[[noreturn]] void rejectValue(const InputFile& deck, int line, std::string_view field,
+                              long long value, std::string_view limit);
+
+// The program frame: runs the body, and on a RunError prints its line on standard output
+// and returns 1; returns 0 after a complete run.
+int runProgram(const std::function<void()>& body);
+
+// The closing console line of a program: one blank, then the text, on a line of its own.
+void consoleLine(std::string_view text);
+
+}  // namespace records

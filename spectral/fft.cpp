@@ -1,0 +1,53 @@
+#include "fft.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace spectral {
+
+void fft(std::span<Complex> x) {
+  const int n = static_cast<int>(x.size());
+  if (n < 2) return;  // one value is its own transform; scaling by 1 leaves it
+  auto at = [&](int k) -> Complex& { return x[static_cast<std::size_t>(k - 1)]; };
+
+  // Bit-reversal reordering with the running index r.
+  int r = 1;
+  for (int q = 1; q <= n; ++q) {
+    if (q < r) std::swap(at(q), at(r));
+    int h = n / 2;
+    while (r > h) {
+      r -= h;
+      h /= 2;
+      if (h < 2) break;
+    }
+    r += h;
+  }
+
+  // Butterflies; the twiddle factor is exp of the complex number (0, θ).
+  const float pi = 4.0f * std::atan(1.0f);
+  for (int l = 1; l < n;) {
+    const int step = 2 * l;
+    for (int m = 1; m <= l; ++m) {
+      const float theta = -static_cast<float>(m - 1) * pi / static_cast<float>(l);
+      const Complex w{std::cos(theta), std::sin(theta)};  // exp(0 + iθ)
+      for (int q = m; q <= n; q += step) {
+        const int q2 = q + l;
+        const Complex b = at(q2);
+        const Complex t{w.re * b.re - w.im * b.im, w.re * b.im + w.im * b.re};
+        const Complex a = at(q);
+        at(q2) = Complex{a.re - t.re, a.im - t.im};
+        at(q) = Complex{a.re + t.re, a.im + t.im};
+      }
+    }
+    l = step;
+  }
+
+  const float scale = static_cast<float>(n);
+  for (Complex& v : x) {
+    v.re = v.re / scale;
+    v.im = v.im / scale;
+  }
+}
+
+}  // namespace spectral
