@@ -1,6 +1,8 @@
 #include "fft.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,5 +60,49 @@ TEST(Fft, CosineAndSineLandOnTheirLines) {
     const double expectS = k == 1 ? -0.5 : (k == n - 1 ? 0.5 : 0.0);
     EXPECT_NEAR(s[k].re, 0.0, 1e-6) << k;
     EXPECT_NEAR(s[k].im, expectS, 1e-6) << k;
+  }
+}
+
+// Against the defining sum, evaluated in double, for every length the programs can meet: a
+// wrong bit reversal, twiddle sign or stage count shows as an error of the order of the values.
+TEST(Fft, MatchesTheDefiningSumForEveryLength) {
+  std::uint32_t seed = 12345u;
+  auto nextValue = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;  // in [-1, 1)
+  };
+  for (int n = 2; n <= 2048; n *= 2) {
+    std::vector<Complex> x(n);
+    for (Complex& v : x) v = Complex{nextValue(), nextValue()};
+    const std::vector<Complex> input = x;
+    spectral::fft(x);
+    double worst = 0.0;
+    for (int k = 0; k < n; ++k) {
+      double sumRe = 0.0, sumIm = 0.0;
+      for (int i = 0; i < n; ++i) {
+        const double angle = -2.0 * M_PI * static_cast<double>((static_cast<long long>(i) * k) % n) / n;
+        sumRe += input[i].re * std::cos(angle) - input[i].im * std::sin(angle);
+        sumIm += input[i].re * std::sin(angle) + input[i].im * std::cos(angle);
+      }
+      worst = std::max(worst, std::hypot(x[k].re - sumRe / n, x[k].im - sumIm / n));
+    }
+    // The lines are of size 1/sqrt(n); rounding grows with the number of stages.
+    EXPECT_LT(worst, 2e-7 * std::log2(n) / std::sqrt(n) * 4.0) << "n = " << n;
+  }
+}
+
+// A complex tone exp(+2πi·5·(n-1)/N) is one component of 5 cycles: all of it in line 6.
+TEST(Fft, ComplexToneLandsOnItsLineWithUnitAmplitude) {
+  const int n = 32;
+  const float pi = 4.0f * std::atan(1.0f);
+  std::vector<Complex> x(n);
+  for (int i = 0; i < n; ++i) {
+    const float angle = 2.0f * pi * static_cast<float>(5 * i) / static_cast<float>(n);
+    x[i] = Complex{std::cos(angle), std::sin(angle)};
+  }
+  spectral::fft(x);
+  for (int k = 0; k < n; ++k) {
+    EXPECT_NEAR(x[k].re, k == 5 ? 1.0 : 0.0, 2e-6) << k;
+    EXPECT_NEAR(x[k].im, 0.0, 2e-6) << k;
   }
 }
