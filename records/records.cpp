@@ -1,1 +1,927 @@
 #include "records.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+
+namespace records {
+
+// =============================================================================================
+// Layouts
+//
+// A layout is parsed once into a tree of items and cached by its text.  A group holds its
+// repeat count and its items; data items (I, F, E, A) take values, the others only move the
+// position or write text.
+
+namespace {
+
+struct Item {
+  enum Kind { Int, Fixed, Exponent, Chars, Literal, Tab, TabRight, Slash, Group } kind = Literal;
+  int repeat = 1;
+  int width = 0;   // w of Iw, Fw.d, Ew.d, Aw; column of Tc; n of TRn
+  int digits = 0;  // d of Fw.d, Ew.d
+  std::string text;          // Literal
+  std::vector<Item> items;   // Group
+  bool hasData = false;      // Group: contains a data item somewhere
+};
+
+struct Layout {
+  std::vector<Item> items;
+  std::size_t restart = 0;  // where a record begins again when the layout ends with values left
+  bool hasData = false;
+};
+
+class LayoutParser {
+ public:
+  explicit LayoutParser(std::string_view s) : s_(s) {}
+
+  Layout parse() {
+    Layout layout;
+    skipBlanks();
+    expect('(');
+    layout.items = parseList();
+    expect(')');
+    skipBlanks();
+    if (p_ != s_.size()) bad("text after the closing parenthesis");
+    // Reversion: the last parenthesised group that stands directly in the layout, or the start.
+    for (std::size_t k = 0; k < layout.items.size(); ++k) {
+      if (layout.items[k].kind == Item::Group) layout.restart = k;
+      if (isData(layout.items[k])) layout.hasData = true;
+    }
+    if (layout.hasData) {
+      bool restartHasData = false;
+      for (std::size_t k = layout.restart; k < layout.items.size(); ++k)
+        if (isData(layout.items[k])) restartHasData = true;
+      if (!restartHasData) bad("the part of the layout that repeats holds no data item");
+    }
+    return layout;
+  }
+
+ private:
+  static bool isData(const Item& item) {
+    switch (item.kind) {
+      case Item::Int: case Item::Fixed: case Item::Exponent: case Item::Chars: return true;
+      case Item::Group: return item.hasData;
+      default: return false;
+    }
+  }
+
+  std::vector<Item> parseList() {
+    std::vector<Item> items;
+    bool afterComma = false;
+    for (;;) {
+      skipBlanks();
+      if (peek() == ')') {
+        if (afterComma) bad("an item must follow a comma");
+        break;
+      }
+      afterComma = false;
+      if (peek() == '/') {  // a slash needs no comma around it
+        ++p_;
+        { Item slash; slash.kind = Item::Slash; items.push_back(std::move(slash)); }
+      } else {
+        items.push_back(parseItem());
+      }
+      skipBlanks();
+      if (peek() == ',') {
+        ++p_;
+        afterComma = true;
+        continue;
+      }
+      if (peek() == ')' || peek() == '/') continue;
+      bad("expected a comma");
+    }
+    return items;
+  }
+
+  Item parseItem() {
+    int repeat = 1;
+    bool counted = false;
+    if (std::isdigit(static_cast<unsigned char>(peek()))) {
+      repeat = number();
+      counted = true;
+      if (repeat < 1) bad("a repeat count must be at least 1");
+      skipBlanks();
+    }
+    const char c = peek();
+    Item item;
+    item.kind = Item::Literal;
+    if (c == '(') {
+      ++p_;
+      item.kind = Item::Group;
+      item.items = parseList();
+      expect(')');
+      for (const Item& sub : item.items)
+        if (isData(sub)) item.hasData = true;
+    } else if (c == '\'') {
+      ++p_;
+      item.kind = Item::Literal;
+      for (;;) {
+        if (p_ >= s_.size()) bad("unterminated literal");
+        if (s_[p_] == '\'') {
+          if (p_ + 1 < s_.size() && s_[p_ + 1] == '\'') {
+            item.text += '\'';
+            p_ += 2;
+            continue;
+          }
+          ++p_;
+          break;
+        }
+        item.text += s_[p_++];
+      }
+    } else {
+      ++p_;
+      switch (std::toupper(static_cast<unsigned char>(c))) {
+        case 'I':
+          item.kind = Item::Int;
+          item.width = positive();
+          break;
+        case 'F':
+        case 'E':
+          item.kind = std::toupper(static_cast<unsigned char>(c)) == 'F' ? Item::Fixed : Item::Exponent;
+          item.width = positive();
+          expect('.');
+          item.digits = number();
+          if (item.kind == Item::Exponent && item.digits < 1) bad("E needs at least one digit");
+          break;
+        case 'A':
+          item.kind = Item::Chars;
+          item.width = positive();
+          break;
+        case 'T':
+          if (std::toupper(static_cast<unsigned char>(peek())) == 'R') {
+            ++p_;
+            item.kind = Item::TabRight;
+            item.width = number();
+          } else {
+            item.kind = Item::Tab;
+            item.width = positive();
+          }
+          if (counted) bad("a position item takes no repeat count");
+          break;
+        default:
+          --p_;
+          bad("unknown item");
+      }
+    }
+    item.repeat = repeat;
+    return item;
+  }
+
+  int number() {
+    skipBlanks();
+    if (!std::isdigit(static_cast<unsigned char>(peek()))) bad("expected a number");
+    int v = 0;
+    while (std::isdigit(static_cast<unsigned char>(peek()))) {
+      v = v * 10 + (s_[p_++] - '0');
+      if (v > 1000000) bad("number too large");
+    }
+    return v;
+  }
+  int positive() {
+    const int v = number();
+    if (v < 1) bad("a width must be at least 1");
+    return v;
+  }
+  char peek() const { return p_ < s_.size() ? s_[p_] : '\0'; }
+  void skipBlanks() {
+    while (p_ < s_.size() && s_[p_] == ' ') ++p_;
+  }
+  void expect(char c) {
+    skipBlanks();
+    if (peek() != c) bad(std::string("expected '") + c + "'");
+    ++p_;
+  }
+  [[noreturn]] void bad(const std::string& why) const {
+    throw std::invalid_argument("malformed record layout \"" + std::string(s_) + "\" at column " +
+                                std::to_string(p_ + 1) + ": " + why);
+  }
+
+  std::string_view s_;
+  std::size_t p_ = 0;
+};
+
+const Layout& cachedLayout(std::string_view text) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::unique_ptr<Layout>> cache;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto it = cache.find(std::string(text));
+  if (it != cache.end()) return *it->second;
+  auto layout = std::make_unique<Layout>(LayoutParser(text).parse());
+  const Layout& ref = *layout;
+  cache.emplace(std::string(text), std::move(layout));
+  return ref;
+}
+
+// =============================================================================================
+// Output of numbers.  Each routine appends exactly `width` characters to out.
+
+void putAsterisks(std::string& out, int width) { out.append(static_cast<std::size_t>(width), '*'); }
+
+void putRightJustified(std::string& out, std::string_view text, int width) {
+  if (static_cast<int>(text.size()) > width) {
+    putAsterisks(out, width);
+    return;
+  }
+  out.append(static_cast<std::size_t>(width) - text.size(), ' ');
+  out.append(text);
+}
+
+void formatInt(std::string& out, int value, int width) {
+  char buf[16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  putRightJustified(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)), width);
+}
+
+// Fw.d: the value rounded from its exact binary value to d fraction digits.  The single 0
+// before the point of a value below 1 is left out only when that is the only way to fit; a
+// value that rounds to zero is written without a minus sign.
+void formatFixed(std::string& out, float value, int width, int digits) {
+  if (!std::isfinite(value)) {
+    putAsterisks(out, width);
+    return;
+  }
+  char buf[80];
+  const float magnitude = std::fabs(value);
+  const auto r = std::to_chars(buf + 1, buf + sizeof buf, magnitude, std::chars_format::fixed, digits);
+  char* begin = buf + 1;
+  char* end = r.ptr;
+  if (digits == 0) *end++ = '.';
+  bool allZero = true;
+  for (char* c = begin; c < end; ++c)
+    if (*c >= '1' && *c <= '9') allZero = false;
+  const bool negative = std::signbit(value) && !allZero;
+  std::size_t length = static_cast<std::size_t>(end - begin) + (negative ? 1 : 0);
+  if (static_cast<int>(length) > width && begin[0] == '0' && begin[1] == '.') {
+    ++begin;  // drop the leading zero
+    --length;
+  }
+  if (static_cast<int>(length) > width) {
+    putAsterisks(out, width);
+    return;
+  }
+  out.append(static_cast<std::size_t>(width) - length, ' ');
+  if (negative) out.push_back('-');
+  out.append(begin, end);
+}
+
+// Ew.d: sign, 0, point, d significant digits, E, the exponent's sign and two digits.
+void formatExponent(std::string& out, float value, int width, int digits) {
+  if (!std::isfinite(value)) {
+    putAsterisks(out, width);
+    return;
+  }
+  char mantissa[16];  // the d digits
+  int exponent = 0;
+  const float magnitude = std::fabs(value);
+  const bool negative = std::signbit(value) && magnitude != 0.0f;
+  if (magnitude == 0.0f) {
+    std::memset(mantissa, '0', static_cast<std::size_t>(digits));
+  } else {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, digits - 1);
+    // buf holds d[.ddd]e±xx
+    int n = 0;
+    const char* c = buf;
+    for (; c < r.ptr && *c != 'e'; ++c)
+      if (*c != '.') mantissa[n++] = *c;
+    int e10 = 0;
+    std::from_chars(c + (c[1] == '+' ? 2 : 1), r.ptr, e10);
+    exponent = e10 + 1;
+  }
+  char text[32];
+  std::size_t n = 0;
+  if (negative) text[n++] = '-';
+  text[n++] = '0';
+  text[n++] = '.';
+  std::memcpy(text + n, mantissa, static_cast<std::size_t>(digits));
+  n += static_cast<std::size_t>(digits);
+  text[n++] = 'E';
+  text[n++] = exponent < 0 ? '-' : '+';
+  const int a = exponent < 0 ? -exponent : exponent;
+  text[n++] = static_cast<char>('0' + a / 10);
+  text[n++] = static_cast<char>('0' + a % 10);
+  std::string_view s(text, n);
+  if (static_cast<int>(n) > width) {
+    // leave out the leading zero
+    const std::size_t zero = negative ? 1 : 0;
+    if (static_cast<int>(n) - 1 > width) {
+      putAsterisks(out, width);
+      return;
+    }
+    out.append(static_cast<std::size_t>(width) - (n - 1), ' ');
+    out.append(text, zero);
+    out.append(text + zero + 1, n - zero - 1);
+    return;
+  }
+  putRightJustified(out, s, width);
+}
+
+void formatChars(std::string& out, const char* text, std::size_t length, int width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  if (length >= w) {
+    out.append(text, w);
+  } else {
+    out.append(w - length, ' ');
+    out.append(text, length);
+  }
+}
+
+// =============================================================================================
+// The write engine
+
+class ValueCursor {
+ public:
+  explicit ValueCursor(const std::vector<detail::OutSegment>& segments) : segments_(segments) {
+    skipEmpty();
+  }
+  bool done() const { return segment_ >= segments_.size(); }
+  const detail::OutSegment& current() const { return segments_[segment_]; }
+  std::size_t index() const { return index_; }
+  void advance() {
+    ++index_;
+    skipEmpty();
+  }
+
+ private:
+  void skipEmpty() {
+    while (segment_ < segments_.size() && index_ >= segments_[segment_].count) {
+      ++segment_;
+      index_ = 0;
+    }
+  }
+  const std::vector<detail::OutSegment>& segments_;
+  std::size_t segment_ = 0;
+  std::size_t index_ = 0;
+};
+
+class Writer {
+ public:
+  Writer(const std::vector<detail::OutSegment>& segments, const std::function<void(std::string_view)>& emit,
+         std::string& record)
+      : values_(segments), emit_(emit), record_(record) {
+    record_.clear();
+  }
+
+  void run(const Layout& layout) {
+    if (!layout.hasData && !values_.done())
+      throw std::invalid_argument("record layout without data items given values");
+    bool going = runItems(layout.items, 0);
+    while (going && !values_.done()) {
+      endRecord();
+      going = runItems(layout.items, layout.restart);
+    }
+    endRecord();
+  }
+
+ private:
+  // False when the value list ran out at a data item: the record ends there.
+  bool runItems(const std::vector<Item>& items, std::size_t from) {
+    for (std::size_t k = from; k < items.size(); ++k) {
+      const Item& item = items[k];
+      for (int r = 0; r < item.repeat; ++r) {
+        switch (item.kind) {
+          case Item::Int:
+          case Item::Fixed:
+          case Item::Exponent:
+          case Item::Chars:
+            if (values_.done()) return false;
+            putValue(item);
+            values_.advance();
+            break;
+          case Item::Literal:
+            put(item.text);
+            break;
+          case Item::Tab:
+            pos_ = static_cast<std::size_t>(item.width - 1);
+            break;
+          case Item::TabRight:
+            pos_ += static_cast<std::size_t>(item.width);
+            break;
+          case Item::Slash:
+            endRecord();
+            break;
+          case Item::Group:
+            if (!runItems(item.items, 0)) return false;
+            break;
+        }
+      }
+    }
+    return true;
+  }
+
+  void putValue(const Item& item) {
+    const detail::OutSegment& s = values_.current();
+    const std::size_t i = values_.index();
+    field_.clear();
+    switch (item.kind) {
+      case Item::Int:
+        if (s.kind == detail::OutSegment::Int) formatInt(field_, static_cast<const int*>(s.data)[i], item.width);
+        else mismatch(item);
+        break;
+      case Item::Fixed:
+        if (s.kind == detail::OutSegment::Real)
+          formatFixed(field_, static_cast<const float*>(s.data)[i], item.width, item.digits);
+        else mismatch(item);
+        break;
+      case Item::Exponent:
+        if (s.kind == detail::OutSegment::Real)
+          formatExponent(field_, static_cast<const float*>(s.data)[i], item.width, item.digits);
+        else mismatch(item);
+        break;
+      case Item::Chars:
+        if (s.kind == detail::OutSegment::Chars)
+          formatChars(field_, static_cast<const char*>(s.data) + i * s.length, s.length, item.width);
+        else mismatch(item);
+        break;
+      default:
+        break;
+    }
+    put(field_);
+  }
+
+  [[noreturn]] static void mismatch(const Item& item) {
+    throw std::invalid_argument("record layout item " + std::string(1, "IFEA"[item.kind]) +
+                                " given a value of another kind");
+  }
+
+  void put(std::string_view text) {
+    if (record_.size() < pos_) record_.append(pos_ - record_.size(), ' ');
+    const std::size_t overlap = std::min(text.size(), record_.size() - pos_);
+    record_.replace(pos_, overlap, text.substr(0, overlap));
+    record_.append(text.substr(overlap));
+    pos_ += text.size();
+  }
+
+  void endRecord() {
+    emit_(record_);
+    record_.clear();
+    pos_ = 0;
+  }
+
+  ValueCursor values_;
+  const std::function<void(std::string_view)>& emit_;
+  std::string& record_;
+  std::string field_;
+  std::size_t pos_ = 0;
+};
+
+// =============================================================================================
+// Input of fields
+
+enum class Parse { Ok, Bad };
+
+// Iw: blanks ignored anywhere, an optional sign, decimal digits; all blank is zero.
+Parse parseInt(std::string_view field, int& value) {
+  long long v = 0;
+  bool negative = false, sign = false, digit = false;
+  for (char c : field) {
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !sign && !digit) {
+      sign = true;
+      negative = c == '-';
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+      v = v * 10 + (c - '0');
+      if (v > 2147483648LL) return Parse::Bad;
+    } else {
+      return Parse::Bad;
+    }
+  }
+  if (negative) v = -v;
+  if (v > 2147483647LL || v < -2147483648LL) return Parse::Bad;
+  value = static_cast<int>(v);
+  return Parse::Ok;
+}
+
+// Fw.d and Ew.d: an optional sign, digits with an optional point, an optional exponent (E or
+// D and an optionally signed integer, or a sign and an integer).  Without a point the
+// rightmost d digits are the fraction.  The decimal text is rounded correctly to a float.
+Parse parseReal(std::string_view field, int digits, float& value) {
+  char mant[96];
+  std::size_t nm = 0;  // significant digits collected
+  bool negative = false, sign = false, point = false, anyDigit = false;
+  int pointPos = -1;   // digits before the point
+  std::size_t k = 0;
+  const std::size_t n = field.size();
+  // mantissa
+  for (; k < n; ++k) {
+    const char c = field[k];
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !sign && !anyDigit && !point) {
+      sign = true;
+      negative = c == '-';
+    } else if (c >= '0' && c <= '9') {
+      anyDigit = true;
+      if (nm < sizeof mant) mant[nm++] = c;
+      else return Parse::Bad;
+    } else if (c == '.' && !point) {
+      point = true;
+      pointPos = static_cast<int>(nm);
+    } else {
+      break;
+    }
+  }
+  // exponent
+  long long exponent = 0;
+  bool hasExponent = false;
+  if (k < n) {
+    char c = field[k];
+    bool expSign = false, expNegative = false, expDigit = false;
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      ++k;
+    } else if (c == '+' || c == '-') {
+      expSign = true;
+      expNegative = c == '-';
+      ++k;
+    } else {
+      return Parse::Bad;
+    }
+    hasExponent = true;
+    for (; k < n; ++k) {
+      c = field[k];
+      if (c == ' ') continue;
+      if ((c == '+' || c == '-') && !expSign && !expDigit) {
+        expSign = true;
+        expNegative = c == '-';
+      } else if (c >= '0' && c <= '9') {
+        expDigit = true;
+        if (exponent < 100000) exponent = exponent * 10 + (c - '0');
+      } else {
+        return Parse::Bad;
+      }
+    }
+    if (expNegative) exponent = -exponent;
+    if (!anyDigit) return Parse::Bad;  // an exponent needs a mantissa
+  }
+  (void)hasExponent;
+  if (!anyDigit) {
+    value = negative ? -0.0f : 0.0f;
+    return Parse::Ok;
+  }
+  // value = 0.mant... scaled: digits before the point, or the implied fraction of d digits
+  const long long before = point ? pointPos : static_cast<long long>(nm) - digits;
+  const long long scale = exponent + before - static_cast<long long>(nm);  // mant × 10^scale
+  char text[128];
+  std::size_t t = 0;
+  if (negative) text[t++] = '-';
+  std::memcpy(text + t, mant, nm);
+  t += nm;
+  text[t++] = 'e';
+  const auto r = std::to_chars(text + t, text + sizeof text, scale);
+  t = static_cast<std::size_t>(r.ptr - text);
+  float v = 0.0f;
+  const auto res = std::from_chars(text, text + t, v, std::chars_format::scientific);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too small for a float reads as zero; too large is no number the field can hold.
+    std::size_t lead = 0;
+    while (lead < nm && mant[lead] == '0') ++lead;
+    if (lead == nm) {
+      v = 0.0f;
+    } else {
+      const long long magnitude = scale + static_cast<long long>(nm - lead);  // digits left of point
+      if (magnitude > 0) return Parse::Bad;
+      v = 0.0f;
+    }
+    if (negative) v = -v;
+  } else if (res.ec != std::errc()) {
+    return Parse::Bad;
+  }
+  value = v;
+  return Parse::Ok;
+}
+
+}  // namespace
+
+void checkLayout(std::string_view layout) { (void)cachedLayout(layout); }
+
+std::vector<std::string> formatRecords(std::string_view layout,
+                                       const std::vector<detail::OutSegment>& segments) {
+  std::vector<std::string> out;
+  std::function<void(std::string_view)> emit = [&](std::string_view r) { out.emplace_back(r); };
+  std::string record;
+  Writer(segments, emit, record).run(cachedLayout(layout));
+  return out;
+}
+
+// =============================================================================================
+// Files
+
+namespace {
+
+std::string diagnostic(const char* what, int unit, const std::string& file) {
+  return std::string(what) + ", unit " + std::to_string(unit) + ", file " + file;
+}
+
+[[noreturn]] void openFailure(int unit, const std::string& file, int error) {
+  throw RunError(diagnostic(error == EACCES || error == EPERM ? "permission to access file denied"
+                                                              : "open failure",
+                            unit, file));
+}
+
+bool isDirectory(const std::string& name) {
+  std::error_code ec;
+  return std::filesystem::is_directory(name, ec);
+}
+
+constexpr std::size_t kChunk = 1 << 16;
+
+}  // namespace
+
+InputFile::InputFile(int unit, std::string fileName) : unit_(unit), fileName_(std::move(fileName)) {
+  if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
+  errno = 0;
+  file_ = std::fopen(fileName_.c_str(), "rb");
+  if (file_ == nullptr && errno == ENOENT) {
+    // A missing file is created empty, and then read as an empty file.
+    std::FILE* created = std::fopen(fileName_.c_str(), "wb");
+    if (created == nullptr) openFailure(unit_, fileName_, errno);
+    std::fclose(created);
+    errno = 0;
+    file_ = std::fopen(fileName_.c_str(), "rb");
+  }
+  if (file_ == nullptr) openFailure(unit_, fileName_, errno);
+  buffer_.resize(kChunk);
+}
+
+InputFile::~InputFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool InputFile::nextRecord() {
+  if (havePeeked_) {
+    havePeeked_ = false;
+    return true;
+  }
+  record_.clear();
+  bool any = false;
+  for (;;) {
+    if (bufferPos_ == bufferEnd_) {
+      if (eof_) break;
+      bufferEnd_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+      bufferPos_ = 0;
+      if (bufferEnd_ == 0) {
+        eof_ = true;
+        break;
+      }
+    }
+    const char* start = buffer_.data() + bufferPos_;
+    const std::size_t avail = bufferEnd_ - bufferPos_;
+    const void* nl = std::memchr(start, '\n', avail);
+    any = true;
+    if (nl != nullptr) {
+      const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+      record_.append(start, len);
+      bufferPos_ += len + 1;
+      if (!record_.empty() && record_.back() == '\r') record_.pop_back();
+      ++lineNumber_;
+      return true;
+    }
+    record_.append(start, avail);
+    bufferPos_ = bufferEnd_;
+  }
+  if (any && !record_.empty()) {  // a last line without its line end
+    if (record_.back() == '\r') record_.pop_back();
+    ++lineNumber_;
+    return true;
+  }
+  return false;
+}
+
+std::string_view InputFile::peekRecord() {
+  if (!havePeeked_) {
+    if (!nextRecord()) fail("end-of-file during read", 0);
+    havePeeked_ = true;
+  }
+  return record_;
+}
+
+int InputFile::lineOfValue(std::size_t valueIndex) const {
+  if (valueIndex < valueLines_.size()) return valueLines_[valueIndex];
+  return firstLine_;
+}
+
+void InputFile::fail(const char* what, int line) const {
+  std::string text = diagnostic(what, unit_, fileName_);
+  if (line > 0) text += ", line " + std::to_string(line);
+  throw RunError(text);
+}
+
+namespace {
+
+class PlaceCursor {
+ public:
+  explicit PlaceCursor(const std::vector<detail::InSegment>& segments) : segments_(segments) { skipEmpty(); }
+  bool done() const { return segment_ >= segments_.size(); }
+  const detail::InSegment& current() const { return segments_[segment_]; }
+  std::size_t index() const { return index_; }
+  void advance() {
+    ++index_;
+    skipEmpty();
+  }
+
+ private:
+  void skipEmpty() {
+    while (segment_ < segments_.size() && index_ >= segments_[segment_].count) {
+      ++segment_;
+      index_ = 0;
+    }
+  }
+  const std::vector<detail::InSegment>& segments_;
+  std::size_t segment_ = 0;
+  std::size_t index_ = 0;
+};
+
+}  // namespace
+
+void InputFile::readSegments(std::string_view layoutText, const std::vector<detail::InSegment>& segments) {
+  const Layout& layout = cachedLayout(layoutText);
+  PlaceCursor places(segments);
+  valueLines_.clear();
+  std::size_t pos = 0;
+
+  auto next = [&]() {
+    if (!nextRecord()) fail("end-of-file during read", 0);
+    pos = 0;
+  };
+
+  auto readField = [&](const Item& item) {
+    const detail::InSegment& s = places.current();
+    const std::size_t i = places.index();
+    const std::size_t w = static_cast<std::size_t>(item.width);
+    std::string_view rec(record_);
+    // The field's characters; those beyond the record read as blanks.
+    std::string_view field = pos < rec.size() ? rec.substr(pos, w) : std::string_view();
+    if (item.kind == Item::Chars) {
+      if (s.kind != detail::InSegment::Chars) throw std::invalid_argument("A item given a numeric place");
+      char* dst = static_cast<char*>(s.data) + i * s.length;
+      const std::size_t length = s.length;
+      // the field padded with blanks to w characters
+      auto fieldChar = [&](std::size_t c) { return c < field.size() ? field[c] : ' '; };
+      if (w >= length) {
+        for (std::size_t c = 0; c < length; ++c) dst[c] = fieldChar(w - length + c);
+      } else {
+        for (std::size_t c = 0; c < length; ++c) dst[c] = c < w ? fieldChar(c) : ' ';
+      }
+      pos += w;
+    } else {
+      std::size_t advance = w;
+      const std::size_t comma = field.find(',');
+      if (comma != std::string_view::npos) {
+        field = field.substr(0, comma);
+        advance = comma + 1;
+      }
+      Parse ok = Parse::Ok;
+      if (item.kind == Item::Int) {
+        if (s.kind != detail::InSegment::Int) throw std::invalid_argument("I item given a place of another kind");
+        ok = parseInt(field, static_cast<int*>(s.data)[i]);
+      } else {
+        if (s.kind != detail::InSegment::Real) throw std::invalid_argument("F or E item given a place of another kind");
+        ok = parseReal(field, item.digits, static_cast<float*>(s.data)[i]);
+      }
+      if (ok != Parse::Ok) fail("input conversion error", lineNumber_);
+      pos += advance;
+    }
+    valueLines_.push_back(lineNumber_);
+    places.advance();
+  };
+
+  // False when the places ran out at a data item.
+  std::function<bool(const std::vector<Item>&, std::size_t)> runItems =
+      [&](const std::vector<Item>& items, std::size_t from) -> bool {
+    for (std::size_t k = from; k < items.size(); ++k) {
+      const Item& item = items[k];
+      for (int r = 0; r < item.repeat; ++r) {
+        switch (item.kind) {
+          case Item::Int:
+          case Item::Fixed:
+          case Item::Exponent:
+          case Item::Chars:
+            if (places.done()) return false;
+            readField(item);
+            break;
+          case Item::Literal:
+            pos += item.text.size();
+            break;
+          case Item::Tab:
+            pos = static_cast<std::size_t>(item.width - 1);
+            break;
+          case Item::TabRight:
+            pos += static_cast<std::size_t>(item.width);
+            break;
+          case Item::Slash:
+            next();
+            break;
+          case Item::Group:
+            if (!runItems(item.items, 0)) return false;
+            break;
+        }
+      }
+    }
+    return true;
+  };
+
+  if (!layout.hasData && !places.done()) throw std::invalid_argument("record layout without data items given places");
+  next();
+  firstLine_ = lineNumber_;
+  bool going = runItems(layout.items, 0);
+  while (going && !places.done()) {
+    next();
+    going = runItems(layout.items, layout.restart);
+  }
+}
+
+OutputFile::OutputFile(int unit, std::string fileName) : unit_(unit), fileName_(std::move(fileName)) {
+  if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
+  errno = 0;
+  file_ = std::fopen(fileName_.c_str(), "wb");
+  if (file_ == nullptr) openFailure(unit_, fileName_, errno);
+  std::setvbuf(file_, nullptr, _IONBF, 0);  // our own buffer; every fault is seen at once
+  pending_.reserve(kChunk + 32768);
+}
+
+OutputFile::~OutputFile() {
+  if (file_ != nullptr) {
+    if (!pending_.empty()) std::fwrite(pending_.data(), 1, pending_.size(), file_);
+    std::fclose(file_);
+  }
+}
+
+void OutputFile::fail() const { throw RunError(diagnostic("error during write", unit_, fileName_)); }
+
+void OutputFile::flushBuffer() {
+  if (pending_.empty()) return;
+  const std::size_t n = std::fwrite(pending_.data(), 1, pending_.size(), file_);
+  const bool ok = n == pending_.size();
+  pending_.clear();
+  if (!ok) fail();
+}
+
+void OutputFile::emit(std::string_view record) {
+  pending_.append(record);
+  pending_.append("\r\n");
+  if (pending_.size() >= kChunk) flushBuffer();
+}
+
+void OutputFile::writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments) {
+  if (file_ == nullptr) fail();
+  std::function<void(std::string_view)> sink = [this](std::string_view r) { emit(r); };
+  Writer(segments, sink, record_).run(cachedLayout(layout));
+}
+
+void OutputFile::close() {
+  if (file_ == nullptr) return;
+  std::FILE* f = file_;
+  try {
+    flushBuffer();
+  } catch (...) {
+    file_ = nullptr;
+    std::fclose(f);
+    throw;
+  }
+  file_ = nullptr;
+  const bool flushed = std::fflush(f) == 0;
+  const bool closed = std::fclose(f) == 0;
+  if (!flushed || !closed) fail();
+}
+
+// =============================================================================================
+// The frame
+
+void rejectValue(const InputFile& deck, int line, std::string_view field, long long value,
+                 std::string_view limit) {
+  throw RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " + std::string(field) +
+                 ": value " + std::to_string(value) + " is out of range, limit " + std::string(limit));
+}
+
+int runProgram(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const RunError& e) {
+    std::fflush(stdout);
+    std::printf("%s\n", e.what());
+    std::fflush(stdout);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::printf("not enough memory for this deck\n");
+    std::fflush(stdout);
+    return 1;
+  }
+  if (std::fflush(stdout) != 0) return 1;
+  return 0;
+}
+
+void consoleLine(std::string_view text) {
+  std::printf(" %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+}  // namespace records

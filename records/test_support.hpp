@@ -1,0 +1,201 @@
+// Helpers for the tests of every component: a temporary directory, whole files, running a
+// program in a directory, and a small JSON reader for table-driven cases.
+#pragma once
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+      path_ = base / ("floorsuite-" + std::to_string(rd()) + std::to_string(rd()));
+      if (std::filesystem::create_directory(path_)) break;
+    }
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string path() const { return path_.string(); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The lines of a file written with CR LF line ends, without their ends.
+inline std::vector<std::string> readLines(const std::string& path) {
+  const std::string text = readFile(path);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A deck from lines: each line ends with CR LF, as the programs write theirs (LF alone reads
+// the same).
+inline std::string deck(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+struct RunResult {
+  int status = -1;      // exit status of the program
+  std::string console;  // what it wrote on standard output and standard error
+};
+
+// Runs a program with the given directory as working directory.
+inline RunResult runIn(const std::string& dir, const std::string& program) {
+  const std::string out = dir + "/.console";
+  const std::string command = "cd '" + dir + "' && '" + program + "' > '" + out + "' 2>&1 < /dev/null";
+  const int raw = std::system(command.c_str());
+  RunResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.console = readFile(out);
+  std::filesystem::remove(out);
+  return r;
+}
+
+// Just enough JSON for the shared tables: arrays, objects, strings, numbers.
+struct Json {
+  enum Kind { Null, Number, String, Array, Object } kind = Null;
+  double number = 0;
+  std::string text;
+  std::vector<Json> array;
+  std::map<std::string, Json> object;
+
+  static Json parse(const std::string& s) {
+    std::size_t p = 0;
+    Json j = value(s, p);
+    return j;
+  }
+
+ private:
+  static void blanks(const std::string& s, std::size_t& p) {
+    while (p < s.size() && std::isspace(static_cast<unsigned char>(s[p]))) ++p;
+  }
+  static std::string string(const std::string& s, std::size_t& p) {
+    std::string out;
+    ++p;  // opening quote
+    while (p < s.size() && s[p] != '"') {
+      if (s[p] == '\\') {
+        ++p;
+        const char e = s[p++];
+        switch (e) {
+          case 'n': out += '\n'; break;
+          case 't': out += '\t'; break;
+          case 'r': out += '\r'; break;
+          case 'b': out += '\b'; break;
+          case 'f': out += '\f'; break;
+          case 'u': {
+            const int code = std::stoi(s.substr(p, 4), nullptr, 16);
+            p += 4;
+            out += static_cast<char>(code);  // the tables are ASCII
+            break;
+          }
+          default: out += e;
+        }
+      } else {
+        out += s[p++];
+      }
+    }
+    ++p;  // closing quote
+    return out;
+  }
+  static Json value(const std::string& s, std::size_t& p) {
+    blanks(s, p);
+    Json j;
+    if (p >= s.size()) throw std::runtime_error("json: unexpected end");
+    const char c = s[p];
+    if (c == '[') {
+      j.kind = Array;
+      ++p;
+      blanks(s, p);
+      if (s[p] == ']') {
+        ++p;
+        return j;
+      }
+      for (;;) {
+        j.array.push_back(value(s, p));
+        blanks(s, p);
+        if (s[p] == ',') {
+          ++p;
+          continue;
+        }
+        ++p;  // ]
+        return j;
+      }
+    }
+    if (c == '{') {
+      j.kind = Object;
+      ++p;
+      blanks(s, p);
+      if (s[p] == '}') {
+        ++p;
+        return j;
+      }
+      for (;;) {
+        blanks(s, p);
+        std::string key = string(s, p);
+        blanks(s, p);
+        ++p;  // :
+        j.object[key] = value(s, p);
+        blanks(s, p);
+        if (s[p] == ',') {
+          ++p;
+          continue;
+        }
+        ++p;  // }
+        return j;
+      }
+    }
+    if (c == '"') {
+      j.kind = String;
+      j.text = string(s, p);
+      return j;
+    }
+    j.kind = Number;
+    std::size_t used = 0;
+    j.number = std::stod(s.substr(p), &used);
+    p += used;
+    return j;
+  }
+};
+
+}  // namespace testsupport
