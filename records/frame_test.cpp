@@ -1,1 +1,203 @@
+// The program frame: files opened under fixed names in the working directory, one diagnostic
+// line and a non-zero exit status on every file fault, and the work file accwork0.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "accwork.hpp"
+#include "records.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using testsupport::readFile;
+using testsupport::readLines;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+// Runs each test in a fresh working directory, as the programs run in theirs.
+class Frame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override { std::filesystem::current_path(saved_); }
+
+  // Runs a program body in the frame; returns its exit status and what it printed.
+  static std::pair<int, std::string> run(const std::function<void()>& body) {
+    ::testing::internal::CaptureStdout();
+    const int status = records::runProgram(body);
+    return {status, ::testing::internal::GetCapturedStdout()};
+  }
+
+  TempDir dir_;
+  std::filesystem::path saved_;
+};
+
+TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
+  writeFile("short-d.txt", "    12\n");
+  writeFile("bad-d.txt", "   1.5\n  12x4\n");
+  std::filesystem::create_directory("dir-r.txt");
+  std::filesystem::create_symlink("/dev/full", "full-r.txt");
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    const char* diagnostic;
+  };
+  const std::vector<Case> cases = {
+      {"missing deck, created empty",
+       [] {
+         records::InputFile deck(2, "eigen-d.txt");
+         int n = 0;
+         deck.read("(I5)", n);
+       },
+       "end-of-file during read, unit 2, file eigen-d.txt\n"},
+      {"deck shorter than its list",
+       [] {
+         records::InputFile deck(5, "short-d.txt");
+         int a = 0, b = 0;
+         deck.read("(I6)", a);
+         deck.read("(I6)", b);
+       },
+       "end-of-file during read, unit 5, file short-d.txt\n"},
+      {"letter in a numeric field",
+       [] {
+         records::InputFile deck(2, "bad-d.txt");
+         float x = 0.0f;
+         int n = 0;
+         deck.read("(F6.2)", x);
+         deck.read("(I6)", n);
+       },
+       "input conversion error, unit 2, file bad-d.txt, line 2\n"},
+      {"report name taken by a directory",
+       [] { records::OutputFile report(3, "dir-r.txt"); },
+       "open failure, unit 3, file dir-r.txt\n"},
+      {"full disk, seen at close",
+       [] {
+         records::OutputFile report(3, "full-r.txt");
+         report.write("('1',/,'0',T10,'*** TITLE OF CALCULATION ***')");
+         report.close();
+       },
+       "error during write, unit 3, file full-r.txt\n"},
+      {"full disk, seen while writing",
+       [] {
+         records::OutputFile report(3, "full-r.txt");
+         const std::vector<float> values(2501, 1.0f);
+         for (int step = 0; step < 100; ++step) records::writeWorkRecord(report, values);
+         ADD_FAILURE() << "100 records of 25,010 characters went to a full disk";
+       },
+       "error during write, unit 3, file full-r.txt\n"},
+  };
+  for (const Case& c : cases) {
+    const auto [status, console] = run(c.body);
+    EXPECT_NE(status, 0) << c.name;
+    EXPECT_EQ(console, c.diagnostic) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::exists("eigen-d.txt"));
+  EXPECT_EQ(std::filesystem::file_size("eigen-d.txt"), 0u);
+}
+
+TEST_F(Frame, NoPermissionIsItsOwnDiagnostic) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  writeFile("locked-r.txt", "old\n");
+  std::filesystem::permissions("locked-r.txt", std::filesystem::perms::owner_read);
+  const auto [status, console] = run([] { records::OutputFile report(3, "locked-r.txt"); });
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(console, "permission to access file denied, unit 3, file locked-r.txt\n");
+}
+
+TEST_F(Frame, WhatWasWrittenStaysWhenALaterReadFails) {
+  const auto [status, console] = run([] {
+    records::InputFile deck(2, "eigen-d.txt");
+    records::OutputFile report(3, "eigen-r.txt");
+    report.write("('1',/,'0',T10,'*** TITLE OF CALCULATION ***')");
+    int n = 0;
+    deck.read("(I5)", n);
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(console, "end-of-file during read, unit 2, file eigen-d.txt\n");
+  EXPECT_EQ(readFile("eigen-r.txt"), "1\r\n0        *** TITLE OF CALCULATION ***\r\n");
+}
+
+TEST_F(Frame, CompleteRunEndsWithItsClosingLine) {
+  writeFile("old-r.txt", "a much longer report of an earlier run\r\nsecond line\r\n");
+  const auto [status, console] = run([] {
+    records::OutputFile report(3, "old-r.txt");
+    report.write("(' ',I4)", 7);
+    report.close();
+    records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(console, " SOUND ANALYSIS HAS FINISHED ! \n");
+  EXPECT_EQ(readFile("old-r.txt"), "    7\r\n");
+}
+
+TEST_F(Frame, OutOfRangeDeckValueNamesFileLineFieldValueAndLimit) {
+  writeFile("eigen-d.txt", "title\n   70   10\n");
+  const auto [status, console] = run([] {
+    records::InputFile deck(2, "eigen-d.txt");
+    records::Text<5> title;
+    int nx = 0, ny = 0;
+    deck.read("(A5)", title);
+    deck.read("(2I5)", nx, ny);
+    if (nx > 60) records::rejectValue(deck, deck.lineOfValue(0), "NX", nx, "60");
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(console, "eigen-d.txt, line 2, field NX: value 70 is out of range, limit 60\n");
+}
+
+TEST_F(Frame, WorkFileRecordsCarryOneStepEach) {
+  {
+    records::OutputFile work(records::kWorkFileUnitWriter, records::kWorkFileName);
+    for (int step = 1; step <= 4; ++step) {
+      std::vector<float> values(6, 0.0f);
+      values[0] = -2.5f * static_cast<float>(step);
+      values[5] = 0.01234f;
+      records::writeWorkRecord(work, values);
+    }
+    work.close();
+  }
+  const auto lines = readLines(records::kWorkFileName);
+  ASSERT_EQ(lines.size(), 4u);
+  for (const auto& line : lines) EXPECT_EQ(line.size(), 60u);
+  EXPECT_EQ(lines[0], "-0.250E+01 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.123E-01");
+  EXPECT_EQ(readFile(records::kWorkFileName).substr(60, 2), "\r\n");
+
+  // A reader with more nodes than the record reads the rest as 0; one with fewer skips them.
+  records::InputFile wide(records::kWorkFileUnitReader, records::kWorkFileName);
+  std::vector<float> eight(8, 9.0f);
+  records::readWorkRecord(wide, eight);
+  EXPECT_EQ(eight, (std::vector<float>{-2.5f, 0, 0, 0, 0, 0.0123f, 0, 0}));
+  std::vector<float> two(2, 9.0f);
+  records::readWorkRecord(wide, two);
+  EXPECT_EQ(two, (std::vector<float>{-5.0f, 0.0f}));
+  records::readWorkRecord(wide, two);
+  records::readWorkRecord(wide, two);
+  EXPECT_EQ(two[0], -10.0f);
+  const auto [status, console] = run([&] { records::readWorkRecord(wide, two); });
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(console, "end-of-file during read, unit 4, file accwork0\n");
+}
+
+TEST_F(Frame, FullCapacityWorkRecordRoundTrips) {
+  std::vector<float> values(records::kWorkRecordCapacity);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1000) - 500.0f;
+  {
+    records::OutputFile work(records::kWorkFileUnitWriter, records::kWorkFileName);
+    records::writeWorkRecord(work, values);
+    work.close();
+  }
+  const auto lines = readLines(records::kWorkFileName);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), 25010u);
+  records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName);
+  std::vector<float> back(values.size());
+  records::readWorkRecord(work, back);
+  EXPECT_EQ(back, values);  // three significant digits hold every integer below 1,000
+}
+
+}  // namespace
