@@ -20,7 +20,8 @@ using records::detail::InSegment;
 using records::detail::OutSegment;
 using testsupport::Json;
 
-std::string casesDir() { return std::string(FLOOR_SOURCE_DIR) + "/../shared/records-cases"; }
+// The shared tables of writes and reads (tab-separated, JSON columns), kept beside the tests.
+std::string casesDir() { return std::string(FLOOR_SOURCE_DIR) + "/records/cases"; }
 
 std::vector<std::vector<std::string>> readTsv(const std::string& path) {
   std::ifstream in(path);
