@@ -1,0 +1,69 @@
+#include "console.hpp"
+
+#include <unistd.h>
+
+#include <string>
+
+namespace records {
+
+bool answerArguments(int argc, const char* const* argv, std::string_view program,
+                     std::string_view usage) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg(argv[i]);
+    if (arg == "--help") {
+      std::fwrite(usage.data(), 1, usage.size(), stdout);
+      if (!usage.empty() && usage.back() != '\n') std::fputc('\n', stdout);
+      std::fflush(stdout);
+      return false;
+    }
+    if (arg == "--version") {
+      std::printf("%.*s %s\n", static_cast<int>(program.size()), program.data(), kSuiteVersion);
+      std::fflush(stdout);
+      return false;
+    }
+  }
+  return true;
+}
+
+Progress::Progress(std::string_view program, std::string_view unit, long total)
+    : Progress(program, unit, total, stderr, ::isatty(STDERR_FILENO) == 1) {}
+
+Progress::Progress(std::string_view program, std::string_view unit, long total, std::FILE* stream,
+                   bool enabled)
+    : prefix_(std::string(program) + ": " + std::string(unit) + " "),
+      total_(total),
+      stream_(enabled ? stream : nullptr) {}
+
+Progress::~Progress() { finish(); }
+
+void Progress::update(long done) {
+  if (stream_ == nullptr) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (drawnOnce_ && now - lastDraw_ < std::chrono::milliseconds(250)) return;
+  lastDraw_ = now;
+  drawnOnce_ = true;
+  draw(done);
+}
+
+void Progress::draw(long done) {
+  const std::string line = prefix_ + std::to_string(done) + " of " + std::to_string(total_);
+  std::string out = "\r" + line;
+  if (line.size() < drawnWidth_) out.append(drawnWidth_ - line.size(), ' ');
+  drawnWidth_ = line.size() > drawnWidth_ ? line.size() : drawnWidth_;
+  std::fputs(out.c_str(), stream_);
+  std::fflush(stream_);
+}
+
+void Progress::finish() {
+  if (stream_ == nullptr) return;
+  if (drawnWidth_ > 0) {
+    std::string out = "\r";
+    out.append(drawnWidth_, ' ');
+    out += "\r";
+    std::fputs(out.c_str(), stream_);
+    std::fflush(stream_);
+  }
+  stream_ = nullptr;
+}
+
+}  // namespace records
