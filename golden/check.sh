@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs one golden case and compares every file it writes with the kept copies, byte for byte.
+#
+#   golden/check.sh BIN_DIR CASE_DIR           compare (a CTest test per case)
+#   golden/check.sh BIN_DIR CASE_DIR --update  keep the outputs of this run as the new copies
+#
+# A case folder holds its input files (decks, and an accwork0 where a chain starts from one),
+# a file 'programs' naming the programs to run in order, and expected/ with every file the run
+# is to leave behind that was not an input, plus console.txt, what the programs printed.
+# A case may instead take its inputs and programs from an example: a file 'example' holds the
+# example's folder name under examples/.
+set -euo pipefail
+bin=$1
+case_dir=$(cd "$2" && pwd)
+mode=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+source_dir=$case_dir
+if [ -f "$case_dir/example" ]; then
+  source_dir=$(cd "$case_dir/../../examples/$(tr -d '[:space:]' < "$case_dir/example")" && pwd)
+fi
+find "$source_dir" -maxdepth 1 -type f ! -name programs ! -name example -exec cp {} "$work"/ \;
+inputs=$(cd "$work" && ls -1)
+: > "$work/.console"
+while read -r program; do
+  [ -n "$program" ] || continue
+  (cd "$work" && "$bin/$program" >> .console 2>&1 < /dev/null) || echo "exit status $? from $program" >> "$work/.console"
+done < "$source_dir/programs"
+mv "$work/.console" "$work/console.txt"
+outputs=$(cd "$work" && ls -1 | grep -v -x -F "$inputs" || true)
+if [ "$mode" = "--update" ]; then
+  rm -rf "$case_dir/expected"
+  mkdir -p "$case_dir/expected"
+  for f in $outputs; do cp "$work/$f" "$case_dir/expected/"; done
+  # an input that a program rewrote (accwork0 in a chain) is kept too
+  for f in $inputs; do cmp -s "$work/$f" "$source_dir/$f" || cp "$work/$f" "$case_dir/expected/"; done
+  echo "kept $(ls "$case_dir/expected" | wc -l) files for $(basename "$case_dir")"
+  exit 0
+fi
+status=0
+for f in $(cd "$case_dir/expected" && ls -1); do
+  if ! cmp -s "$work/$f" "$case_dir/expected/$f"; then
+    echo "$(basename "$case_dir"): $f differs from the kept copy"
+    diff <(tr -d '\r' < "$case_dir/expected/$f") <(tr -d '\r' < "$work/$f" 2>/dev/null) | head -n 20 || true
+    status=1
+  fi
+done
+for f in $outputs; do
+  [ -f "$case_dir/expected/$f" ] || { echo "$(basename "$case_dir"): unexpected output file $f"; status=1; }
+done
+exit $status
