@@ -107,7 +107,7 @@ RunDeck readDeck(InputFile& deck) {
   requireRange(deck, plateLine, "NY (elements along y)", ny, 1, kNodeCapacity / 2 - 1);
   const long long nodes = static_cast<long long>(nx + 1) * static_cast<long long>(ny + 1);
   if (nodes > kNodeCapacity) {
-    records::rejectValue(deck, plateLine, "(NX+1)·(NY+1) (nodes)", nodes, std::to_string(kNodeCapacity));
+    records::rejectValue(deck, plateLine, "nodes (NX+1)*(NY+1)", nodes, std::to_string(kNodeCapacity));
   }
   // NX·NY is below (NX+1)·(NY+1), so the node check bounds the elements as well.
   static_assert(kElementCapacity >= kNodeCapacity);
