@@ -1,10 +1,14 @@
 #include "radiation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <thread>
+#include <unordered_map>
 
 #include "bessel.hpp"
 
@@ -18,6 +22,8 @@ Air air() {
 }
 
 namespace {
+
+constexpr int kMaxWorkers = 16;
 
 std::size_t at(int number) { return static_cast<std::size_t>(number - 1); }
 
@@ -96,16 +102,26 @@ void storeLine(LinePowers& out, int j, float pv, float ps, float pm, float pt) {
 // Wave number of line j: k = 2π·f/c0.
 float waveNumber(const Air& a, float frequency) { return 2.0f * a.pi * frequency / a.soundSpeed; }
 
-// One worker's tables for one line at a time.  The two orders of an unordered pair share
+// Self efficiency 1 − J1(2ka)/(ka) and in-plane directivity 2·J1(ka)/(ka) of every piston on
+// the line of wave number k.
+void pistonFactors(const PistonArray& p, float k, std::vector<float>& selfFactor, std::vector<float>& directivity) {
+  for (std::size_t e = 0; e < p.radius.size(); ++e) {
+    const float r = p.radius[e];
+    const float ka = k * r;
+    selfFactor[e] = 1.0f - besselJ1(2.0f * k * r) / ka;
+    directivity[e] = 2.0f * besselJ1(ka) / ka;
+  }
+}
+
+// One worker of the shared-factor path, one line at a time.  The two orders of an unordered pair share
 // their centre distance and so their pair factor; the term of the order (e2, e), e2 > e, is
 // formed together with that of (e, e2) and kept in `pending` until row e2 adds it.  The
 // pending terms form the strict lower triangle by rows: (e2, e) at e2·(e2 − 1)/2 + e.
 struct LineWorker {
-  std::vector<float> ka, selfFactor, directivity, pending;
+  std::vector<float> selfFactor, directivity, pending;
 
   explicit LineWorker(int n)
-      : ka(static_cast<std::size_t>(n)),
-        selfFactor(static_cast<std::size_t>(n)),
+      : selfFactor(static_cast<std::size_t>(n)),
         directivity(static_cast<std::size_t>(n)),
         pending(static_cast<std::size_t>(n) * static_cast<std::size_t>(n > 0 ? n - 1 : 0) / 2) {}
 
@@ -116,13 +132,7 @@ struct LineWorker {
     const float k2 = k * k;
     const float rho = a.impedance;
     const float twoPi = 2.0f * a.pi;
-    // Self efficiency 1 − J1(2ka)/(ka) and in-plane directivity 2·J1(ka)/(ka) of every piston.
-    for (std::size_t e = 0; e < static_cast<std::size_t>(n); ++e) {
-      const float r = p.radius[e];
-      ka[e] = k * r;
-      selfFactor[e] = 1.0f - besselJ1(2.0f * k * r) / ka[e];
-      directivity[e] = 2.0f * besselJ1(ka[e]) / ka[e];
-    }
+    pistonFactors(p, k, selfFactor, directivity);
     const Complex* v = spectra.line(j).data();
     float pv = 0.0f;
     float ps = 0.0f;
@@ -166,28 +176,212 @@ struct LineWorker {
   }
 };
 
+// Distance classes: the distinct centre distances of the plate, and for every ordered pair
+// (e, e2), from 0, the class of its distance at e·n + e2 (the diagonal holds class 0 and is
+// never used).  Pairs of one class have bit for bit the same distance and so the same pair
+// factor on every line, which is then formed once per class instead of once per pair.  A
+// uniform grid of 49 by 49 elements has about 19,000 classes for 2.9 million pairs.
+struct DistanceClasses {
+  std::vector<float> distance;
+  std::vector<std::uint32_t> classOf;
+};
+
+// Classes of the pairs of p; empty when there would be more than maxClasses of them.
+DistanceClasses distanceClasses(const PistonArray& p, std::size_t maxClasses) {
+  DistanceClasses c;
+  const auto n = static_cast<std::size_t>(p.count);
+  std::unordered_map<std::uint32_t, std::uint32_t> classOfBits;
+  classOfBits.reserve(std::min<std::size_t>(maxClasses, 1u << 16));
+  c.classOf.assign(n * n, 0u);
+  // Upper triangle row by row, then the lower one as its transpose, block by block.
+  for (std::size_t e = 0; e < n; ++e) {
+    const float* row = p.distance.data() + p.upperRow(static_cast<int>(e));
+    for (std::size_t e2 = e + 1; e2 < n; ++e2) {
+      const float r = row[e2 - e - 1];
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &r, sizeof bits);
+      const auto [it, added] = classOfBits.try_emplace(bits, static_cast<std::uint32_t>(c.distance.size()));
+      if (added) {
+        if (c.distance.size() == maxClasses) return DistanceClasses{};
+        c.distance.push_back(r);
+      }
+      c.classOf[e * n + e2] = it->second;
+    }
+  }
+  constexpr std::size_t kBlock = 64;
+  for (std::size_t e0 = 0; e0 < n; e0 += kBlock) {
+    for (std::size_t f0 = 0; f0 <= e0; f0 += kBlock) {
+      for (std::size_t e = e0; e < std::min(n, e0 + kBlock); ++e) {
+        for (std::size_t e2 = f0; e2 < std::min(e, f0 + kBlock); ++e2) c.classOf[e * n + e2] = c.classOf[e2 * n + e];
+      }
+    }
+  }
+  return c;
+}
+
+// One worker of the class path: kLanes lines at a time, side by side.  Every table holds the
+// lanes of one element (or class) next to each other, (index, lane) at index·kLanes + lane, so
+// that each step of a row forms the pair term of every lane at once and adds it to that lane's
+// own sums: the lanes are independent lines, and each line's sums keep their order.
+constexpr std::size_t kLanes = 4;
+
+struct ClassWorker {
+  std::vector<float> re, im, directivity, selfFactor;  // by element and lane
+  std::vector<float> sine, cosine;                     // by class and lane
+
+  ClassWorker(int n, std::size_t classes)
+      : re(static_cast<std::size_t>(n) * kLanes), im(re.size()), directivity(re.size()), selfFactor(re.size()),
+        sine(classes * kLanes), cosine(classes * kLanes) {}
+
+  // Lines first .. first + count − 1 (count <= kLanes); a short group repeats its last line
+  // in the unused lanes and keeps only the lines it was given.
+  void lines(const PistonArray& p, const DistanceClasses& c, const ElementSpectra& spectra, const Air& a,
+             float df, int first, int count, LinePowers& out) {
+    const auto n = static_cast<std::size_t>(p.count);
+    const float rho = a.impedance;
+    const float twoPi = 2.0f * a.pi;
+    float k2[kLanes];
+    std::vector<float> laneSelf(n), laneDirectivity(n);
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const int j = first + std::min(static_cast<int>(l), count - 1);
+      const float k = waveNumber(a, lineFrequency(j, df));
+      k2[l] = k * k;
+      const Complex* v = spectra.line(j).data();
+      pistonFactors(p, k, laneSelf, laneDirectivity);
+      for (std::size_t e = 0; e < n; ++e) {
+        re[e * kLanes + l] = v[e].re;
+        im[e * kLanes + l] = v[e].im;
+        selfFactor[e * kLanes + l] = laneSelf[e];
+        directivity[e * kLanes + l] = laneDirectivity[e];
+      }
+      for (std::size_t u = 0; u < c.distance.size(); ++u) {
+        const PairFactor g = pairFactor(k * c.distance[u]);
+        sine[u * kLanes + l] = g.sine;
+        cosine[u * kLanes + l] = g.cosine;
+      }
+    }
+    float pv[kLanes] = {}, ps[kLanes] = {}, pm[kLanes] = {}, pt[kLanes] = {};
+    const float* area = p.area.data();
+    for (std::size_t e = 0; e < n; ++e) {
+      const float s = area[e];
+      float vr[kLanes], vi[kLanes], de[kLanes];
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        vr[l] = re[e * kLanes + l];
+        vi[l] = im[e * kLanes + l];
+        de[l] = directivity[e * kLanes + l];
+        const float absV2 = vr[l] * vr[l] + vi[l] * vi[l];
+        pv[l] += rho * s * absV2;
+        const float self = rho * s * selfFactor[e * kLanes + l] * absV2;
+        ps[l] += self;
+        pt[l] += self;
+      }
+      const std::uint32_t* cls = c.classOf.data() + e * n;
+      addPairs(0, e, cls, vr, vi, de, k2, rho, s, twoPi, area, pm, pt);
+      addPairs(e + 1, n, cls, vr, vi, de, k2, rho, s, twoPi, area, pm, pt);
+    }
+    for (int l = 0; l < count; ++l) {
+      const auto i = static_cast<std::size_t>(l);
+      storeLine(out, first + l, pv[i], ps[i], pm[i], pt[i]);
+    }
+  }
+
+  // The pairs (e, e2) of one row for e2 = from .. to − 1: the term
+  // m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W), the
+  // factors applied one by one from the left, added to PM and PT of its lane.
+  void addPairs(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* vr, const float* vi,
+                const float* de, const float* k2, float rho, float s, float twoPi, const float* area, float* pm,
+                float* pt) const {
+    float m0[kLanes], t0[kLanes], p0[kLanes];
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      m0[l] = pm[l];
+      t0[l] = pt[l];
+    }
+    for (std::size_t e2 = from; e2 < to; ++e2) {
+      const float* wr = re.data() + e2 * kLanes;
+      const float* wi = im.data() + e2 * kLanes;
+      const float* d2 = directivity.data() + e2 * kLanes;
+      const float* sn = sine.data() + cls[e2] * kLanes;
+      const float* cs = cosine.data() + cls[e2] * kLanes;
+      const float s2 = area[e2];
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        const float r = vr[l] * wr[l] + vi[l] * wi[l];
+        const float i = vi[l] * wr[l] - vr[l] * wi[l];
+        const float m = sn[l] * r - cs[l] * i;
+        p0[l] = m * k2[l] * rho * s * s2 / twoPi * de[l] * d2[l];
+      }
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        m0[l] += p0[l];
+        t0[l] += p0[l];
+      }
+    }
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      pm[l] = m0[l];
+      pt[l] = t0[l];
+    }
+  }
+};
+
+// Runs work(first, count) over groups of `group` lines on `workers` threads.
+template <class Work>
+void shareLines(int lines, int group, int workers, const Work& work) {
+  std::atomic<int> next{0};
+  auto loop = [&]() {
+    auto worker = work.make();
+    for (int g = next++; g * group < lines; g = next++) {
+      const int first = g * group + 1;
+      work.run(worker, first, std::min(group, lines - first + 1));
+    }
+  };
+  if (workers == 1) {
+    loop();
+    return;
+  }
+  std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(workers));
+  for (int t = 0; t < workers; ++t) threads.emplace_back(loop);
+  for (std::thread& t : threads) t.join();
+}
+
 }  // namespace
 
-LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df, int workers) {
+LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df, int workers,
+                          PairMethod method) {
   const Air a = air();
-  const PistonArray p = pistons(grid, a.pi, true);
+  PistonArray p = pistons(grid, a.pi, true);
   const int lines = spectra.lineCount;
   LinePowers out = sizedPowers(lines);
   if (workers <= 0) workers = static_cast<int>(std::thread::hardware_concurrency());
-  workers = std::clamp(workers, 1, std::max(1, std::min(lines, 16)));
+  workers = std::clamp(workers, 1, std::max(1, std::min(lines, kMaxWorkers)));
 
-  std::atomic<int> nextLine{1};
-  auto work = [&]() {
-    LineWorker worker(p.count);
-    for (int j = nextLine++; j <= lines; j = nextLine++) worker.line(p, spectra, a, df, j, out);
-  };
-  if (workers == 1) {
-    work();
+  DistanceClasses classes;
+  if (method != PairMethod::sharedFactors && p.count > 1) {
+    const std::size_t pairs = p.distance.size();
+    classes = distanceClasses(p, method == PairMethod::automatic ? pairs / 4 : pairs);
+  }
+  if (!classes.distance.empty()) {
+    std::vector<float>().swap(p.distance);  // the classes stand for the distances now
+    struct Work {
+      const PistonArray& p;
+      const DistanceClasses& c;
+      const ElementSpectra& s;
+      const Air& a;
+      float df;
+      LinePowers& out;
+      ClassWorker make() const { return ClassWorker(p.count, c.distance.size()); }
+      void run(ClassWorker& w, int first, int count) const { w.lines(p, c, s, a, df, first, count, out); }
+    };
+    shareLines(lines, static_cast<int>(kLanes), std::min(workers, (lines + static_cast<int>(kLanes) - 1) / static_cast<int>(kLanes)), Work{p, classes, spectra, a, df, out});
   } else {
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<std::size_t>(workers));
-    for (int t = 0; t < workers; ++t) threads.emplace_back(work);
-    for (std::thread& t : threads) t.join();
+    struct Work {
+      const PistonArray& p;
+      const ElementSpectra& s;
+      const Air& a;
+      float df;
+      LinePowers& out;
+      LineWorker make() const { return LineWorker(p.count); }
+      void run(LineWorker& w, int first, int) const { w.line(p, s, a, df, first, out); }
+    };
+    shareLines(lines, 1, workers, Work{p, spectra, a, df, out});
   }
   return out;
 }

@@ -32,11 +32,18 @@ struct LinePowers {
 // The frequency of line j: j·df.
 inline float lineFrequency(int j, float df) { return static_cast<float>(j) * df; }
 
+// How the pair factors sin(kr)/kr and cos(kr)/kr are shared.  sharedFactors: the two orders
+// of a pair share one factor, and the term of the later order waits until its row is summed.
+// distanceClasses: pairs with bit for bit the same centre distance share one factor per line
+// (a regular grid has few distinct distances).  automatic: classes when there are at most a
+// quarter as many distinct distances as pairs.  Every method gives the same bits.
+enum class PairMethod { automatic, sharedFactors, distanceClasses };
+
 // The powers of every line, lines shared out among `workers` threads (0: one per processor).
-// Every line is one independent result and its sums run in the one stated order, so the
-// number of workers never changes a digit.
+// Every line is one independent result and its sums run in the one stated order, so neither
+// the number of workers nor the method changes a digit.
 LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df,
-                          int workers = 0);
+                          int workers = 0, PairMethod method = PairMethod::automatic);
 
 // The same powers by the plain element-by-element formulas, one pair term at a time; the
 // yardstick the fast sum is checked against.

@@ -123,7 +123,24 @@ TEST(PistonRadiation, FastPairSumGivesThePlainFormulasDigitForDigit) {
   for (int k = 0; k < n * lines; ++k) s.values.push_back({value(random), value(random)});
   s.values[5] = {0.0f, 0.0f};
   const LinePowers plain = radiatedPowersPlain(grid, s, 13.0f);
-  for (int workers : {1, 3, 8}) expectSamePowers(radiatedPowers(grid, s, 13.0f, workers), plain);
+  for (PairMethod method : {PairMethod::sharedFactors, PairMethod::distanceClasses}) {
+    for (int workers : {1, 3, 8}) expectSamePowers(radiatedPowers(grid, s, 13.0f, workers, method), plain);
+  }
+}
+
+TEST(PistonRadiation, UniformGridTakesDistanceClassesWithTheSameDigits) {
+  const PlateGrid grid = uniformGrid(9, 6, 2.7f, 1.8f);
+  const int n = grid.elementCount();
+  const int lines = 23;  // not a whole number of line groups
+  ElementSpectra s;
+  s.elementCount = n;
+  s.lineCount = lines;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  for (int k = 0; k < n * lines; ++k) s.values.push_back({value(random), value(random)});
+  const LinePowers plain = radiatedPowersPlain(grid, s, 11.0f);
+  expectSamePowers(radiatedPowers(grid, s, 11.0f), plain);
+  expectSamePowers(radiatedPowers(grid, s, 11.0f, 2, PairMethod::sharedFactors), plain);
 }
 
 TEST(PistonRadiation, ElementsWithTheSameCentreAndLinesAtRestStayFinite) {
@@ -134,6 +151,8 @@ TEST(PistonRadiation, ElementsWithTheSameCentreAndLinesAtRestStayFinite) {
   for (std::size_t e = 0; e < 3; ++e) s.values[e] = {0.0f, 0.0f};  // line 1 at rest
   const LinePowers fast = radiatedPowers(grid, s, 25.0f);
   expectSamePowers(fast, radiatedPowersPlain(grid, s, 25.0f));
+  expectSamePowers(radiatedPowers(grid, s, 25.0f, 1, PairMethod::sharedFactors), fast);
+  expectSamePowers(radiatedPowers(grid, s, 25.0f, 1, PairMethod::distanceClasses), fast);
   for (const auto* v : {&fast.total, &fast.sigmaTotal, &fast.sigmaSelf, &fast.sigmaMutual}) {
     for (float x : *v) EXPECT_TRUE(std::isfinite(x));
   }
