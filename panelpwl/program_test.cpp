@@ -225,6 +225,35 @@ TEST(PanelpwlProgram, GradedGridCountsContinueOnTheNextRecord) {
   EXPECT_EQ(readLines(dir.file("radfil.txt")).size(), 5u);
 }
 
+TEST(PanelpwlProgram, ExampleDecksRun) {
+  const std::string examples = std::string(FLOOR_SOURCE_DIR) + "/examples/";
+  {
+    TempDir dir;
+    std::filesystem::copy_file(examples + "panelpwl-unit/rad-d.txt", dir.file("rad-d.txt"));
+    const auto result = runIn(dir.path(), kProgram);
+    ASSERT_EQ(result.status, 0) << result.console;
+    EXPECT_EQ(readLines(dir.file("radfil.txt")).size(), 1025u);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("accwork0")), 0u);
+  }
+  {
+    // The study's deck reads the 19 by 15 nodes of the lower slab at 2,048 steps.
+    TempDir dir;
+    std::filesystem::copy_file(examples + "transient-power/rad-d.txt", dir.file("rad-d.txt"));
+    records::OutputFile work(9, dir.file("accwork0"));
+    std::vector<float> nodes(19 * 15);
+    for (int i = 0; i < 2048; ++i) {
+      for (std::size_t n = 0; n < nodes.size(); ++n) nodes[n] = 1.0e-4f * std::sin(0.3f * static_cast<float>(i + static_cast<int>(n)));
+      work.write("(2501E10.3)", nodes);
+    }
+    work.close();
+    const auto result = runIn(dir.path(), kProgram);
+    ASSERT_EQ(result.status, 0) << result.console;
+    EXPECT_EQ(readLines(dir.file("rad-r.txt"))[6],
+              "                 N, dt, T, df = 2048(1025), 1.00000(msec), 2.04800(sec),   0.488(Hz)");
+    EXPECT_EQ(readLines(dir.file("radfil.txt")).size(), 1025u);
+  }
+}
+
 struct BadDeck {
   std::vector<std::string> lines;
   const char* diagnostic;
