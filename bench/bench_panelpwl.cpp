@@ -35,22 +35,31 @@ ElementSpectra randomSpectra(int elements, int lines) {
 }
 
 void setPairCounters(benchmark::State& state, int elements, int lines) {
-  const double pairs = static_cast<double>(elements) * (elements - 1) * lines;
+  const float pairs = static_cast<float>(elements) * static_cast<float>(elements - 1) * static_cast<float>(lines);
   state.counters["pair_terms_per_s"] =
       benchmark::Counter(pairs, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Args: elements per side, lines, workers (0: one per processor).
+// Args: elements per side, lines, workers (0: one per processor), method (0: distance
+// classes, 1: factors shared by the two orders of a pair only).
 void BM_MutualSum(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const int lines = static_cast<int>(state.range(1));
   const int workers = static_cast<int>(state.range(2));
+  const PairMethod method = state.range(3) == 0 ? PairMethod::distanceClasses : PairMethod::sharedFactors;
   const PlateGrid grid = uniformGrid(side, side, 4.9f, 4.9f);
   const ElementSpectra s = randomSpectra(grid.elementCount(), lines);
-  for (auto _ : state) benchmark::DoNotOptimize(radiatedPowers(grid, s, 0.48828125f, workers));
+  for (auto _ : state) benchmark::DoNotOptimize(radiatedPowers(grid, s, 0.48828125f, workers, method));
   setPairCounters(state, grid.elementCount(), lines);
 }
-BENCHMARK(BM_MutualSum)->Args({49, 16, 1})->Args({49, 16, 2})->Args({49, 64, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MutualSum)
+    ->Args({49, 64, 1, 0})
+    ->Args({49, 64, 2, 0})
+    ->Args({49, 256, 0, 0})
+    ->Args({49, 16, 1, 1})
+    ->Args({49, 16, 2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MutualSumPlain(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));

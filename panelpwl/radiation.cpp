@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -113,8 +114,8 @@ void pistonFactors(const PistonArray& p, float k, std::vector<float>& selfFactor
   }
 }
 
-// One worker of the shared-factor path, one line at a time.  The two orders of an unordered pair share
-// their centre distance and so their pair factor; the term of the order (e2, e), e2 > e, is
+// One worker of the shared-factor path, one line at a time.  The two orders of an unordered
+// pair share their centre distance and so their pair factor; the term of the order (e2, e), e2 > e, is
 // formed together with that of (e, e2) and kept in `pending` until row e2 adds it.  The
 // pending terms form the strict lower triangle by rows: (e2, e) at e2·(e2 − 1)/2 + e.
 struct LineWorker {
@@ -321,7 +322,9 @@ struct ClassWorker {
   }
 };
 
-// Runs work(first, count) over groups of `group` lines on `workers` threads.
+// Runs the line groups of `group` lines on up to `workers` threads, this one included: each
+// thread takes the next group not yet taken until none is left.  A thread that cannot be
+// started leaves its share to the others.
 template <class Work>
 void shareLines(int lines, int group, int workers, const Work& work) {
   std::atomic<int> next{0};
@@ -332,13 +335,16 @@ void shareLines(int lines, int group, int workers, const Work& work) {
       work.run(worker, first, std::min(group, lines - first + 1));
     }
   };
-  if (workers == 1) {
-    loop();
-    return;
-  }
   std::vector<std::thread> threads;
   threads.reserve(static_cast<std::size_t>(workers));
-  for (int t = 0; t < workers; ++t) threads.emplace_back(loop);
+  for (int t = 1; t < workers; ++t) {
+    try {
+      threads.emplace_back(loop);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  loop();
   for (std::thread& t : threads) t.join();
 }
 
@@ -370,7 +376,8 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
       ClassWorker make() const { return ClassWorker(p.count, c.distance.size()); }
       void run(ClassWorker& w, int first, int count) const { w.lines(p, c, s, a, df, first, count, out); }
     };
-    shareLines(lines, static_cast<int>(kLanes), std::min(workers, (lines + static_cast<int>(kLanes) - 1) / static_cast<int>(kLanes)), Work{p, classes, spectra, a, df, out});
+    const int group = static_cast<int>(kLanes);
+    shareLines(lines, group, std::min(workers, (lines + group - 1) / group), Work{p, classes, spectra, a, df, out});
   } else {
     struct Work {
       const PistonArray& p;
