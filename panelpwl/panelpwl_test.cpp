@@ -14,7 +14,7 @@
 namespace panelpwl {
 namespace {
 
-TEST(BesselJ1, PublishedValuesOnBothSidesOfThree) {
+TEST(PanelpwlBesselJ1, PublishedValuesOnBothSidesOfThree) {
   struct Case { float x; double expected; double tolerance; };
   const Case cases[] = {
       {0.0f, 0.0, 0.0},           {0.5f, 0.242268, 1.0e-6},   {1.0f, 0.440051, 1.0e-6},
@@ -25,7 +25,7 @@ TEST(BesselJ1, PublishedValuesOnBothSidesOfThree) {
   for (const Case& c : cases) EXPECT_NEAR(besselJ1(c.x), c.expected, c.tolerance) << "x = " << c.x;
 }
 
-TEST(BesselJ1, FollowsTheFunctionAndJoinsWithoutAStepAtThree) {
+TEST(PanelpwlBesselJ1, FollowsTheFunctionAndJoinsWithoutAStepAtThree) {
   for (float x = 0.0f; x <= 40.0f; x += 0.01f) {
     EXPECT_NEAR(besselJ1(x), std::cyl_bessel_j(1.0, static_cast<double>(x)), 1.0e-6) << "x = " << x;
   }
@@ -37,7 +37,7 @@ TEST(BesselJ1, FollowsTheFunctionAndJoinsWithoutAStepAtThree) {
   EXPECT_EQ(besselJ1(3.0f), 3.0f * series);
 }
 
-TEST(PlateGrid, UniformAndGradedNodeColumnsAndCentres) {
+TEST(PanelpwlPlateGrid, UniformAndGradedNodeColumnsAndCentres) {
   const PlateGrid uniform = uniformGrid(8, 2, 4.0f, 1.0f);
   ASSERT_EQ(uniform.elementCount(), 16);
   for (float w : uniform.dx) EXPECT_EQ(w, 0.5f);
@@ -59,7 +59,7 @@ TEST(PlateGrid, UniformAndGradedNodeColumnsAndCentres) {
   EXPECT_EQ(graded.dx[7], 0.56f);
 }
 
-TEST(ElementSpectra, EqualNodeValuesGiveTheirValueInLineOneOnly) {
+TEST(PanelpwlElementSpectra, EqualNodeValuesGiveTheirValueInLineOneOnly) {
   const PlateGrid grid = uniformGrid(2, 2, 2.0f, 2.0f);
   VelocityHistories h;
   h.stepCount = 8;
@@ -76,7 +76,7 @@ TEST(ElementSpectra, EqualNodeValuesGiveTheirValueInLineOneOnly) {
   for (std::size_t j = 1; j < s.q.size(); ++j) EXPECT_EQ(s.q[j], 0.0f);
 }
 
-TEST(ElementSpectra, ElementSeriesIsTheMeanOfItsFourCorners) {
+TEST(PanelpwlElementSpectra, ElementSeriesIsTheMeanOfItsFourCorners) {
   // 2 by 1 elements; one step where only node 6 (a corner of element 2 alone) moves.
   const PlateGrid grid = uniformGrid(2, 1, 2.0f, 1.0f);
   VelocityHistories h;
@@ -89,7 +89,7 @@ TEST(ElementSpectra, ElementSeriesIsTheMeanOfItsFourCorners) {
   EXPECT_EQ(s.q[0], 0.125f);  // 0.25·1·1 / 2 / 1
 }
 
-TEST(BandFilter, EdgesAndOctavesBeyond) {
+TEST(PanelpwlBandFilter, EdgesAndOctavesBeyond) {
   for (float centre : kBandCentres) {
     const float low = lowerEdge(centre);
     const float high = upperEdge(centre);
@@ -108,7 +108,7 @@ std::string row(const char* label, const std::vector<float>& values) {
   return records::format(std::string("(' ',T18,'") + label + "',6(TR2,F8.2))", values).front();
 }
 
-TEST(BandLevels, PrintedExamplesAndBandsWithoutALogarithm) {
+TEST(PanelpwlBandLevels, PrintedExamplesAndBandsWithoutALogarithm) {
   BandSums sums;
   sums.meanSquare.fill(1.0f);
   sums.total.fill(1.0e-6f);
@@ -139,7 +139,7 @@ TEST(BandLevels, PrintedExamplesAndBandsWithoutALogarithm) {
   }
 }
 
-TEST(BandSums, AbsoluteLineValuesWeightedIntoEveryBand) {
+TEST(PanelpwlBandSums, AbsoluteLineValuesWeightedIntoEveryBand) {
   // One line at 1000 Hz with PT = −2 (a line may radiate negatively), Q = 3, PV = 4.
   const std::vector<float> f = {1000.0f};
   const std::vector<float> pt = {-2.0f}, q = {3.0f}, pv = {4.0f};

@@ -29,7 +29,7 @@ ElementSpectra constantSpectra(int elements, int lines, const std::vector<Comple
   return s;
 }
 
-TEST(PistonRadiation, OneElementIsTheWholePlatePiston) {
+TEST(PanelpwlPistonRadiation, OneElementIsTheWholePlatePiston) {
   const PlateGrid grid = uniformGrid(1, 1, 1.2f, 0.8f);
   const float df = 4.0f;
   const LinePowers p = radiatedPowers(grid, constantSpectra(1, 400, {{0.3f, -0.2f}}), df);
@@ -50,7 +50,7 @@ TEST(PistonRadiation, OneElementIsTheWholePlatePiston) {
   EXPECT_NEAR(p.sigmaSelf[399], 1.0, 0.02);
 }
 
-TEST(PistonRadiation, TwoElementsInAndOutOfPhase) {
+TEST(PanelpwlPistonRadiation, TwoElementsInAndOutOfPhase) {
   // 2 by 1 elements of 0.5 m by 0.5 m, centres 0.5 m apart; k·r < π up to about 340 Hz.
   const PlateGrid grid = uniformGrid(2, 1, 1.0f, 0.5f);
   const float df = 10.0f;
@@ -83,7 +83,7 @@ TEST(PistonRadiation, TwoElementsInAndOutOfPhase) {
   }
 }
 
-TEST(PistonRadiation, UnitSpectrumReferencePowerIsImpedanceTimesPlateArea) {
+TEST(PanelpwlPistonRadiation, UnitSpectrumReferencePowerIsImpedanceTimesPlateArea) {
   const PlateGrid uniform = uniformGrid(18, 14, 5.4f, 4.2f);
   const PlateGrid graded = gradedGrid(5, 3, {{2, 0.4f}, {3, 0.6f}}, {{1, 0.5f}, {2, 0.25f}});
   struct Case { const PlateGrid* grid; double area; };
@@ -111,7 +111,7 @@ void expectSamePowers(const LinePowers& a, const LinePowers& b) {
   expectSameBits(a.sigmaMutual, b.sigmaMutual, "sigmaM");
 }
 
-TEST(PistonRadiation, FastPairSumGivesThePlainFormulasDigitForDigit) {
+TEST(PanelpwlPistonRadiation, FastPairSumGivesThePlainFormulasDigitForDigit) {
   const PlateGrid grid = gradedGrid(7, 5, {{2, 0.31f}, {4, 0.47f}, {1, 0.9f}}, {{3, 0.23f}, {2, 0.61f}});
   const int n = grid.elementCount();
   const int lines = 37;
@@ -128,7 +128,7 @@ TEST(PistonRadiation, FastPairSumGivesThePlainFormulasDigitForDigit) {
   }
 }
 
-TEST(PistonRadiation, UniformGridTakesDistanceClassesWithTheSameDigits) {
+TEST(PanelpwlPistonRadiation, UniformGridTakesDistanceClassesWithTheSameDigits) {
   const PlateGrid grid = uniformGrid(9, 6, 2.7f, 1.8f);
   const int n = grid.elementCount();
   const int lines = 23;  // not a whole number of line groups
@@ -143,7 +143,7 @@ TEST(PistonRadiation, UniformGridTakesDistanceClassesWithTheSameDigits) {
   expectSamePowers(radiatedPowers(grid, s, 11.0f, 2, PairMethod::sharedFactors), plain);
 }
 
-TEST(PistonRadiation, ElementsWithTheSameCentreAndLinesAtRestStayFinite) {
+TEST(PanelpwlPistonRadiation, ElementsWithTheSameCentreAndLinesAtRestStayFinite) {
   PlateGrid grid = uniformGrid(3, 1, 0.9f, 0.3f);
   grid.xe[2] = grid.xe[1];  // two pistons with the same centre
   const int lines = 12;
