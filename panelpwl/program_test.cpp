@@ -127,12 +127,14 @@ TEST(PanelpwlProgram, UnitSpectrumOneElementPlate) {
 // accwork0 of a 2 by 1 plate (6 nodes): node column 1 moves with v, column 2 with middle·v,
 // column 3 with last·v, v = 0.002·(1, 0, −1, 0, …) m/s: four samples a period, so all the
 // motion is in lines 17 and 49 of N = 64.
-void writeWork(const TempDir& dir, float middle, float last, int steps) {
+// Values beyond the six nodes of the deck's grid (`extra` of them, 9.0 each) are not read.
+void writeWork(const TempDir& dir, float middle, float last, int steps, int extra = 0) {
   records::OutputFile work(9, dir.file("accwork0"));
   const float cycle[4] = {0.002f, 0.0f, -0.002f, 0.0f};
   for (int i = 0; i < steps; ++i) {
     const float v = cycle[i % 4];
-    const std::vector<float> nodes = {v, v, middle * v, middle * v, last * v, last * v};
+    std::vector<float> nodes = {v, v, middle * v, middle * v, last * v, last * v};
+    nodes.insert(nodes.end(), static_cast<std::size_t>(extra), 9.0f);
     work.write("(2501E10.3)", nodes);
   }
   work.close();
@@ -189,7 +191,7 @@ TEST(PanelpwlProgram, VelocitiesFromTheWorkFileInPhase) {
 TEST(PanelpwlProgram, VelocitiesFromTheWorkFileInOppositePhase) {
   TempDir dir;
   writeFile(dir.file("rad-d.txt"), deck(kTwoPanelDeck));
-  writeWork(dir, 0.0f, -1.0f, 70);  // more records than samples: the rest is not read
+  writeWork(dir, 0.0f, -1.0f, 70, 3);  // more records than samples, longer records than nodes
   const auto result = runIn(dir.path(), kProgram);
   ASSERT_EQ(result.status, 0) << result.console;
   const auto t = readLines(dir.file("radfil.txt"));
