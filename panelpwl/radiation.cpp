@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -328,11 +330,19 @@ struct ClassWorker {
 template <class Work>
 void shareLines(int lines, int group, int workers, const Work& work) {
   std::atomic<int> next{0};
+  std::mutex faultLock;
+  std::exception_ptr fault;  // the first fault of any thread (out of memory), raised here
   auto loop = [&]() {
-    auto worker = work.make();
-    for (int g = next++; g * group < lines; g = next++) {
-      const int first = g * group + 1;
-      work.run(worker, first, std::min(group, lines - first + 1));
+    try {
+      auto worker = work.make();
+      for (int g = next++; g * group < lines; g = next++) {
+        const int first = g * group + 1;
+        work.run(worker, first, std::min(group, lines - first + 1));
+      }
+    } catch (...) {
+      const std::lock_guard<std::mutex> hold(faultLock);
+      if (!fault) fault = std::current_exception();
+      next = lines;  // the other threads stop at their next group
     }
   };
   std::vector<std::thread> threads;
@@ -346,6 +356,7 @@ void shareLines(int lines, int group, int workers, const Work& work) {
   }
   loop();
   for (std::thread& t : threads) t.join();
+  if (fault) std::rethrow_exception(fault);
 }
 
 }  // namespace
