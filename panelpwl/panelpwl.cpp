@@ -1,0 +1,51 @@
+#include "panelpwl.hpp"
+
+#include <vector>
+
+#include "accwork.hpp"
+#include "bands.hpp"
+#include "deck.hpp"
+#include "radiation.hpp"
+#include "records.hpp"
+#include "report.hpp"
+#include "spectra.hpp"
+
+namespace panelpwl {
+
+namespace {
+
+std::vector<float> lineFrequencies(int lines, float df) {
+  std::vector<float> f;
+  for (int j = 1; j <= lines; ++j) f.push_back(lineFrequency(j, df));
+  return f;
+}
+
+ElementSpectra elementSpectra(const RunDeck& run, records::InputFile& work) {
+  if (run.unitSpectrum()) return unitSpectra(run.grid, run.sampleCount, run.lineCount());
+  const VelocityHistories histories = readVelocityHistories(work, run.sampleCount, run.grid.nodeCount());
+  return spectraFromHistories(run.grid, histories, run.lineCount(), run.plateX, run.plateY);
+}
+
+}  // namespace
+
+void run() {
+  records::InputFile deck(2, "rad-d.txt");
+  records::OutputFile report(3, "rad-r.txt");
+  records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName);
+  records::OutputFile table(5, "radfil.txt");
+
+  const RunDeck run = readDeck(deck);
+  const Timing t = timing(run);
+  const std::vector<float> frequency = lineFrequencies(run.lineCount(), t.lineSpacing);
+  const ElementSpectra spectra = elementSpectra(run, work);
+  const LinePowers powers = radiatedPowers(run.grid, spectra, t.lineSpacing);
+  const BandSums sums = bandSums(frequency, powers.total, std::span(spectra.q).first(frequency.size()),
+                                 powers.reference);
+  writeReport(report, run, t, sums);
+  writeEfficiencyTable(table, run, frequency, powers);
+  report.close();
+  table.close();
+  records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
+}
+
+}  // namespace panelpwl

@@ -1,0 +1,11 @@
+// The radiated power program: velocity histories of a floor plate from accwork0 to the sound
+// power it radiates in one-third-octave bands (rad-r.txt) and the radiation efficiencies of
+// every spectrum line (radfil.txt).
+#pragma once
+
+namespace panelpwl {
+
+// One whole run in the working directory.  Faults throw records::RunError.
+void run();
+
+}  // namespace panelpwl

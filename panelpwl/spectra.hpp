@@ -1,0 +1,50 @@
+// Element velocity spectra and the plate-mean square spectrum.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "fft.hpp"
+#include "grid.hpp"
+#include "records.hpp"
+
+namespace panelpwl {
+
+using spectral::Complex;
+
+// V(e, j) for the lines j = 1..NF that the radiation model uses, stored line by line so that
+// one line of every element is contiguous: V(e, j) at [(j−1)·NELEM + (e−1)].  Q(j) for every
+// transform line j = 1..N at [j−1].
+struct ElementSpectra {
+  int elementCount = 0;
+  int lineCount = 0;  // NF
+  std::vector<Complex> values;
+  std::vector<float> q;
+
+  std::span<const Complex> line(int j) const {
+    return {values.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(elementCount),
+            static_cast<std::size_t>(elementCount)};
+  }
+};
+
+// Node velocities of every time step: step i (1..N) holds the NNODE node values at
+// [(i−1)·NNODE .. i·NNODE − 1], in node order.
+struct VelocityHistories {
+  int stepCount = 0;
+  int nodeCount = 0;
+  std::vector<float> values;
+};
+
+// Reads N records of accwork0, each holding the NNODE node velocities (m/s) of one step.
+VelocityHistories readVelocityHistories(records::InputFile& work, int stepCount, int nodeCount);
+
+// Every element gets the unit spectrum (1, 0) on every line; Q stays zero.
+ElementSpectra unitSpectra(const PlateGrid& grid, int sampleCount, int lineCount);
+
+// Each element's mean corner velocity series is transformed (forwards, scaled by 1/N); Q(j)
+// sums |V(e, j)|²·DX(e)·DY(e) over the elements, divided by PLX and then by PLY.
+ElementSpectra spectraFromHistories(const PlateGrid& grid, const VelocityHistories& histories,
+                                    int lineCount, float plx, float ply);
+
+}  // namespace panelpwl
