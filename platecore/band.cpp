@@ -1,0 +1,327 @@
+// Band storage of symmetric matrices, the addition of element blocks, condensation to the
+// free degrees, and the band Cholesky solver with its products.
+//
+// Storage of a BandMatrix of order n and band width nb: row by row, the nb stored entries of
+// a row side by side, entry (i, m) at v[(i - 1)·nb + (m - 1)].  Row i holds the full entries
+// (i, i) … (i, i + nb - 1) of the upper triangle.  A 6 by 6 matrix of band width 3:
+//
+//      full matrix (upper triangle)          stored rows (m = 1, 2, 3)
+//      a11 a12 a13  .   .   .                 v[ 0.. 2]  a11 a12 a13
+//       .  a22 a23 a24  .   .                 v[ 3.. 5]  a22 a23 a24
+//       .   .  a33 a34 a35  .                 v[ 6.. 8]  a33 a34 a35
+//       .   .   .  a44 a45 a46                v[ 9..11]  a44 a45 a46
+//       .   .   .   .  a55 a56                v[12..14]  a55 a56  *
+//       .   .   .   .   .  a66                v[15..17]  a66  *   *
+//
+// The entries marked * lie outside the matrix (i + m - 1 > n): no routine reads them, and
+// assembly and condensation leave them zero.  The lower triangle is the mirror image: the full
+// entry (j, i), j > i, is the stored entry (i, j - i + 1).  Rows are contiguous because the
+// factorisation and the solutions run along rows; the factor U (K = UᵀU) takes the place of K
+// in the same layout, entry (i, m) holding U(i, i + m - 1).
+//
+// Every sum below is accumulated from zero in increasing index order, as the formulas state
+// it; loops run across independent results (different columns of one factor row, different
+// right-hand sides) so that they vectorise without regrouping any single sum.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "platecore.hpp"
+
+namespace platecore {
+
+BandMatrix::BandMatrix(int n, int nb) : n_(n), nb_(nb) {
+  if (n < 0 || nb < 1) {
+    throw std::invalid_argument("band matrix needs n >= 0 and a band width of at least 1, got n = " +
+                                std::to_string(n) + ", nb = " + std::to_string(nb));
+  }
+  v_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(nb), 0.0f);
+}
+
+float& BandMatrix::at(int i, int m) {
+  return v_[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_) + static_cast<std::size_t>(m - 1)];
+}
+
+float BandMatrix::at(int i, int m) const {
+  return v_[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_) + static_cast<std::size_t>(m - 1)];
+}
+
+void BandMatrix::setOrder(int n) {
+  if (n < 0 || static_cast<std::size_t>(n) * static_cast<std::size_t>(nb_) > v_.size()) {
+    throw std::invalid_argument("band matrix order " + std::to_string(n) + " exceeds its storage");
+  }
+  n_ = n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Assembly and condensation
+
+void addElementBlock(BandMatrix& a, std::span<const int> nodes, std::span<const float> block) {
+  const int count = static_cast<int>(nodes.size());
+  const int size = 5 * count;
+  if (block.size() != static_cast<std::size_t>(size) * static_cast<std::size_t>(size)) {
+    throw std::invalid_argument("element block of " + std::to_string(block.size()) +
+                                " entries does not match " + std::to_string(count) + " nodes");
+  }
+  for (int h = 0; h < count; ++h) {
+    if (nodes[h] < 1 || 5 * nodes[h] > a.n()) {
+      throw std::invalid_argument("element block node " + std::to_string(nodes[h]) +
+                                  " lies outside a matrix of order " + std::to_string(a.n()));
+    }
+    if (h > 0 && nodes[h] <= nodes[h - 1]) {
+      throw std::invalid_argument("element block nodes must increase");
+    }
+  }
+  if (count > 0 && 5 * (nodes[count - 1] - nodes[0]) + 5 > a.nb()) {
+    throw std::invalid_argument("element block spans " + std::to_string(5 * (nodes[count - 1] - nodes[0]) + 5) +
+                                " band columns, more than the band width " + std::to_string(a.nb()));
+  }
+  for (int h = 1; h <= count; ++h) {
+    for (int l = h; l <= count; ++l) {
+      for (int p = 1; p <= 5; ++p) {
+        const int r = 5 * nodes[h - 1] - 5 + p;
+        for (int q = (l == h ? p : 1); q <= 5; ++q) {
+          const int row = 5 * (l - 1) + q, col = 5 * (h - 1) + p;  // on or below the diagonal
+          a.at(r, 5 * nodes[l - 1] - 5 + q - r + 1) +=
+              block[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(size) + static_cast<std::size_t>(col - 1)];
+        }
+      }
+    }
+  }
+}
+
+void condense(BandMatrix& a, std::span<const int> freeDegrees) {
+  const int n = static_cast<int>(freeDegrees.size());
+  const int nb = a.nb();
+  for (int k = 0; k < n; ++k) {
+    if (freeDegrees[k] < 1 || freeDegrees[k] > a.n() || (k > 0 && freeDegrees[k] <= freeDegrees[k - 1])) {
+      throw std::invalid_argument("free degrees must increase within 1 to " + std::to_string(a.n()));
+    }
+  }
+  std::vector<float> work(static_cast<std::size_t>(nb));
+  // Row k of the condensed matrix reads only stored row F(k) >= k, which no earlier condensed
+  // row has replaced; the work row lets row k read itself in full before it is written.
+  for (int k = 1; k <= n; ++k) {
+    const int fk = freeDegrees[k - 1];
+    std::fill(work.begin(), work.end(), 0.0f);
+    for (int m = 1; m <= nb && k + m - 1 <= n; ++m) {
+      const int distance = freeDegrees[k + m - 2] - fk;
+      if (distance >= nb) break;  // the degrees increase, so every later one is farther
+      work[m - 1] = a.at(fk, distance + 1);
+    }
+    std::copy(work.begin(), work.end(), &a.at(k, 1));
+  }
+  a.setOrder(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Band solver
+
+namespace {
+
+std::size_t index(int i, int nb) { return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb); }
+
+}  // namespace
+
+int bandFactor(BandMatrix& a) {
+  const int n = a.n(), nb = a.nb();
+  float* u = a.data();
+  std::vector<float> sum(static_cast<std::size_t>(nb));
+  for (int i = 1; i <= n; ++i) {
+    const int width = std::min(nb, n - i + 1);  // row i reaches column j = i + width - 1
+    std::fill(sum.begin(), sum.begin() + width, 0.0f);
+    // sum[j - i] = Σ U(k, i)·U(k, j) over the rows k above, in increasing k; row k reaches
+    // column k + nb - 1, so it adds to the columns j <= k + nb - 1 only.
+    for (int k = std::max(1, i - nb + 1); k < i; ++k) {
+      const float* rowK = u + index(k, nb) + (i - k);  // rowK[t] = U(k, i + t)
+      const float uki = rowK[0];
+      const int count = std::min(width, nb - (i - k));
+      for (int t = 0; t < count; ++t) sum[t] += uki * rowK[t];
+    }
+    float* rowI = u + index(i, nb);
+    const float s = rowI[0] - sum[0];
+    if (!(s > 0.0f)) return i;
+    const float pivot = std::sqrt(s);
+    rowI[0] = pivot;
+    for (int t = 1; t < width; ++t) rowI[t] = (rowI[t] - sum[t]) / pivot;
+  }
+  return 0;
+}
+
+void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
+  const int n = u.n(), nb = u.nb();
+  if (x.size() < static_cast<std::size_t>(n) || b.size() < static_cast<std::size_t>(n)) {
+    throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
+  }
+  const float* f = u.data();
+  // Forward: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i).  Row k, once z(k) is known, adds its
+  // term to the sums of the following equations, each of which thus grows in increasing k.
+  std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
+  for (int k = 1; k <= n; ++k) {
+    const float* rowK = f + index(k, nb);
+    const float z = (b[k - 1] - sum[k - 1]) / rowK[0];
+    b[k - 1] = z;
+    const int count = std::min(nb - 1, n - k);
+    float* s = sum.data() + k;  // s[t - 1] is the sum of equation k + t
+    for (int t = 1; t <= count; ++t) s[t - 1] += rowK[t] * z;
+  }
+  // Back: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over j = i + 1 … in increasing j.
+  for (int i = n; i >= 1; --i) {
+    const float* rowI = f + index(i, nb);
+    const int count = std::min(nb - 1, n - i);
+    float s = 0.0f;
+    for (int t = 1; t <= count; ++t) s += rowI[t] * x[i - 1 + t];
+    x[i - 1] = (b[i - 1] - s) / rowI[0];
+  }
+}
+
+namespace {
+
+// The solution for G right-hand sides at once, held interleaved: entry g of equation i at
+// [(i - 1)·G + g], so that the G independent sums of one equation sit side by side.
+template <int G>
+void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::vector<float>& z,
+                std::vector<float>& sum) {
+  const int n = u.n(), nb = u.nb();
+  const float* f = u.data();
+  const std::size_t len = static_cast<std::size_t>(n) * G;
+  z.resize(len);
+  sum.assign(len, 0.0f);
+  for (int i = 0; i < n; ++i) {
+    for (int g = 0; g < G; ++g) z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
+  }
+  for (int k = 1; k <= n; ++k) {
+    const float* rowK = f + index(k, nb);
+    float* zk = z.data() + static_cast<std::size_t>(k - 1) * G;
+    const float* sk = sum.data() + static_cast<std::size_t>(k - 1) * G;
+    for (int g = 0; g < G; ++g) zk[g] = (zk[g] - sk[g]) / rowK[0];
+    const int count = std::min(nb - 1, n - k);
+    for (int t = 1; t <= count; ++t) {
+      float* s = sum.data() + static_cast<std::size_t>(k - 1 + t) * G;
+      const float ukt = rowK[t];
+      for (int g = 0; g < G; ++g) s[g] += ukt * zk[g];
+    }
+  }
+  // The back step writes x over the spent sums.
+  float* xv = sum.data();
+  for (int i = n; i >= 1; --i) {
+    const float* rowI = f + index(i, nb);
+    const int count = std::min(nb - 1, n - i);
+    float s[G];
+    for (int g = 0; g < G; ++g) s[g] = 0.0f;
+    for (int t = 1; t <= count; ++t) {
+      const float* xj = xv + static_cast<std::size_t>(i - 1 + t) * G;
+      const float uit = rowI[t];
+      for (int g = 0; g < G; ++g) s[g] += uit * xj[g];
+    }
+    float* xi = xv + static_cast<std::size_t>(i - 1) * G;
+    const float* zi = z.data() + static_cast<std::size_t>(i - 1) * G;
+    for (int g = 0; g < G; ++g) xi[g] = (zi[g] - s[g]) / rowI[0];
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int g = 0; g < G; ++g) {
+      bs[g][i] = z[static_cast<std::size_t>(i) * G + g];
+      xs[g][i] = xv[static_cast<std::size_t>(i) * G + g];
+    }
+  }
+}
+
+// y(i) = Σ K(k, i)·x(k) over k = max(1, i - nb + 1) … i, then on in the same sum
+// + Σ K(i, j)·x(j) over j = i + 1 … min(n, i + nb - 1): one running sum along the full row
+// of K in increasing column, for G interleaved vectors.
+template <int G>
+void productGroup(const BandMatrix& a, const float* const* xs, float* const* ys, std::vector<float>& xv) {
+  const int n = a.n(), nb = a.nb();
+  const float* f = a.data();
+  xv.resize(static_cast<std::size_t>(n) * G);
+  for (int i = 0; i < n; ++i) {
+    for (int g = 0; g < G; ++g) xv[static_cast<std::size_t>(i) * G + g] = xs[g][i];
+  }
+  for (int i = 1; i <= n; ++i) {
+    float s[G];
+    for (int g = 0; g < G; ++g) s[g] = 0.0f;
+    for (int k = std::max(1, i - nb + 1); k <= i; ++k) {
+      const float aki = f[index(k, nb) + static_cast<std::size_t>(i - k)];
+      const float* xk = xv.data() + static_cast<std::size_t>(k - 1) * G;
+      for (int g = 0; g < G; ++g) s[g] += aki * xk[g];
+    }
+    const float* rowI = f + index(i, nb);
+    const int count = std::min(nb - 1, n - i);
+    for (int t = 1; t <= count; ++t) {
+      const float* xj = xv.data() + static_cast<std::size_t>(i - 1 + t) * G;
+      const float ait = rowI[t];
+      for (int g = 0; g < G; ++g) s[g] += ait * xj[g];
+    }
+    for (int g = 0; g < G; ++g) ys[g][i - 1] = s[g];
+  }
+}
+
+void checkBlocks(int n, int order, const VectorBlock& x, const VectorBlock& y, const char* what) {
+  if (n < 0 || n > x.cols || n > y.cols || x.rows < order || y.rows < order) {
+    throw std::invalid_argument(std::string(what) + ": blocks of " + std::to_string(x.rows) + " by " +
+                                std::to_string(x.cols) + " and " + std::to_string(y.rows) + " by " +
+                                std::to_string(y.cols) + " do not hold " + std::to_string(n) +
+                                " vectors of order " + std::to_string(order));
+  }
+}
+
+}  // namespace
+
+void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n) {
+  checkBlocks(n, u.n(), x, b, "band solution");
+  std::vector<float> z, sum;
+  int j = 1;
+  auto run = [&](auto groupWidth) {
+    constexpr int G = decltype(groupWidth)::value;
+    float* xs[G];
+    float* bs[G];
+    for (int g = 0; g < G; ++g) {
+      xs[g] = x.column(j + g);
+      bs[g] = b.column(j + g);
+    }
+    solveGroup<G>(u, xs, bs, z, sum);
+    j += G;
+  };
+  while (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
+  if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
+  if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
+}
+
+void bandProduct(const BandMatrix& a, std::span<float> x) {
+  const int n = a.n();
+  if (x.size() < static_cast<std::size_t>(n)) {
+    throw std::invalid_argument("band product vector shorter than the order " + std::to_string(n));
+  }
+  // The products are gathered apart and copied over x at the end, so x is read unchanged.
+  std::vector<float> xv, y(static_cast<std::size_t>(n));
+  const float* xs[1] = {x.data()};
+  float* ys[1] = {y.data()};
+  productGroup<1>(a, xs, ys, xv);
+  std::copy(y.begin(), y.end(), x.begin());
+}
+
+void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n) {
+  checkBlocks(n, a.n(), x, y, "band product");
+  std::vector<float> xv;
+  int j = 1;
+  auto run = [&](auto groupWidth) {
+    constexpr int G = decltype(groupWidth)::value;
+    const float* xs[G];
+    float* ys[G];
+    for (int g = 0; g < G; ++g) {
+      xs[g] = x.column(j + g);
+      ys[g] = y.column(j + g);
+    }
+    productGroup<G>(a, xs, ys, xv);
+    j += G;
+  };
+  while (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
+  if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
+  if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
+}
+
+}  // namespace platecore
