@@ -239,6 +239,26 @@ TEST(EigenRun, FixedNodeListEqualsRestrainingTheNode) {
   EXPECT_EQ(count(a, zeros), 3u);
 }
 
+TEST(EigenRun, ModeWithoutTransverseDisplacementMapsAsZeros) {
+  // Every bending degree held: only in-plane modes remain (node 1 held in u and v, node 2 in
+  // u against rigid motion in the plane).  Their maps have no largest w to scale by and show
+  // 0.00 at every node.
+  Deck d;
+  d.nx = 2;
+  d.ny = 1;
+  d.q = 2;
+  d.boundaries = {rec("(A5,4I5)", "HASIA", 1, 0, 1, 11),
+                  rec("(A5,TR3,I2,6I5)", "HASIB", 1, 2, 0, 0, 0, 0, 10),
+                  rec("(A5,4I5)", "HASIA", 1, 5, 6, 111),
+                  rec("(A5,TR3,I2,6I5)", "HASIB", 0, 0, 0, 0, 0, 0, 0)};
+  const RunOutput r = testdeck::run(d);
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(count(r, "0     0.00  0.00  0.00"), 4u);  // two rows of three nodes, two modes
+  const std::vector<double> f = testdeck::frequencies(r);
+  ASSERT_EQ(f.size(), 2u);
+  EXPECT_GT(f[0], 50.0);  // the in-plane modes of a 3 m by 2 m slab held along one edge
+}
+
 // Decks whose model differs from the plain one in a way that fixes the change of frequency.
 TEST(EigenRun, SectionLayersPointsAndBeamsChangeTheFrequenciesAsTheyShould) {
   Deck base;
