@@ -24,11 +24,20 @@
 // right-hand sides) so that they vectorise without regrouping any single sum.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 
 #include "platecore.hpp"
+
+// Kernels that run across independent results get a second build for wider vector units,
+// chosen when the program starts; both builds do the same operations in the same order.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FLOOR_VECTOR_CLONES
+#endif
 
 namespace platecore {
 
@@ -125,27 +134,111 @@ std::size_t index(int i, int nb) { return static_cast<std::size_t>(i - 1) * stat
 
 }  // namespace
 
+namespace {
+
+// The factorisation forms kRows rows of U together.  U(i, j) = (K(i, j) - S(i, j)) / U(i, i)
+// with S(i, j) = Σ U(k, i)·U(k, j) over k = max(1, j - nb + 1) … i - 1 in increasing k.  For
+// the rows i0 … i0 + kRows - 1 of a block the terms k < i0 come from rows finished before
+// the block: each such row k adds the outer product of its entries U(k, i0 + r) and
+// U(k, i0 + c) to the block's sums, a tile of kLanes columns at a time held in registers
+// across all k.  The terms i0 <= k < i then follow row by row inside the block.  Every sum
+// keeps its own increasing k; a term whose entry lies outside the band enters as an exact
+// zero, which leaves a sum begun at +0 unchanged to the bit.
+constexpr int kRows = 4;
+constexpr int kLanes = 8;
+typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
+
+inline Lanes loadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline Lanes loadLanes(const float* p, int count) {
+  Lanes v = {};
+  for (int q = 0; q < count; ++q) v[q] = p[q];
+  return v;
+}
+
+inline Lanes broadcast(float x) {
+  Lanes v;
+  for (int q = 0; q < kLanes; ++q) v[q] = x;
+  return v;
+}
+
+inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// Sums of the block's rows over the rows k < i0 finished before it: sums[r][c] for row
+// i0 + r and column i0 + c, c < columns.
+FLOOR_VECTOR_CLONES
+void blockSums(const float* u, int nb, int i0, int rows, int columns, float (*sums)[kBandColumnCapacity + 2 * kLanes]) {
+  for (int c0 = 0; c0 < columns; c0 += kLanes) {
+    Lanes acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
+    const int kLow = std::max(1, i0 + c0 - nb + 1);  // first row whose band reaches column i0 + c0
+    // Rows from kFast on reach the whole tile and the whole block of rows.
+    const bool fullTile = columns - c0 >= kLanes && rows == kRows;
+    const int kFast = fullTile ? std::max({kLow, i0 + kRows - nb, i0 + c0 + kLanes - nb}) : i0;
+    for (int k = kLow; k < std::min(kFast, i0); ++k) {
+      const float* p = u + index(k, nb) + (i0 - k);  // p[c] = U(k, i0 + c)
+      const int reach = nb - (i0 - k);               // p[c] lies in the band for c < reach
+      const int valid = std::min({kLanes, reach - c0, columns - c0});
+      const Lanes y = loadLanes(p + c0, valid);
+      const float c[kRows] = {rows > 0 && reach > 0 ? p[0] : 0.0f, rows > 1 && reach > 1 ? p[1] : 0.0f,
+                              rows > 2 && reach > 2 ? p[2] : 0.0f, rows > 3 && reach > 3 ? p[3] : 0.0f};
+      acc0 += broadcast(c[0]) * y;
+      acc1 += broadcast(c[1]) * y;
+      acc2 += broadcast(c[2]) * y;
+      acc3 += broadcast(c[3]) * y;
+    }
+    const float* p = u + index(std::max(kFast, 1), nb) + (i0 - std::max(kFast, 1));
+    for (int k = kFast; k < i0; ++k, p += nb - 1) {
+      const Lanes y = loadLanes(p + c0);
+      acc0 += broadcast(p[0]) * y;
+      acc1 += broadcast(p[1]) * y;
+      acc2 += broadcast(p[2]) * y;
+      acc3 += broadcast(p[3]) * y;
+    }
+    storeLanes(sums[0] + c0, acc0);
+    storeLanes(sums[1] + c0, acc1);
+    storeLanes(sums[2] + c0, acc2);
+    storeLanes(sums[3] + c0, acc3);
+  }
+}
+
+}  // namespace
+
 int bandFactor(BandMatrix& a) {
   const int n = a.n(), nb = a.nb();
+  if (nb > kBandColumnCapacity) {
+    throw std::invalid_argument("band width " + std::to_string(nb) + " exceeds " + std::to_string(kBandColumnCapacity));
+  }
   float* u = a.data();
-  std::vector<float> sum(static_cast<std::size_t>(nb));
-  for (int i = 1; i <= n; ++i) {
-    const int width = std::min(nb, n - i + 1);  // row i reaches column j = i + width - 1
-    std::fill(sum.begin(), sum.begin() + width, 0.0f);
-    // sum[j - i] = Σ U(k, i)·U(k, j) over the rows k above, in increasing k; row k reaches
-    // column k + nb - 1, so it adds to the columns j <= k + nb - 1 only.
-    for (int k = std::max(1, i - nb + 1); k < i; ++k) {
-      const float* rowK = u + index(k, nb) + (i - k);  // rowK[t] = U(k, i + t)
-      const float uki = rowK[0];
-      const int count = std::min(width, nb - (i - k));
-      for (int t = 0; t < count; ++t) sum[t] += uki * rowK[t];
+  alignas(32) static thread_local float sums[kRows][kBandColumnCapacity + 2 * kLanes];
+  for (int i0 = 1; i0 <= n; i0 += kRows) {
+    const int rows = std::min(kRows, n - i0 + 1);
+    for (auto& row : sums) std::fill(std::begin(row), std::end(row), 0.0f);
+    // Columns i0 + c that rows before the block reach: c <= nb - 2, and within the matrix.
+    const int columns = std::min(nb - 1, n - i0 + 1);
+    blockSums(u, nb, i0, rows, columns, sums);
+    for (int r = 0; r < rows; ++r) {
+      const int i = i0 + r;
+      float* s = sums[r];
+      // The rows of the block above row i, in increasing k.
+      for (int k = i0; k < i; ++k) {
+        if (i - k > nb - 1) continue;  // U(k, i) lies outside the band
+        const float* rowK = u + index(k, nb);
+        const float uki = rowK[i - k];
+        const int last = std::min(k + nb - 1, n);  // row k reaches column last
+        for (int j = i; j <= last; ++j) s[j - i0] += uki * rowK[j - k];
+      }
+      float* rowI = u + index(i, nb);
+      const float d = rowI[0] - s[r];
+      if (!(d > 0.0f)) return i;
+      const float pivot = std::sqrt(d);
+      rowI[0] = pivot;
+      const int width = std::min(nb, n - i + 1);
+      for (int t = 1; t < width; ++t) rowI[t] = (rowI[t] - s[r + t]) / pivot;
     }
-    float* rowI = u + index(i, nb);
-    const float s = rowI[0] - sum[0];
-    if (!(s > 0.0f)) return i;
-    const float pivot = std::sqrt(s);
-    rowI[0] = pivot;
-    for (int t = 1; t < width; ++t) rowI[t] = (rowI[t] - sum[t]) / pivot;
   }
   return 0;
 }

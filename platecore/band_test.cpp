@@ -91,7 +91,8 @@ std::vector<float> randomVector(int n, unsigned seed) {
 bool sameBits(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * n) == 0; }
 
 struct Shape { int n, nb; };
-const Shape shapes[] = {{1, 1}, {5, 1}, {9, 2}, {20, 7}, {3, 5}, {6, 6}, {40, 13}, {70, 33}, {300, 64}};
+const Shape shapes[] = {{1, 1}, {5, 1}, {9, 2}, {20, 7}, {3, 5}, {6, 6}, {7, 4},
+                        {40, 13}, {70, 33}, {129, 41}, {300, 64}, {503, 120}};
 
 }  // namespace
 
@@ -166,6 +167,10 @@ TEST(BandFactor, NamesTheEquationWhosePivotFails) {
   BandMatrix c(2, 1);
   c.at(1, 1) = -1.0f;
   EXPECT_EQ(bandFactor(c), 1);
+  // Deep inside a wide band, in the middle of a block of rows formed together.
+  BandMatrix d = randomBand(60, 19, 2u);
+  d.at(38, 1) = -1.0f;
+  EXPECT_EQ(bandFactor(d), 38);
 }
 
 TEST(BandSolve, MatchesTheFormulasAndInvertsTheProduct) {
