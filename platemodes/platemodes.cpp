@@ -63,7 +63,8 @@ void checkOutcome(records::OutputFile& report, const EigenSolution& s) {
     throw records::RunError(
         report.fileName() + ": the projected mass matrix of step " + std::to_string(s.step) +
         " lost positive definiteness at vector " + std::to_string(s.breakdownVector) +
-        "; change the number of iteration vectors q (fewer is not always better); no results written");
+        "; change the number of iteration vectors q (fewer is not always better), or hold the plate "
+        "against rigid motion; no results written");
   }
 }
 

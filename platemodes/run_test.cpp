@@ -432,6 +432,23 @@ TEST(EigenRun, RejectsDecksBeyondItsCapacitiesWithOneLine) {
   }
 }
 
+TEST(EigenRun, PlateFreeToMoveStopsOnANegativeFirstEigenvalue) {
+  // No restraint at all: rounding leaves the factor of the singular stiffness positive, and
+  // the iteration meets a negative lowest eigenvalue.  The report ends with that step's
+  // lines; the console names the failure.
+  Deck d;
+  d.q = 4;
+  d.boundaries = {rec("(A5,4I5)", "HASIA", 1, -1, 1, 0), rec("(A5,TR3,I2,6I5)", "HASIB", 0),
+                  rec("(A5,4I5)", "HASIA", 1, -1, 1, 0), rec("(A5,TR3,I2,6I5)", "HASIB", 0)};
+  const RunOutput r = testdeck::run(d);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.console.find("eigen-r.txt: the lowest eigenvalue of step "), std::string::npos) << r.console;
+  EXPECT_NE(r.console.find("is negative"), std::string::npos) << r.console;
+  ASSERT_GE(r.report.size(), 2u);
+  EXPECT_EQ(r.report[r.report.size() - 1].substr(0, 11), "0        -0");
+  EXPECT_NE(r.report[r.report.size() - 2].find("IN SUBSPACE"), std::string::npos);
+}
+
 TEST(EigenRun, NodeWithoutElementsIsNamedByItsDegree) {
   Deck d;
   d.removal = {"    1    0", "   24", ""};
