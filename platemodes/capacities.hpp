@@ -12,6 +12,7 @@ inline constexpr int kLayerCapacity = 3;            // layers of one section typ
 inline constexpr int kListNodeCapacity = 5;         // nodes of one boundary list record
 inline constexpr int kPointNodeCapacity = 11;       // nodes of one point-mass or spring record
 inline constexpr int kBandWidthCapacity = 700;      // 5·NY + 15
+inline constexpr int kRowCapacity = (kBandWidthCapacity - 15) / 5;  // NY, by the band width
 
 // Lists a deck may give beyond the arrays above.
 inline constexpr int kSpacingGroupCapacity = 99;    // groups per direction (a two-digit field)

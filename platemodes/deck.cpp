@@ -203,7 +203,6 @@ void readPlateRecords(InputFile& deck, SlabModel& model) {
   deck.read("(2F10.3,2I5,F10.3,I5)", xLength, yLength, nx, ny, tol, freqListFlag);
   const int line = deck.firstLineOfLastRead();
   requireRange(deck, line, "NX (X-division)", nx, 1, kElementCapacity);
-  constexpr int kRowCapacity = (kBandWidthCapacity - 15) / 5;
   requireRange(deck, line, "NY (Y-division)", ny, 1, kRowCapacity,
                "1 to " + std::to_string(kRowCapacity) + " (band width 5*NY+15 at most " +
                    std::to_string(kBandWidthCapacity) + ")");

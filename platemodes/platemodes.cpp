@@ -58,6 +58,12 @@ void checkOutcome(records::OutputFile& report, const EigenSolution& s) {
                             std::to_string(s.step) + " is negative (" + shownReal(s.lambda[0]) +
                             "): the model is not held against rigid motion; no results written");
   }
+  if (s.outcome == Outcome::NotANumber) {
+    report.close();
+    throw records::RunError(report.fileName() + ": the eigenvalues of step " + std::to_string(s.step) +
+                            " are no numbers (the solution overflowed): hold the plate against "
+                            "rigid motion; no results written");
+  }
   if (s.outcome == Outcome::MassBreakdown) {
     report.close();
     throw records::RunError(

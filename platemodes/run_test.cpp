@@ -219,6 +219,31 @@ TEST(EigenRun, DecksOfTheSameModelGiveTheSameReport) {
   }
 }
 
+TEST(EigenRun, SpacingGroupsContinueOnFurtherRecords) {
+  // Thirty column groups of one column each: the count record holds GX and 29 counts and
+  // continues on a second record; the thirty widths take five records of seven.
+  Deck plain;
+  plain.nx = 30;
+  plain.ny = 2;
+  plain.xLength = 6000.0f;
+  Deck grouped = plain;
+  grouped.spacingMode = 1;
+  std::vector<int> counts = {30};
+  std::vector<float> widths;
+  for (int g = 0; g < 30; ++g) {
+    counts.push_back(1);
+    widths.push_back(200.0f);
+  }
+  grouped.spacing = {rec("(30I2)", counts), rec("(7F10.3)", widths), rec("(30I2)", 1, 2),
+                     rec("(7F10.3)", 1000.0f)};
+  ASSERT_EQ(std::count(grouped.spacing[0].begin(), grouped.spacing[0].end(), '\n'), 1);
+  const RunOutput a = testdeck::run(plain);
+  const RunOutput b = testdeck::run(grouped);
+  ASSERT_EQ(a.status, 0) << a.console;
+  ASSERT_EQ(b.status, 0) << b.console;
+  EXPECT_EQ(a.report, b.report);
+}
+
 TEST(EigenRun, FixedNodeListEqualsRestrainingTheNode) {
   Deck fixed;
   fixed.removal = {"    0    1", "", "   18"};

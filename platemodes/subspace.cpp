@@ -97,6 +97,13 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
       return result;
     }
     writeStep(report, step, projected);
+    for (const float lambda : projected.lambda) {
+      if (std::isnan(lambda)) {
+        result.outcome = EigenSolution::Outcome::NotANumber;
+        result.lambda = projected.lambda;
+        return result;
+      }
+    }
     if (projected.lambda[0] < 0.0f) {
       result.outcome = EigenSolution::Outcome::NegativeFirst;
       result.lambda = projected.lambda;

@@ -17,6 +17,7 @@ struct EigenSolution {
     NotConverged,   // 52 steps were made; the vectors are those of the last step
     NegativeFirst,  // the lowest eigenvalue of a step was negative: no results
     MassBreakdown,  // the projected mass lost positive definiteness: no results
+    NotANumber,     // an eigenvalue of a step was no number (overflow in the solution)
   };
   Outcome outcome = Outcome::Converged;
   int step = 0;                 // the iteration counter at the end (from 0)

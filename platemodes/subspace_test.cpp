@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +212,28 @@ TEST(SubspaceIteration, OneVectorMakesOneStep) {
   EXPECT_EQ(lines[0], "0          0COUNT   1 IN SUBSPACE");
 }
 
+TEST(SubspaceIteration, NegativeHigherEigenvalueHasNoFrequency) {
+  // K = diag(2, -5) with the factor of diag(2, 5): the projected problem has the eigenvalues
+  // 2 and -5; the sort keeps 2 first (a negative running value takes no later entry), and
+  // the frequency of -5 is no number but +∞, which the report prints as asterisks.
+  platecore::BandMatrix k(2, 1), m(2, 1), u(2, 1);
+  k.at(1, 1) = 2.0f;
+  k.at(2, 1) = -5.0f;
+  m.at(1, 1) = m.at(2, 1) = 1.0f;
+  u.at(1, 1) = std::sqrt(2.0f);
+  u.at(2, 1) = std::sqrt(5.0f);
+  testsupport::TempDir dir;
+  records::OutputFile report(3, dir.file("eigen-r.txt"));
+  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, report);
+  report.close();
+  ASSERT_EQ(s.outcome, EigenSolution::Outcome::Converged);
+  EXPECT_NEAR(s.lambda[0], 2.0f, 1e-5);
+  EXPECT_NEAR(s.lambda[1], -5.0f, 1e-5);
+  EXPECT_NEAR(s.frequency[0], std::sqrt(2.0) / 2 / 3.14159265358979, 1e-6);
+  EXPECT_TRUE(std::isinf(s.frequency[1]));
+  EXPECT_EQ(records::format("(F8.2)", s.frequency[1]).front(), "********");
+}
+
 TEST(SubspaceIteration, NegativeFirstEigenvalueStopsAfterItsLines) {
   // K = -I with the factor of +I: the projected stiffness is negative.
   platecore::BandMatrix k(5, 1), m(5, 1), u(5, 1);
@@ -227,6 +250,22 @@ TEST(SubspaceIteration, NegativeFirstEigenvalueStopsAfterItsLines) {
   EXPECT_EQ(s.step, 0);
   EXPECT_LT(s.lambda[0], 0.0f);
   EXPECT_EQ(testsupport::readLines(dir.file("eigen-r.txt")).size(), 2u);
+}
+
+TEST(SubspaceIteration, EigenvaluesThatAreNoNumbersStopTheSolution) {
+  platecore::BandMatrix k(3, 1), m(3, 1), u(3, 1);
+  for (int i = 1; i <= 3; ++i) {
+    k.at(i, 1) = 1.0f;
+    m.at(i, 1) = 1.0f;
+    u.at(i, 1) = 1.0f;
+  }
+  k.at(2, 1) = std::numeric_limits<float>::infinity();
+  testsupport::TempDir dir;
+  records::OutputFile report(3, dir.file("eigen-r.txt"));
+  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, report);
+  report.close();
+  EXPECT_EQ(s.outcome, EigenSolution::Outcome::NotANumber);
+  EXPECT_EQ(s.step, 0);
 }
 
 TEST(SubspaceIteration, LostMassDefinitenessIsReported) {
