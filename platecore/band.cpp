@@ -171,7 +171,7 @@ inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 // Sums of the block's rows over the rows k < i0 finished before it: sums[r][c] for row
 // i0 + r and column i0 + c, c < columns.
 FLOOR_VECTOR_CLONES
-void blockSums(const float* u, int nb, int i0, int rows, int columns, float (*sums)[kBandColumnCapacity + 2 * kLanes]) {
+void blockSums(const float* u, int nb, int i0, int rows, int columns, float* const* sums) {
   for (int c0 = 0; c0 < columns; c0 += kLanes) {
     Lanes acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
     const int kLow = std::max(1, i0 + c0 - nb + 1);  // first row whose band reaches column i0 + c0
@@ -276,14 +276,16 @@ void productOne(const float* f, int n, int nb, const float* x, float* y) {
 
 int bandFactor(BandMatrix& a) {
   const int n = a.n(), nb = a.nb();
-  if (nb > kBandColumnCapacity) {
-    throw std::invalid_argument("band width " + std::to_string(nb) + " exceeds " + std::to_string(kBandColumnCapacity));
-  }
   float* u = a.data();
-  alignas(32) static thread_local float sums[kRows][kBandColumnCapacity + 2 * kLanes];
+  // The sums of the block's rows, row r at sums + r·stride, column i0 + c at offset c.
+  const int stride = nb + 2 * kLanes;
+  static thread_local std::vector<float> work;
+  work.resize(static_cast<std::size_t>(kRows) * static_cast<std::size_t>(stride));
+  float* sums[kRows];
+  for (int r = 0; r < kRows; ++r) sums[r] = work.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
   for (int i0 = 1; i0 <= n; i0 += kRows) {
     const int rows = std::min(kRows, n - i0 + 1);
-    for (auto& row : sums) std::fill(std::begin(row), std::end(row), 0.0f);
+    std::fill(work.begin(), work.end(), 0.0f);
     // Columns i0 + c that rows before the block reach: c <= nb - 2, and within the matrix.
     const int columns = std::min(nb - 1, n - i0 + 1);
     blockSums(u, nb, i0, rows, columns, sums);

@@ -69,6 +69,24 @@ TEST(PlateStiffness, KnownEntriesOfARectangle) {
   for (const EntryCase& c : cases) expectExact(k, c.i, c.j, c.value, "2 by 3");
 }
 
+TEST(PlateStiffness, EntriesAreRoundedOnceFromTheExactIntegral) {
+  // Thickness 0.125 is held exactly, so the exact entries are those of the 2 by 3 element
+  // scaled by (1.25)^1 (stretching), (1.25)^2 (coupling) and (1.25)^3 (bending), and each
+  // computed entry must be the nearest 32-bit real to its exact value.
+  const Matrix20 k = isotropic(2.0f, 3.0f, 0.125f, 1000.0f, 0.25f);
+  const double s = 1.25;
+  const EntryCase cases[] = {
+      {u(1), u(1), 560.0 / 9 * s},            {w(1), w(1), 4816.0 / 6075 * s * s * s},
+      {w(1), t2(1), 392.0 / 675 * s * s * s}, {u(1), t2(1), -26.0 / 9 * s * s},
+      {t1(1), t1(1), 856.0 / 2025 * s * s * s},
+  };
+  for (const EntryCase& c : cases) {
+    const float got = at(k, c.i, c.j);
+    const float nearest = static_cast<float>(c.value);
+    EXPECT_EQ(got, nearest) << c.i << " " << c.j << ": " << got << " for " << c.value;
+  }
+}
+
 TEST(PlateStiffness, LayersOfOneMaterialActAsOneLayer) {
   const Matrix20 one = isotropic(0.3f, 0.25f, 0.15f, 2.1e9f, 0.2f);
   const Matrix20 three = plateStiffness(0.3f, 0.25f, 3, 0.05f, 0.06f, 0.04f, 1, 1, 1, 1, 1, 1, 1, 1,
