@@ -564,20 +564,25 @@ Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, floa
   Sum<20> m;
 
   // Translational bending inertia: ρ·t·dx·dy/25200 · T·M̂·T on the bending block.
+  // A general T is allowed; its zero entries add exact zeros and are passed over.
   std::array<Pair, 144> tm{}, tmt{};
   for (int i = 0; i < 12; ++i)
-    for (int l = 0; l < 12; ++l) {
-      Pair s;
-      for (int k = 0; k < 12; ++k) {
-        s = s + exact(t[static_cast<std::size_t>(i) * 12 + k]) * fromInteger(kUnitBendingMass[k][l]);
+    for (int k = 0; k < 12; ++k) {
+      const float tik = t[static_cast<std::size_t>(i) * 12 + k];
+      if (tik == 0.0f) continue;
+      for (int l = 0; l < 12; ++l) {
+        Pair& s = tm[static_cast<std::size_t>(i) * 12 + l];
+        s = s + exact(tik) * fromInteger(kUnitBendingMass[k][l]);
       }
-      tm[static_cast<std::size_t>(i) * 12 + l] = s;
     }
-  for (int i = 0; i < 12; ++i)
+  for (int l = 0; l < 12; ++l)
     for (int j = 0; j < 12; ++j) {
-      Pair s;
-      for (int l = 0; l < 12; ++l) s = s + tm[static_cast<std::size_t>(i) * 12 + l] * exact(t[static_cast<std::size_t>(l) * 12 + j]);
-      tmt[static_cast<std::size_t>(i) * 12 + j] = s;
+      const float tlj = t[static_cast<std::size_t>(l) * 12 + j];
+      if (tlj == 0.0f) continue;
+      for (int i = 0; i < 12; ++i) {
+        Pair& s = tmt[static_cast<std::size_t>(i) * 12 + j];
+        s = s + tm[static_cast<std::size_t>(i) * 12 + l] * exact(tlj);
+      }
     }
   const Pair bendingScale = mass / exact(25200.0f);
   auto position = [](int k) { return 5 * (k / 3) + 2 + k % 3; };
