@@ -349,12 +349,13 @@ FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float
     const float* rowK = f + index(k, nb);
     float* zk = z.data() + static_cast<std::size_t>(k - 1) * G;
     const float* sk = sum.data() + static_cast<std::size_t>(k - 1) * G;
-    for (int g = 0; g < G; ++g) zk[g] = (zk[g] - sk[g]) / rowK[0];
+    float zl[G];  // a local copy, which the sums below cannot alias
+    for (int g = 0; g < G; ++g) zk[g] = zl[g] = (zk[g] - sk[g]) / rowK[0];
     const int count = std::min(nb - 1, n - k);
     for (int t = 1; t <= count; ++t) {
       float* s = sum.data() + static_cast<std::size_t>(k - 1 + t) * G;
       const float ukt = rowK[t];
-      for (int g = 0; g < G; ++g) s[g] += ukt * zk[g];
+      for (int g = 0; g < G; ++g) s[g] += ukt * zl[g];
     }
   }
   // The back step writes x over the spent sums.
@@ -437,7 +438,8 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n) {
     solveGroup<G>(u, xs, bs, z, sum);
     j += G;
   };
-  while (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
+  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
   if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
   if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
   if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
@@ -469,7 +471,8 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
     productGroup<G>(a, xs, ys, xv);
     j += G;
   };
-  while (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
+  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
   if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
   if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
   if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
