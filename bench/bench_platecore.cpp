@@ -131,6 +131,27 @@ void BM_bandProduct1(benchmark::State& state) {
   }
 }
 
+// The element routines: once per distinct element of a run.
+void BM_plateStiffness(benchmark::State& state) {
+  float dx = 0.25f;
+  for (auto _ : state) {
+    const platecore::Matrix20 k = platecore::plateStiffness(dx, 0.2f, 2, 0.15f, 0.05f, 0.0f, 1, 1, 1, 1, 1, 1, 1, 1,
+                                                            1, 1, 1, 1, 2.1e9f, 1.0e9f, 0.0f, 0.2f, 0.25f, 0.0f);
+    benchmark::DoNotOptimize(k.data());
+    dx = dx == 0.25f ? 0.3f : 0.25f;
+  }
+}
+
+void BM_plateMass(benchmark::State& state) {
+  for (auto _ : state) {
+    const platecore::Matrix20 m = platecore::plateMass(platecore::bendingScaling(0.25f, 0.2f), 245.0f, 0.2f, 0.25f, 0.2f);
+    benchmark::DoNotOptimize(m.data());
+  }
+}
+
+BENCHMARK(BM_plateStiffness)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_plateMass)->Unit(benchmark::kMicrosecond);
+
 #ifdef FLOOR_HAVE_LAPACK
 void BM_lapack_spbtrf(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), nb = static_cast<int>(state.range(1));

@@ -171,7 +171,7 @@ inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 // Sums of the block's rows over the rows k < i0 finished before it: sums[r][c] for row
 // i0 + r and column i0 + c, c < columns.
 FLOOR_VECTOR_CLONES
-void blockSums(const float* u, int nb, int i0, int rows, int columns, float (*sums)[kBandColumnCapacity + 2 * kLanes]) {
+void blockSums(const float* u, int nb, int i0, int rows, int columns, float* const* sums) {
   for (int c0 = 0; c0 < columns; c0 += kLanes) {
     Lanes acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
     const int kLow = std::max(1, i0 + c0 - nb + 1);  // first row whose band reaches column i0 + c0
@@ -205,18 +205,87 @@ void blockSums(const float* u, int nb, int i0, int rows, int columns, float (*su
   }
 }
 
+// Forward step for one right-hand side: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i), written
+// over b.  Row k, once z(k) is known, adds its term to the sums of the equations after it,
+// so every sum grows in increasing k while one row's terms go to independent sums at once.
+FLOOR_VECTOR_CLONES
+void forwardOne(const float* f, int n, int nb, float* b, float* sum) {
+  for (int k = 1; k <= n; ++k) {
+    const float* rowK = f + index(k, nb);
+    const float z = (b[k - 1] - sum[k - 1]) / rowK[0];
+    b[k - 1] = z;
+    const int count = std::min(nb - 1, n - k);
+    float* s = sum + k;         // s[t] is the sum of equation k + 1 + t
+    const float* e = rowK + 1;  // e[t] = U(k, k + 1 + t)
+    const Lanes zz = broadcast(z);
+    int t = 0;
+    for (; t + kLanes <= count; t += kLanes) storeLanes(s + t, loadLanes(s + t) + loadLanes(e + t) * zz);
+    for (; t < count; ++t) s[t] += e[t] * z;
+  }
+}
+
+// Product for one vector, kLanes rows at a time: y(i) is one running sum along the full row
+// i of K in increasing column, the part left of and on the diagonal (the entries K(k, i) of
+// the rows above) first, then the part right of it.  The left parts of consecutive rows
+// share each row k above, so they run side by side in the lanes; the right parts are one
+// running sum per row, interleaved.
+FLOOR_VECTOR_CLONES
+void productOne(const float* f, int n, int nb, const float* x, float* y) {
+  for (int i0 = 1; i0 <= n; i0 += kLanes) {
+    const int rows = std::min(kLanes, n - i0 + 1);
+    const bool full = rows == kLanes;
+    Lanes acc = {};
+    const int kLow = std::max(1, i0 - nb + 1);
+    const int kFastLow = full ? std::max(kLow, i0 + kLanes - nb) : i0 + rows;
+    const int kFastHigh = full ? i0 : i0 - 1;
+    auto slow = [&](int k) {
+      const float* rowK = f + index(k, nb);
+      Lanes v = {};
+      for (int r = 0; r < rows; ++r) {
+        const int off = i0 + r - k;  // K(k, i0 + r) is band entry (k, off + 1)
+        if (off >= 0 && off < nb) v[r] = rowK[off];
+      }
+      acc += v * broadcast(x[k - 1]);
+    };
+    int k = kLow;
+    for (; k < std::min(kFastLow, i0 + rows); ++k) slow(k);
+    for (; k <= kFastHigh; ++k) acc += loadLanes(f + index(k, nb) + (i0 - k)) * broadcast(x[k - 1]);
+    for (; k < i0 + rows; ++k) slow(k);
+
+    float s[kLanes];
+    for (int r = 0; r < kLanes; ++r) s[r] = acc[r];
+    if (full && i0 + kLanes - 1 + nb - 1 <= n) {
+      const float* rowI = f + index(i0, nb);
+      for (int d = 1; d < nb; ++d) {
+        const float* xd = x + (i0 - 1 + d);
+        for (int r = 0; r < kLanes; ++r) s[r] += rowI[static_cast<std::size_t>(r) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(d)] * xd[r];
+      }
+    } else {
+      for (int r = 0; r < rows; ++r) {
+        const int i = i0 + r;
+        const float* rowI = f + index(i, nb);
+        const int count = std::min(nb - 1, n - i);
+        for (int d = 1; d <= count; ++d) s[r] += rowI[d] * x[i - 1 + d];
+      }
+    }
+    for (int r = 0; r < rows; ++r) y[i0 + r - 1] = s[r];
+  }
+}
+
 }  // namespace
 
 int bandFactor(BandMatrix& a) {
   const int n = a.n(), nb = a.nb();
-  if (nb > kBandColumnCapacity) {
-    throw std::invalid_argument("band width " + std::to_string(nb) + " exceeds " + std::to_string(kBandColumnCapacity));
-  }
   float* u = a.data();
-  alignas(32) static thread_local float sums[kRows][kBandColumnCapacity + 2 * kLanes];
+  // The sums of the block's rows, row r at sums + r·stride, column i0 + c at offset c.
+  const int stride = nb + 2 * kLanes;
+  static thread_local std::vector<float> work;
+  work.resize(static_cast<std::size_t>(kRows) * static_cast<std::size_t>(stride));
+  float* sums[kRows];
+  for (int r = 0; r < kRows; ++r) sums[r] = work.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
   for (int i0 = 1; i0 <= n; i0 += kRows) {
     const int rows = std::min(kRows, n - i0 + 1);
-    for (auto& row : sums) std::fill(std::begin(row), std::end(row), 0.0f);
+    std::fill(work.begin(), work.end(), 0.0f);
     // Columns i0 + c that rows before the block reach: c <= nb - 2, and within the matrix.
     const int columns = std::min(nb - 1, n - i0 + 1);
     blockSums(u, nb, i0, rows, columns, sums);
@@ -249,17 +318,8 @@ void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
     throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
   }
   const float* f = u.data();
-  // Forward: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i).  Row k, once z(k) is known, adds its
-  // term to the sums of the following equations, each of which thus grows in increasing k.
   std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
-  for (int k = 1; k <= n; ++k) {
-    const float* rowK = f + index(k, nb);
-    const float z = (b[k - 1] - sum[k - 1]) / rowK[0];
-    b[k - 1] = z;
-    const int count = std::min(nb - 1, n - k);
-    float* s = sum.data() + k;  // s[t - 1] is the sum of equation k + t
-    for (int t = 1; t <= count; ++t) s[t - 1] += rowK[t] * z;
-  }
+  forwardOne(f, n, nb, b.data(), sum.data());
   // Back: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over j = i + 1 … in increasing j.
   for (int i = n; i >= 1; --i) {
     const float* rowI = f + index(i, nb);
@@ -275,7 +335,7 @@ namespace {
 // The solution for G right-hand sides at once, held interleaved: entry g of equation i at
 // [(i - 1)·G + g], so that the G independent sums of one equation sit side by side.
 template <int G>
-void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::vector<float>& z,
+FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::vector<float>& z,
                 std::vector<float>& sum) {
   const int n = u.n(), nb = u.nb();
   const float* f = u.data();
@@ -289,12 +349,13 @@ void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::ve
     const float* rowK = f + index(k, nb);
     float* zk = z.data() + static_cast<std::size_t>(k - 1) * G;
     const float* sk = sum.data() + static_cast<std::size_t>(k - 1) * G;
-    for (int g = 0; g < G; ++g) zk[g] = (zk[g] - sk[g]) / rowK[0];
+    float zl[G];  // a local copy, which the sums below cannot alias
+    for (int g = 0; g < G; ++g) zk[g] = zl[g] = (zk[g] - sk[g]) / rowK[0];
     const int count = std::min(nb - 1, n - k);
     for (int t = 1; t <= count; ++t) {
       float* s = sum.data() + static_cast<std::size_t>(k - 1 + t) * G;
       const float ukt = rowK[t];
-      for (int g = 0; g < G; ++g) s[g] += ukt * zk[g];
+      for (int g = 0; g < G; ++g) s[g] += ukt * zl[g];
     }
   }
   // The back step writes x over the spent sums.
@@ -325,7 +386,7 @@ void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::ve
 // + Σ K(i, j)·x(j) over j = i + 1 … min(n, i + nb - 1): one running sum along the full row
 // of K in increasing column, for G interleaved vectors.
 template <int G>
-void productGroup(const BandMatrix& a, const float* const* xs, float* const* ys, std::vector<float>& xv) {
+FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const float* const* xs, float* const* ys, std::vector<float>& xv) {
   const int n = a.n(), nb = a.nb();
   const float* f = a.data();
   xv.resize(static_cast<std::size_t>(n) * G);
@@ -377,7 +438,8 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n) {
     solveGroup<G>(u, xs, bs, z, sum);
     j += G;
   };
-  while (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
+  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
   if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
   if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
   if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
@@ -389,10 +451,8 @@ void bandProduct(const BandMatrix& a, std::span<float> x) {
     throw std::invalid_argument("band product vector shorter than the order " + std::to_string(n));
   }
   // The products are gathered apart and copied over x at the end, so x is read unchanged.
-  std::vector<float> xv, y(static_cast<std::size_t>(n));
-  const float* xs[1] = {x.data()};
-  float* ys[1] = {y.data()};
-  productGroup<1>(a, xs, ys, xv);
+  std::vector<float> y(static_cast<std::size_t>(n));
+  productOne(a.data(), n, a.nb(), x.data(), y.data());
   std::copy(y.begin(), y.end(), x.begin());
 }
 
@@ -411,7 +471,8 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
     productGroup<G>(a, xs, ys, xv);
     j += G;
   };
-  while (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
+  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
   if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
   if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
   if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
