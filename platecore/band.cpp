@@ -1,0 +1,481 @@
+// Band storage of symmetric matrices, the addition of element blocks, condensation to the
+// free degrees, and the band Cholesky solver with its products.
+//
+// Storage of a BandMatrix of order n and band width nb: row by row, the nb stored entries of
+// a row side by side, entry (i, m) at v[(i - 1)·nb + (m - 1)].  Row i holds the full entries
+// (i, i) … (i, i + nb - 1) of the upper triangle.  A 6 by 6 matrix of band width 3:
+//
+//      full matrix (upper triangle)          stored rows (m = 1, 2, 3)
+//      a11 a12 a13  .   .   .                 v[ 0.. 2]  a11 a12 a13
+//       .  a22 a23 a24  .   .                 v[ 3.. 5]  a22 a23 a24
+//       .   .  a33 a34 a35  .                 v[ 6.. 8]  a33 a34 a35
+//       .   .   .  a44 a45 a46                v[ 9..11]  a44 a45 a46
+//       .   .   .   .  a55 a56                v[12..14]  a55 a56  *
+//       .   .   .   .   .  a66                v[15..17]  a66  *   *
+//
+// The entries marked * lie outside the matrix (i + m - 1 > n): no routine reads them, and
+// assembly and condensation leave them zero.  The lower triangle is the mirror image: the full
+// entry (j, i), j > i, is the stored entry (i, j - i + 1).  Rows are contiguous because the
+// factorisation and the solutions run along rows; the factor U (K = UᵀU) takes the place of K
+// in the same layout, entry (i, m) holding U(i, i + m - 1).
+//
+// Every sum below is accumulated from zero in increasing index order, as the formulas state
+// it; loops run across independent results (different columns of one factor row, different
+// right-hand sides) so that they vectorise without regrouping any single sum.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "platecore.hpp"
+
+// Kernels that run across independent results get a second build for wider vector units,
+// chosen when the program starts; both builds do the same operations in the same order.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FLOOR_VECTOR_CLONES
+#endif
+
+namespace platecore {
+
+BandMatrix::BandMatrix(int n, int nb) : n_(n), nb_(nb) {
+  if (n < 0 || nb < 1) {
+    throw std::invalid_argument("band matrix needs n >= 0 and a band width of at least 1, got n = " +
+                                std::to_string(n) + ", nb = " + std::to_string(nb));
+  }
+  v_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(nb), 0.0f);
+}
+
+float& BandMatrix::at(int i, int m) {
+  return v_[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_) + static_cast<std::size_t>(m - 1)];
+}
+
+float BandMatrix::at(int i, int m) const {
+  return v_[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_) + static_cast<std::size_t>(m - 1)];
+}
+
+void BandMatrix::setOrder(int n) {
+  if (n < 0 || static_cast<std::size_t>(n) * static_cast<std::size_t>(nb_) > v_.size()) {
+    throw std::invalid_argument("band matrix order " + std::to_string(n) + " exceeds its storage");
+  }
+  n_ = n;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Assembly and condensation
+
+void addElementBlock(BandMatrix& a, std::span<const int> nodes, std::span<const float> block) {
+  const int count = static_cast<int>(nodes.size());
+  const int size = 5 * count;
+  if (block.size() != static_cast<std::size_t>(size) * static_cast<std::size_t>(size)) {
+    throw std::invalid_argument("element block of " + std::to_string(block.size()) +
+                                " entries does not match " + std::to_string(count) + " nodes");
+  }
+  for (int h = 0; h < count; ++h) {
+    if (nodes[h] < 1 || 5 * nodes[h] > a.n()) {
+      throw std::invalid_argument("element block node " + std::to_string(nodes[h]) +
+                                  " lies outside a matrix of order " + std::to_string(a.n()));
+    }
+    if (h > 0 && nodes[h] <= nodes[h - 1]) {
+      throw std::invalid_argument("element block nodes must increase");
+    }
+  }
+  if (count > 0 && 5 * (nodes[count - 1] - nodes[0]) + 5 > a.nb()) {
+    throw std::invalid_argument("element block spans " + std::to_string(5 * (nodes[count - 1] - nodes[0]) + 5) +
+                                " band columns, more than the band width " + std::to_string(a.nb()));
+  }
+  for (int h = 1; h <= count; ++h) {
+    for (int l = h; l <= count; ++l) {
+      for (int p = 1; p <= 5; ++p) {
+        const int r = 5 * nodes[h - 1] - 5 + p;
+        for (int q = (l == h ? p : 1); q <= 5; ++q) {
+          const int row = 5 * (l - 1) + q, col = 5 * (h - 1) + p;  // on or below the diagonal
+          a.at(r, 5 * nodes[l - 1] - 5 + q - r + 1) +=
+              block[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(size) + static_cast<std::size_t>(col - 1)];
+        }
+      }
+    }
+  }
+}
+
+void condense(BandMatrix& a, std::span<const int> freeDegrees) {
+  const int n = static_cast<int>(freeDegrees.size());
+  const int nb = a.nb();
+  for (int k = 0; k < n; ++k) {
+    if (freeDegrees[k] < 1 || freeDegrees[k] > a.n() || (k > 0 && freeDegrees[k] <= freeDegrees[k - 1])) {
+      throw std::invalid_argument("free degrees must increase within 1 to " + std::to_string(a.n()));
+    }
+  }
+  std::vector<float> work(static_cast<std::size_t>(nb));
+  // Row k of the condensed matrix reads only stored row F(k) >= k, which no earlier condensed
+  // row has replaced; the work row lets row k read itself in full before it is written.
+  for (int k = 1; k <= n; ++k) {
+    const int fk = freeDegrees[k - 1];
+    std::fill(work.begin(), work.end(), 0.0f);
+    for (int m = 1; m <= nb && k + m - 1 <= n; ++m) {
+      const int distance = freeDegrees[k + m - 2] - fk;
+      if (distance >= nb) break;  // the degrees increase, so every later one is farther
+      work[m - 1] = a.at(fk, distance + 1);
+    }
+    std::copy(work.begin(), work.end(), &a.at(k, 1));
+  }
+  a.setOrder(n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Band solver
+
+namespace {
+
+std::size_t index(int i, int nb) { return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb); }
+
+}  // namespace
+
+namespace {
+
+// The factorisation forms kRows rows of U together.  U(i, j) = (K(i, j) - S(i, j)) / U(i, i)
+// with S(i, j) = Σ U(k, i)·U(k, j) over k = max(1, j - nb + 1) … i - 1 in increasing k.  For
+// the rows i0 … i0 + kRows - 1 of a block the terms k < i0 come from rows finished before
+// the block: each such row k adds the outer product of its entries U(k, i0 + r) and
+// U(k, i0 + c) to the block's sums, a tile of kLanes columns at a time held in registers
+// across all k.  The terms i0 <= k < i then follow row by row inside the block.  Every sum
+// keeps its own increasing k; a term whose entry lies outside the band enters as an exact
+// zero, which leaves a sum begun at +0 unchanged to the bit.
+constexpr int kRows = 4;
+constexpr int kLanes = 8;
+typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
+
+inline Lanes loadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline Lanes loadLanes(const float* p, int count) {
+  Lanes v = {};
+  for (int q = 0; q < count; ++q) v[q] = p[q];
+  return v;
+}
+
+inline Lanes broadcast(float x) {
+  Lanes v;
+  for (int q = 0; q < kLanes; ++q) v[q] = x;
+  return v;
+}
+
+inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// Sums of the block's rows over the rows k < i0 finished before it: sums[r][c] for row
+// i0 + r and column i0 + c, c < columns.
+FLOOR_VECTOR_CLONES
+void blockSums(const float* u, int nb, int i0, int rows, int columns, float* const* sums) {
+  for (int c0 = 0; c0 < columns; c0 += kLanes) {
+    Lanes acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
+    const int kLow = std::max(1, i0 + c0 - nb + 1);  // first row whose band reaches column i0 + c0
+    // Rows from kFast on reach the whole tile and the whole block of rows.
+    const bool fullTile = columns - c0 >= kLanes && rows == kRows;
+    const int kFast = fullTile ? std::max({kLow, i0 + kRows - nb, i0 + c0 + kLanes - nb}) : i0;
+    for (int k = kLow; k < std::min(kFast, i0); ++k) {
+      const float* p = u + index(k, nb) + (i0 - k);  // p[c] = U(k, i0 + c)
+      const int reach = nb - (i0 - k);               // p[c] lies in the band for c < reach
+      const int valid = std::min({kLanes, reach - c0, columns - c0});
+      const Lanes y = loadLanes(p + c0, valid);
+      const float c[kRows] = {rows > 0 && reach > 0 ? p[0] : 0.0f, rows > 1 && reach > 1 ? p[1] : 0.0f,
+                              rows > 2 && reach > 2 ? p[2] : 0.0f, rows > 3 && reach > 3 ? p[3] : 0.0f};
+      acc0 += broadcast(c[0]) * y;
+      acc1 += broadcast(c[1]) * y;
+      acc2 += broadcast(c[2]) * y;
+      acc3 += broadcast(c[3]) * y;
+    }
+    const float* p = u + index(std::max(kFast, 1), nb) + (i0 - std::max(kFast, 1));
+    for (int k = kFast; k < i0; ++k, p += nb - 1) {
+      const Lanes y = loadLanes(p + c0);
+      acc0 += broadcast(p[0]) * y;
+      acc1 += broadcast(p[1]) * y;
+      acc2 += broadcast(p[2]) * y;
+      acc3 += broadcast(p[3]) * y;
+    }
+    storeLanes(sums[0] + c0, acc0);
+    storeLanes(sums[1] + c0, acc1);
+    storeLanes(sums[2] + c0, acc2);
+    storeLanes(sums[3] + c0, acc3);
+  }
+}
+
+// Forward step for one right-hand side: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i), written
+// over b.  Row k, once z(k) is known, adds its term to the sums of the equations after it,
+// so every sum grows in increasing k while one row's terms go to independent sums at once.
+FLOOR_VECTOR_CLONES
+void forwardOne(const float* f, int n, int nb, float* b, float* sum) {
+  for (int k = 1; k <= n; ++k) {
+    const float* rowK = f + index(k, nb);
+    const float z = (b[k - 1] - sum[k - 1]) / rowK[0];
+    b[k - 1] = z;
+    const int count = std::min(nb - 1, n - k);
+    float* s = sum + k;         // s[t] is the sum of equation k + 1 + t
+    const float* e = rowK + 1;  // e[t] = U(k, k + 1 + t)
+    const Lanes zz = broadcast(z);
+    int t = 0;
+    for (; t + kLanes <= count; t += kLanes) storeLanes(s + t, loadLanes(s + t) + loadLanes(e + t) * zz);
+    for (; t < count; ++t) s[t] += e[t] * z;
+  }
+}
+
+// Product for one vector, kLanes rows at a time: y(i) is one running sum along the full row
+// i of K in increasing column, the part left of and on the diagonal (the entries K(k, i) of
+// the rows above) first, then the part right of it.  The left parts of consecutive rows
+// share each row k above, so they run side by side in the lanes; the right parts are one
+// running sum per row, interleaved.
+FLOOR_VECTOR_CLONES
+void productOne(const float* f, int n, int nb, const float* x, float* y) {
+  for (int i0 = 1; i0 <= n; i0 += kLanes) {
+    const int rows = std::min(kLanes, n - i0 + 1);
+    const bool full = rows == kLanes;
+    Lanes acc = {};
+    const int kLow = std::max(1, i0 - nb + 1);
+    const int kFastLow = full ? std::max(kLow, i0 + kLanes - nb) : i0 + rows;
+    const int kFastHigh = full ? i0 : i0 - 1;
+    auto slow = [&](int k) {
+      const float* rowK = f + index(k, nb);
+      Lanes v = {};
+      for (int r = 0; r < rows; ++r) {
+        const int off = i0 + r - k;  // K(k, i0 + r) is band entry (k, off + 1)
+        if (off >= 0 && off < nb) v[r] = rowK[off];
+      }
+      acc += v * broadcast(x[k - 1]);
+    };
+    int k = kLow;
+    for (; k < std::min(kFastLow, i0 + rows); ++k) slow(k);
+    for (; k <= kFastHigh; ++k) acc += loadLanes(f + index(k, nb) + (i0 - k)) * broadcast(x[k - 1]);
+    for (; k < i0 + rows; ++k) slow(k);
+
+    float s[kLanes];
+    for (int r = 0; r < kLanes; ++r) s[r] = acc[r];
+    if (full && i0 + kLanes - 1 + nb - 1 <= n) {
+      const float* rowI = f + index(i0, nb);
+      for (int d = 1; d < nb; ++d) {
+        const float* xd = x + (i0 - 1 + d);
+        for (int r = 0; r < kLanes; ++r) s[r] += rowI[static_cast<std::size_t>(r) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(d)] * xd[r];
+      }
+    } else {
+      for (int r = 0; r < rows; ++r) {
+        const int i = i0 + r;
+        const float* rowI = f + index(i, nb);
+        const int count = std::min(nb - 1, n - i);
+        for (int d = 1; d <= count; ++d) s[r] += rowI[d] * x[i - 1 + d];
+      }
+    }
+    for (int r = 0; r < rows; ++r) y[i0 + r - 1] = s[r];
+  }
+}
+
+}  // namespace
+
+int bandFactor(BandMatrix& a) {
+  const int n = a.n(), nb = a.nb();
+  float* u = a.data();
+  // The sums of the block's rows, row r at sums + r·stride, column i0 + c at offset c.
+  const int stride = nb + 2 * kLanes;
+  static thread_local std::vector<float> work;
+  work.resize(static_cast<std::size_t>(kRows) * static_cast<std::size_t>(stride));
+  float* sums[kRows];
+  for (int r = 0; r < kRows; ++r) sums[r] = work.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+  for (int i0 = 1; i0 <= n; i0 += kRows) {
+    const int rows = std::min(kRows, n - i0 + 1);
+    std::fill(work.begin(), work.end(), 0.0f);
+    // Columns i0 + c that rows before the block reach: c <= nb - 2, and within the matrix.
+    const int columns = std::min(nb - 1, n - i0 + 1);
+    blockSums(u, nb, i0, rows, columns, sums);
+    for (int r = 0; r < rows; ++r) {
+      const int i = i0 + r;
+      float* s = sums[r];
+      // The rows of the block above row i, in increasing k.
+      for (int k = i0; k < i; ++k) {
+        if (i - k > nb - 1) continue;  // U(k, i) lies outside the band
+        const float* rowK = u + index(k, nb);
+        const float uki = rowK[i - k];
+        const int last = std::min(k + nb - 1, n);  // row k reaches column last
+        for (int j = i; j <= last; ++j) s[j - i0] += uki * rowK[j - k];
+      }
+      float* rowI = u + index(i, nb);
+      const float d = rowI[0] - s[r];
+      if (!(d > 0.0f)) return i;
+      const float pivot = std::sqrt(d);
+      rowI[0] = pivot;
+      const int width = std::min(nb, n - i + 1);
+      for (int t = 1; t < width; ++t) rowI[t] = (rowI[t] - s[r + t]) / pivot;
+    }
+  }
+  return 0;
+}
+
+void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
+  const int n = u.n(), nb = u.nb();
+  if (x.size() < static_cast<std::size_t>(n) || b.size() < static_cast<std::size_t>(n)) {
+    throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
+  }
+  const float* f = u.data();
+  std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
+  forwardOne(f, n, nb, b.data(), sum.data());
+  // Back: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over j = i + 1 … in increasing j.
+  for (int i = n; i >= 1; --i) {
+    const float* rowI = f + index(i, nb);
+    const int count = std::min(nb - 1, n - i);
+    float s = 0.0f;
+    for (int t = 1; t <= count; ++t) s += rowI[t] * x[i - 1 + t];
+    x[i - 1] = (b[i - 1] - s) / rowI[0];
+  }
+}
+
+namespace {
+
+// The solution for G right-hand sides at once, held interleaved: entry g of equation i at
+// [(i - 1)·G + g], so that the G independent sums of one equation sit side by side.
+template <int G>
+FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::vector<float>& z,
+                std::vector<float>& sum) {
+  const int n = u.n(), nb = u.nb();
+  const float* f = u.data();
+  const std::size_t len = static_cast<std::size_t>(n) * G;
+  z.resize(len);
+  sum.assign(len, 0.0f);
+  for (int i = 0; i < n; ++i) {
+    for (int g = 0; g < G; ++g) z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
+  }
+  for (int k = 1; k <= n; ++k) {
+    const float* rowK = f + index(k, nb);
+    float* zk = z.data() + static_cast<std::size_t>(k - 1) * G;
+    const float* sk = sum.data() + static_cast<std::size_t>(k - 1) * G;
+    float zl[G];  // a local copy, which the sums below cannot alias
+    for (int g = 0; g < G; ++g) zk[g] = zl[g] = (zk[g] - sk[g]) / rowK[0];
+    const int count = std::min(nb - 1, n - k);
+    for (int t = 1; t <= count; ++t) {
+      float* s = sum.data() + static_cast<std::size_t>(k - 1 + t) * G;
+      const float ukt = rowK[t];
+      for (int g = 0; g < G; ++g) s[g] += ukt * zl[g];
+    }
+  }
+  // The back step writes x over the spent sums.
+  float* xv = sum.data();
+  for (int i = n; i >= 1; --i) {
+    const float* rowI = f + index(i, nb);
+    const int count = std::min(nb - 1, n - i);
+    float s[G];
+    for (int g = 0; g < G; ++g) s[g] = 0.0f;
+    for (int t = 1; t <= count; ++t) {
+      const float* xj = xv + static_cast<std::size_t>(i - 1 + t) * G;
+      const float uit = rowI[t];
+      for (int g = 0; g < G; ++g) s[g] += uit * xj[g];
+    }
+    float* xi = xv + static_cast<std::size_t>(i - 1) * G;
+    const float* zi = z.data() + static_cast<std::size_t>(i - 1) * G;
+    for (int g = 0; g < G; ++g) xi[g] = (zi[g] - s[g]) / rowI[0];
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int g = 0; g < G; ++g) {
+      bs[g][i] = z[static_cast<std::size_t>(i) * G + g];
+      xs[g][i] = xv[static_cast<std::size_t>(i) * G + g];
+    }
+  }
+}
+
+// y(i) = Σ K(k, i)·x(k) over k = max(1, i - nb + 1) … i, then on in the same sum
+// + Σ K(i, j)·x(j) over j = i + 1 … min(n, i + nb - 1): one running sum along the full row
+// of K in increasing column, for G interleaved vectors.
+template <int G>
+FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const float* const* xs, float* const* ys, std::vector<float>& xv) {
+  const int n = a.n(), nb = a.nb();
+  const float* f = a.data();
+  xv.resize(static_cast<std::size_t>(n) * G);
+  for (int i = 0; i < n; ++i) {
+    for (int g = 0; g < G; ++g) xv[static_cast<std::size_t>(i) * G + g] = xs[g][i];
+  }
+  for (int i = 1; i <= n; ++i) {
+    float s[G];
+    for (int g = 0; g < G; ++g) s[g] = 0.0f;
+    for (int k = std::max(1, i - nb + 1); k <= i; ++k) {
+      const float aki = f[index(k, nb) + static_cast<std::size_t>(i - k)];
+      const float* xk = xv.data() + static_cast<std::size_t>(k - 1) * G;
+      for (int g = 0; g < G; ++g) s[g] += aki * xk[g];
+    }
+    const float* rowI = f + index(i, nb);
+    const int count = std::min(nb - 1, n - i);
+    for (int t = 1; t <= count; ++t) {
+      const float* xj = xv.data() + static_cast<std::size_t>(i - 1 + t) * G;
+      const float ait = rowI[t];
+      for (int g = 0; g < G; ++g) s[g] += ait * xj[g];
+    }
+    for (int g = 0; g < G; ++g) ys[g][i - 1] = s[g];
+  }
+}
+
+void checkBlocks(int n, int order, const VectorBlock& x, const VectorBlock& y, const char* what) {
+  if (n < 0 || n > x.cols || n > y.cols || x.rows < order || y.rows < order) {
+    throw std::invalid_argument(std::string(what) + ": blocks of " + std::to_string(x.rows) + " by " +
+                                std::to_string(x.cols) + " and " + std::to_string(y.rows) + " by " +
+                                std::to_string(y.cols) + " do not hold " + std::to_string(n) +
+                                " vectors of order " + std::to_string(order));
+  }
+}
+
+}  // namespace
+
+void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n) {
+  checkBlocks(n, u.n(), x, b, "band solution");
+  std::vector<float> z, sum;
+  int j = 1;
+  auto run = [&](auto groupWidth) {
+    constexpr int G = decltype(groupWidth)::value;
+    float* xs[G];
+    float* bs[G];
+    for (int g = 0; g < G; ++g) {
+      xs[g] = x.column(j + g);
+      bs[g] = b.column(j + g);
+    }
+    solveGroup<G>(u, xs, bs, z, sum);
+    j += G;
+  };
+  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
+  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
+  if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
+  if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
+}
+
+void bandProduct(const BandMatrix& a, std::span<float> x) {
+  const int n = a.n();
+  if (x.size() < static_cast<std::size_t>(n)) {
+    throw std::invalid_argument("band product vector shorter than the order " + std::to_string(n));
+  }
+  // The products are gathered apart and copied over x at the end, so x is read unchanged.
+  std::vector<float> y(static_cast<std::size_t>(n));
+  productOne(a.data(), n, a.nb(), x.data(), y.data());
+  std::copy(y.begin(), y.end(), x.begin());
+}
+
+void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n) {
+  checkBlocks(n, a.n(), x, y, "band product");
+  std::vector<float> xv;
+  int j = 1;
+  auto run = [&](auto groupWidth) {
+    constexpr int G = decltype(groupWidth)::value;
+    const float* xs[G];
+    float* ys[G];
+    for (int g = 0; g < G; ++g) {
+      xs[g] = x.column(j + g);
+      ys[g] = y.column(j + g);
+    }
+    productGroup<G>(a, xs, ys, xv);
+    j += G;
+  };
+  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
+  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
+  if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
+  if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
+}
+
+}  // namespace platecore

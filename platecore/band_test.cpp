@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platecore.hpp"
+
+using namespace platecore;
+
+namespace {
+
+// A random symmetric band matrix made positive definite by a dominant diagonal.
+BandMatrix randomBand(int n, int nb, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  BandMatrix a(n, nb);
+  std::vector<float> rowSum(n, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    for (int m = 2; m <= nb && i + m - 1 <= n; ++m) {
+      const float v = d(rng);
+      a.at(i, m) = v;
+      rowSum[i - 1] += std::fabs(v);
+      rowSum[i + m - 2] += std::fabs(v);
+    }
+  }
+  for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[i - 1] + 0.5f + 0.5f * std::fabs(d(rng));
+  return a;
+}
+
+// Full entry (i, j) of a symmetric band matrix.
+float full(const BandMatrix& a, int i, int j) {
+  if (j < i) std::swap(i, j);
+  return j - i < a.nb() ? a.at(i, j - i + 1) : 0.0f;
+}
+
+// The factorisation written as the formulas read, one entry at a time.
+int literalFactor(BandMatrix& a) {
+  const int n = a.n(), nb = a.nb();
+  for (int i = 1; i <= n; ++i) {
+    float sum = 0.0f;
+    for (int k = std::max(1, i - nb + 1); k <= i - 1; ++k) sum += a.at(k, i - k + 1) * a.at(k, i - k + 1);
+    const float s = a.at(i, 1) - sum;
+    if (!(s > 0.0f)) return i;
+    a.at(i, 1) = std::sqrt(s);
+    for (int j = i + 1; j <= std::min(n, i + nb - 1); ++j) {
+      float sj = 0.0f;
+      for (int k = std::max(1, j - nb + 1); k <= i - 1; ++k) sj += a.at(k, i - k + 1) * a.at(k, j - k + 1);
+      a.at(i, j - i + 1) = (a.at(i, j - i + 1) - sj) / a.at(i, 1);
+    }
+  }
+  return 0;
+}
+
+void literalSolve(const BandMatrix& u, std::vector<float>& x, std::vector<float>& b) {
+  const int n = u.n(), nb = u.nb();
+  for (int i = 1; i <= n; ++i) {
+    float s = 0.0f;
+    for (int k = std::max(1, i - nb + 1); k <= i - 1; ++k) s += u.at(k, i - k + 1) * b[k - 1];
+    b[i - 1] = (b[i - 1] - s) / u.at(i, 1);
+  }
+  for (int i = n; i >= 1; --i) {
+    float s = 0.0f;
+    for (int j = i + 1; j <= std::min(n, i + nb - 1); ++j) s += u.at(i, j - i + 1) * x[j - 1];
+    x[i - 1] = (b[i - 1] - s) / u.at(i, 1);
+  }
+}
+
+std::vector<float> literalProduct(const BandMatrix& a, const std::vector<float>& x) {
+  const int n = a.n(), nb = a.nb();
+  std::vector<float> y(n);
+  for (int i = 1; i <= n; ++i) {
+    float s = 0.0f;
+    for (int k = std::max(1, i - nb + 1); k <= i; ++k) s += a.at(k, i - k + 1) * x[k - 1];
+    for (int j = i + 1; j <= std::min(n, i + nb - 1); ++j) s += a.at(i, j - i + 1) * x[j - 1];
+    y[i - 1] = s;
+  }
+  return y;
+}
+
+std::vector<float> randomVector(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> v(n);
+  for (float& e : v) e = d(rng);
+  return v;
+}
+
+bool sameBits(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * n) == 0; }
+
+struct Shape { int n, nb; };
+const Shape shapes[] = {{1, 1}, {5, 1}, {9, 2}, {20, 7}, {3, 5}, {6, 6}, {7, 4},
+                        {40, 13}, {70, 33}, {129, 41}, {300, 64}, {503, 120}};
+
+}  // namespace
+
+TEST(BandMatrix, StorageIsRowByRow) {
+  BandMatrix a(6, 3);
+  a.at(2, 3) = 7.0f;
+  EXPECT_EQ(a.data()[1 * 3 + 2], 7.0f);
+  a.setOrder(4);
+  EXPECT_EQ(a.n(), 4);
+  EXPECT_EQ(a.nb(), 3);
+  EXPECT_EQ(a.at(2, 3), 7.0f);
+  EXPECT_THROW(a.setOrder(7), std::invalid_argument);
+}
+
+TEST(BandFactor, MatchesDenseCholeskyAndTheFormulasBitForBit) {
+  for (const Shape& s : shapes) {
+    const BandMatrix k = randomBand(s.n, s.nb, 17u + static_cast<unsigned>(s.n));
+    BandMatrix u = k, ref = k;
+    ASSERT_EQ(bandFactor(u), 0);
+    ASSERT_EQ(literalFactor(ref), 0);
+    EXPECT_TRUE(sameBits(u.data(), ref.data(), s.n * s.nb)) << s.n << " " << s.nb;
+
+    // Dense Cholesky of the full matrix in wide arithmetic.
+    const int n = s.n;
+    std::vector<double> c(static_cast<std::size_t>(n) * n, 0.0);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) c[(i - 1) * n + (j - 1)] = full(k, i, j);
+    for (int i = 0; i < n; ++i) {
+      for (int k2 = 0; k2 < i; ++k2) c[i * n + i] -= c[k2 * n + i] * c[k2 * n + i];
+      c[i * n + i] = std::sqrt(c[i * n + i]);
+      for (int j = i + 1; j < n; ++j) {
+        for (int k2 = 0; k2 < i; ++k2) c[i * n + j] -= c[k2 * n + i] * c[k2 * n + j];
+        c[i * n + j] /= c[i * n + i];
+      }
+    }
+    for (int i = 1; i <= n; ++i) {
+      for (int j = i; j <= n; ++j) {
+        const double band = j - i < s.nb ? u.at(i, j - i + 1) : 0.0;
+        EXPECT_NEAR(band, c[(i - 1) * n + (j - 1)], 2e-5 * std::sqrt(std::fabs(k.at(i, 1))))
+            << s.n << " " << s.nb << " (" << i << ", " << j << ")";
+      }
+    }
+  }
+}
+
+TEST(BandFactor, DiagonalMatrixFactorsToRoots) {
+  BandMatrix a(4, 1);
+  const float d[] = {4.0f, 9.0f, 2.0f, 0.25f};
+  for (int i = 1; i <= 4; ++i) a.at(i, 1) = d[i - 1];
+  ASSERT_EQ(bandFactor(a), 0);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(a.at(i, 1), std::sqrt(d[i - 1]));
+  std::vector<float> x(4), b{8.0f, 9.0f, 2.0f, 1.0f};
+  bandSolve(a, x, b);
+  const float rhs[] = {8.0f, 9.0f, 2.0f, 1.0f};
+  for (int i = 0; i < 4; ++i) {
+    const float r = std::sqrt(d[i]);
+    EXPECT_EQ(b[i], rhs[i] / r) << i;
+    EXPECT_EQ(x[i], (rhs[i] / r) / r) << i;
+  }
+}
+
+TEST(BandFactor, NamesTheEquationWhosePivotFails) {
+  // A free-free bar: the stiffness is singular, its last pivot is zero in exact arithmetic.
+  BandMatrix a(3, 2);
+  a.at(1, 1) = 1.0f; a.at(1, 2) = -1.0f;
+  a.at(2, 1) = 2.0f; a.at(2, 2) = -1.0f;
+  a.at(3, 1) = 1.0f;
+  EXPECT_EQ(bandFactor(a), 3);
+  BandMatrix b(2, 2);
+  b.at(1, 1) = 1.0f; b.at(1, 2) = 2.0f; b.at(2, 1) = 1.0f;  // indefinite
+  EXPECT_EQ(bandFactor(b), 2);
+  BandMatrix c(2, 1);
+  c.at(1, 1) = -1.0f;
+  EXPECT_EQ(bandFactor(c), 1);
+  // Deep inside a wide band, in the middle of a block of rows formed together.
+  BandMatrix d = randomBand(60, 19, 2u);
+  d.at(38, 1) = -1.0f;
+  EXPECT_EQ(bandFactor(d), 38);
+}
+
+TEST(BandSolve, MatchesTheFormulasAndInvertsTheProduct) {
+  for (const Shape& s : shapes) {
+    const BandMatrix k = randomBand(s.n, s.nb, 5u + static_cast<unsigned>(s.nb));
+    BandMatrix u = k;
+    ASSERT_EQ(bandFactor(u), 0);
+    const std::vector<float> rhs = randomVector(s.n, 99u);
+    std::vector<float> x(s.n), b = rhs, xr(s.n), br = rhs;
+    bandSolve(u, x, b);
+    literalSolve(u, xr, br);
+    EXPECT_TRUE(sameBits(x.data(), xr.data(), s.n)) << s.n << " " << s.nb;
+    EXPECT_TRUE(sameBits(b.data(), br.data(), s.n)) << "intermediate vector " << s.n << " " << s.nb;
+    std::vector<float> y = x;
+    bandProduct(k, y);
+    for (int i = 0; i < s.n; ++i) EXPECT_NEAR(y[i], rhs[i], 1e-5 * (1.0 + std::fabs(rhs[i]))) << s.n << " " << s.nb << " " << i;
+  }
+}
+
+TEST(BandProduct, RunsAlongTheFullRowAndReadsItsInputWhole) {
+  for (const Shape& s : shapes) {
+    const BandMatrix k = randomBand(s.n, s.nb, 3u);
+    const std::vector<float> x = randomVector(s.n, 11u);
+    std::vector<float> y = x;
+    bandProduct(k, y);
+    const std::vector<float> ref = literalProduct(k, x);
+    EXPECT_TRUE(sameBits(y.data(), ref.data(), s.n)) << s.n << " " << s.nb;
+  }
+}
+
+TEST(BandSolverBlocks, ManyVectorsEqualOneAtATime) {
+  const BandMatrix k = randomBand(57, 12, 8u);
+  BandMatrix u = k;
+  ASSERT_EQ(bandFactor(u), 0);
+  for (int count : {1, 2, 3, 7, 8, 13, 20}) {
+    VectorBlock x(60, 21), b(60, 21), y(60, 21);  // more rows and columns than used
+    for (int j = 1; j <= 21; ++j) {
+      const std::vector<float> v = randomVector(60, 1000u + static_cast<unsigned>(j));
+      std::copy(v.begin(), v.end(), b.column(j));
+    }
+    const VectorBlock rhs = b;
+    bandSolve(u, x, b, count);
+    bandProduct(k, x, y, count);
+    for (int j = 1; j <= count; ++j) {
+      std::vector<float> xs(57), bs(rhs.column(j), rhs.column(j) + 57);
+      bandSolve(u, xs, bs);
+      EXPECT_TRUE(sameBits(x.column(j), xs.data(), 57)) << count << " " << j;
+      EXPECT_TRUE(sameBits(b.column(j), bs.data(), 57)) << count << " " << j;
+      std::vector<float> ys = xs;
+      bandProduct(k, ys);
+      EXPECT_TRUE(sameBits(y.column(j), ys.data(), 57)) << count << " " << j;
+    }
+    // Vectors beyond the count are untouched.
+    for (int j = count + 1; j <= 21; ++j) {
+      EXPECT_TRUE(sameBits(b.column(j), rhs.column(j), 60));
+      EXPECT_EQ(x.column(j)[0], 0.0f);
+    }
+  }
+  VectorBlock small(10, 2), other(57, 2);
+  EXPECT_THROW(bandSolve(u, small, other, 1), std::invalid_argument);
+  EXPECT_THROW(bandProduct(k, other, other, 3), std::invalid_argument);
+}
+
+TEST(Assembly, ElementBlockAddsItsLowerTriangleIntoTheBand) {
+  // Two blocks over nodes (1, 3) and (2, 3) of a 3-node matrix; dense reference.
+  const int order = 15, nb = 15;
+  BandMatrix a(order, nb);
+  std::vector<double> dense(order * order, 0.0);
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  const std::vector<std::vector<int>> lists = {{1, 3}, {2, 3}, {2}};
+  for (const auto& nodes : lists) {
+    const int size = 5 * static_cast<int>(nodes.size());
+    std::vector<float> block(size * size);
+    for (float& v : block) v = d(rng);  // unsymmetric on purpose: only the lower part counts
+    addElementBlock(a, nodes, block);
+    for (int r = 0; r < size; ++r) {
+      for (int c = 0; c <= r; ++c) {
+        const int gr = 5 * (nodes[r / 5] - 1) + r % 5, gc = 5 * (nodes[c / 5] - 1) + c % 5;
+        dense[std::min(gr, gc) * order + std::max(gr, gc)] += block[r * size + c];
+      }
+    }
+  }
+  for (int i = 1; i <= order; ++i)
+    for (int j = i; j <= order; ++j) EXPECT_FLOAT_EQ(a.at(i, j - i + 1), static_cast<float>(dense[(i - 1) * order + (j - 1)])) << i << " " << j;
+
+  // Nodes 1 and 2 reach 5·(2 - 1) + 5 = 10 band columns.
+  const std::vector<int> pair{1, 2};
+  const std::vector<float> block(100, 1.0f);
+  BandMatrix narrow(15, 9), enough(15, 10);
+  EXPECT_THROW(addElementBlock(narrow, pair, block), std::invalid_argument);
+  EXPECT_NO_THROW(addElementBlock(enough, pair, block));
+  const std::vector<int> outside{3, 4};
+  EXPECT_THROW(addElementBlock(enough, outside, block), std::invalid_argument);
+}
+
+TEST(Assembly, CondensesInPlaceToTheFreeDegrees) {
+  const int n = 20, nb = 7;
+  const BandMatrix k = randomBand(n, nb, 21u);
+  struct Case { std::vector<int> free; };
+  const Case cases[] = {
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+      {{1, 2, 3, 4, 5, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},  // node 2 held in full
+      {{2, 5, 6, 9, 13, 14, 20}},
+      {{3, 10, 17}},  // every gap at least the band width
+      {{20}},
+  };
+  for (const Case& c : cases) {
+    BandMatrix a = k;
+    condense(a, c.free);
+    const int m = static_cast<int>(c.free.size());
+    ASSERT_EQ(a.n(), m);
+    ASSERT_EQ(a.nb(), nb);
+    for (int r = 1; r <= m; ++r) {
+      for (int col = 1; col <= nb && r + col - 1 <= m; ++col) {
+        EXPECT_EQ(a.at(r, col), full(k, c.free[r - 1], c.free[r + col - 2])) << m << " (" << r << ", " << col << ")";
+      }
+    }
+  }
+  BandMatrix a = k;
+  const std::vector<int> unordered{3, 2};
+  EXPECT_THROW(condense(a, unordered), std::invalid_argument);
+}

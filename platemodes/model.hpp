@@ -1,0 +1,112 @@
+// The slab model of platemodes as its deck gives it, in the units of the computation (m, s,
+// kgf; moduli in kg/m², mass densities in kg·s²/m⁴), and the steps that read it from
+// eigen-d.txt.  Each reading step checks every count and number of its records against the
+// capacities before anything is sized or indexed by it.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platecore.hpp"
+#include "records.hpp"
+
+namespace platemodes {
+
+// One layer of a section: thickness (m), stiffness factors, modulus, Poisson's ratio and mass
+// density.
+struct Layer {
+  float thickness = 0.0f;
+  float f1 = 0.0f;
+  float f2 = 0.0f;
+  float f3 = 0.0f;
+  float f4 = 0.0f;
+  float modulus = 0.0f;
+  float poisson = 0.0f;
+  float density = 0.0f;
+  bool operator==(const Layer&) const = default;
+};
+
+// The section of one element: its layer count and three layers (those above the count are
+// carried but not used).
+struct Section {
+  int layers = 1;
+  std::array<Layer, 3> layer{};
+};
+
+// A rib along a grid line, first node to last node in equal segments, with the rigidities of
+// its section accumulated over its rectangular parts (about the plate's reference face).
+struct Beam {
+  int first = 0;
+  int segments = 0;
+  int last = 0;
+  float modulus = 0.0f;
+  float density = 0.0f;
+  float ea = 0.0f;
+  float es = 0.0f;
+  float ei = 0.0f;
+  float gj = 0.0f;
+  float area = 0.0f;
+};
+
+// A point mass or point spring on the transverse displacement of a node.
+struct PointEntry {
+  int node = 0;
+  float value = 0.0f;
+};
+
+struct SlabModel {
+  std::array<records::Text<5>, 12> title;
+
+  // Plate material of record 2.
+  float modulus = 0.0f;      // kg/m²
+  float poisson = 0.0f;
+  float density = 0.0f;      // mass density
+  float thicknessMm = 0.0f;  // as read
+
+  int vectors = 0;  // q, the number of iteration vectors
+  int vectorsLine = 0;  // the deck line that gave q
+  int sectionMode = 1;
+  int spacingMode = 0;
+  int beamCount = 0;
+  int massRecords = 0;
+  int springRecords = 0;
+
+  float xLength = 0.0f;  // m
+  float yLength = 0.0f;
+  float tol = 0.001f;
+  int freqListFlag = 0;
+
+  platecore::PlateGrid grid;
+  int bandWidth = 0;  // 5·NY + 15
+
+  bool removalGiven = false;        // the removal count was not 9999
+  std::vector<char> removed;        // per element, index e - 1: 1 when named for removal
+  std::vector<int> fixedNodes;      // as listed
+
+  std::vector<Section> sections;    // per element, index e - 1
+  std::vector<Beam> beams;
+  std::vector<PointEntry> masses;   // in the order read (mass = weight / 9.8)
+  std::vector<PointEntry> springs;
+
+  std::vector<int> inPlaneCode;     // per node, index n - 1
+  std::vector<int> bendingCode;
+
+  int elements() const { return grid.elements(); }
+  int nodes() const { return grid.nodes(); }
+  int degrees() const { return 5 * grid.nodes(); }
+};
+
+// The reading steps, in the order of a run.
+void readPlateRecords(records::InputFile& deck, SlabModel& model);  // records 1, 2, 3
+void readSpacing(records::InputFile& deck, SlabModel& model);       // records 4..7, the grid
+void readRemoval(records::InputFile& deck, SlabModel& model);       // records 8, 9, 10
+void readSections(records::InputFile& deck, SlabModel& model);      // plate section, 11..14
+void readBeams(records::InputFile& deck, SlabModel& model);         // records 15, 16
+void fixRemovalNodes(SlabModel& model);                             // codes 0, fixed nodes
+void readBoundaries(records::InputFile& deck, SlabModel& model);    // records 17..20
+void readPoints(records::InputFile& deck, SlabModel& model);        // records 21, 22
+
+// The free degrees (1..5·NN) in increasing order, from the restraint codes of every node.
+std::vector<int> freeDegrees(const SlabModel& model);
+
+}  // namespace platemodes

@@ -1,0 +1,41 @@
+// Subspace iteration for the lowest eigenpairs of K·φ = λ·M·φ: q vectors are driven towards
+// the lowest modes by repeated solution with the factor of K, and each step solves the
+// projected q by q problem by generalised Jacobi rotations.  The iteration writes its progress
+// lines (step and rotation count, the eigenvalues of the step) to the report as it goes.
+#pragma once
+
+#include <vector>
+
+#include "platecore.hpp"
+#include "records.hpp"
+
+namespace platemodes {
+
+struct EigenSolution {
+  enum class Outcome {
+    Converged,      // every diagonal entry of the projected eigenvector matrix is near 1
+    NotConverged,   // 52 steps were made; the vectors are those of the last step
+    NegativeFirst,  // the lowest eigenvalue of a step was negative: no results
+    MassBreakdown,  // the projected mass lost positive definiteness: no results
+    NotANumber,     // an eigenvalue of a step was no number (overflow in the solution)
+  };
+  Outcome outcome = Outcome::Converged;
+  int step = 0;                 // the iteration counter at the end (from 0)
+  int breakdownVector = 0;      // MassBreakdown: the vector whose pivot was not above zero
+  std::vector<float> lambda;    // λ(i) at index i - 1, ascending
+  std::vector<float> frequency; // f(i) = √λ(i) / 2 / π in Hz; +∞ for a negative λ(i)
+  platecore::VectorBlock modes; // N by q, one mode a column, as the last step scaled it
+};
+
+inline constexpr int kLastStep = 51;  // steps it = 0 .. 51
+
+// The q lowest eigenpairs of the condensed K and M, with u the band factor of K (UᵀU = K).
+EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
+                                const platecore::BandMatrix& u, int q, float tol,
+                                records::OutputFile& report);
+
+// Fills the vector block row by row (row 1 .. rows, within a row column 1 .. cols) from the
+// fixed start sequence.
+void fillStartVectors(platecore::VectorBlock& x);
+
+}  // namespace platemodes
