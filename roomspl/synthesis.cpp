@@ -34,19 +34,37 @@ struct LineBlock {
   std::vector<float> re, im;
 };
 
+// The factors of one element and one mode, computed once per pair.
+struct Coupling {
+  Complex ce;       // Ce, the mode shape at the element centre
+  Complex ss;       // Sy·Sx, the element's extent
+  Complex fn;       // F_N
+  Complex omegaN2;  // ω_N²
+};
+
+// Lines are taken in chunks small enough that a chunk of P for every point stays in the
+// nearest cache while the modes run over it.
+constexpr int kChunkLines = 128;
+
+// Built twice, for plain x86-64 vector lanes and for 8-lane ones where the processor has
+// them; the choice is made once when the program starts.  Lanes hold different lines, and
+// products and sums are not fused (-ffp-contract=off), so both give the same bits.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void synthesiseBlock(const RoomModes& modes, const Room& room, const PlateGrid& grid,
                      const ElementSpectra& spectra, std::span<const float> frequencies, LineBlock& block) {
-  const int width = block.width;
-  const auto w = static_cast<std::size_t>(width);
+  const auto w = static_cast<std::size_t>(block.width);
   const int points = modes.points;
   const float pi = piValue();
   const float twoPi = 2.0f * pi;
 
-  std::vector<float> omega2(w), ar(w), ai(w), qr(w), qi(w);
+  std::vector<float> omega2(w), ar(w), ai(w), qr(kChunkLines), qi(kChunkLines);
   for (std::size_t k = 0; k < w; ++k) {
     const float omega = twoPi * frequencies[static_cast<std::size_t>(block.first - 1) + k];
     omega2[k] = omega * omega;
   }
+  std::vector<Coupling> couplings(modes.filledSlots.size());
 
   for (int e = 1; e <= grid.elements(); ++e) {
     const std::span<const Complex> a = spectra.element(e);
@@ -58,47 +76,60 @@ void synthesiseBlock(const RoomModes& modes, const Room& room, const PlateGrid& 
     const float ys = grid.centreY(e);
     const float halfX = pi * grid.width(e) / 2.0f / room.lx;
     const float halfY = pi * grid.height(e) / 2.0f / room.ly;
-
-    for (const int s : modes.filledSlots) {
-      const RoomMode& mode = modes.mode(s);
+    for (std::size_t m = 0; m < modes.filledSlots.size(); ++m) {
+      const RoomMode& mode = modes.mode(modes.filledSlots[m]);
       const Complex sx = csinh(Complex{0.0f, halfX} * mode.mux);
       const Complex sy = csinh(Complex{0.0f, halfY} * mode.muy);
-      const Complex ce = ccosh(-mode.phiz) * (ccosh(shapeArgument(mode.muy, ys, room.ly, mode.phiy)) *
+      couplings[m].ce = ccosh(-mode.phiz) * (ccosh(shapeArgument(mode.muy, ys, room.ly, mode.phiy)) *
                                              ccosh(shapeArgument(mode.mux, xs, room.lx, mode.phix)));
-      const Complex ss = sy * sx;
-      const Complex fn = mode.sourceFactor;
-      const Complex omegaN2 = mode.omegaN * mode.omegaN;
+      couplings[m].ss = sy * sx;
+      couplings[m].fn = mode.sourceFactor;
+      couplings[m].omegaN2 = mode.omegaN * mode.omegaN;
+    }
 
-      // Q for every line of the block, the complex products written out as in complex.hpp.
-      const float* __restrict arp = ar.data();
-      const float* __restrict aip = ai.data();
-      const float* __restrict o2 = omega2.data();
+    for (int first = 0; first < block.width; first += kChunkLines) {
+      const int width = std::min(kChunkLines, block.width - first);
+      const float* __restrict arp = ar.data() + first;
+      const float* __restrict aip = ai.data() + first;
+      const float* __restrict o2 = omega2.data() + first;
       float* __restrict qrp = qr.data();
       float* __restrict qip = qi.data();
-      for (int k = 0; k < width; ++k) {
-        const float t1r = arp[k] * fn.re - aip[k] * fn.im;  // A(e, j)·F_N
-        const float t1i = arp[k] * fn.im + aip[k] * fn.re;
-        const float t2r = ss.re * t1r - ss.im * t1i;  // (Sy·Sx)·(...)
-        const float t2i = ss.re * t1i + ss.im * t1r;
-        const float t3r = ce.re * t2r - ce.im * t2i;  // Ce·(...)
-        const float t3i = ce.re * t2i + ce.im * t2r;
-        const float dr = o2[k] - omegaN2.re;  // D = (2π·f_j)² - ω_N²
-        const float di = -omegaN2.im;
-        const float den = dr * dr + di * di;
-        // A line exactly on an undamped modal frequency (D = 0 in 32 bits) has no finite
-        // response from that mode; it takes nothing from it rather than a non-number.
-        const bool onResonance = den == 0.0f;
-        qrp[k] = onResonance ? 0.0f : (t3r * dr + t3i * di) / den;
-        qip[k] = onResonance ? 0.0f : (t3i * dr - t3r * di) / den;
-      }
-
-      for (int p = 1; p <= points; ++p) {
-        const Complex psi = modes.shape(s, p);
-        float* __restrict pr = block.re.data() + static_cast<std::size_t>(p - 1) * w;
-        float* __restrict pim = block.im.data() + static_cast<std::size_t>(p - 1) * w;
-        for (int k = 0; k < width; ++k) {
-          pr[k] = pr[k] + (qrp[k] * psi.re - qip[k] * psi.im);
-          pim[k] = pim[k] + (qrp[k] * psi.im + qip[k] * psi.re);
+      for (std::size_t m = 0; m < modes.filledSlots.size(); ++m) {
+        const Complex ce = couplings[m].ce, ss = couplings[m].ss, fn = couplings[m].fn;
+        const Complex omegaN2 = couplings[m].omegaN2;
+        // Q for every line of the chunk, the complex products written out as in complex.hpp.
+        auto lineFactor = [&](int k, float& qre, float& qim) {
+          const float t1r = arp[k] * fn.re - aip[k] * fn.im;  // A(e, j)·F_N
+          const float t1i = arp[k] * fn.im + aip[k] * fn.re;
+          const float t2r = ss.re * t1r - ss.im * t1i;  // (Sy·Sx)·(...)
+          const float t2i = ss.re * t1i + ss.im * t1r;
+          const float t3r = ce.re * t2r - ce.im * t2i;  // Ce·(...)
+          const float t3i = ce.re * t2i + ce.im * t2r;
+          const float dr = o2[k] - omegaN2.re;  // D = (2π·f_j)² - ω_N²
+          const float di = -omegaN2.im;
+          const float den = dr * dr + di * di;
+          qre = (t3r * dr + t3i * di) / den;
+          qim = (t3i * dr - t3r * di) / den;
+          return den;
+        };
+        // A damped mode keeps D away from zero (|D|² is at least (Im ω_N²)²).  An undamped one
+        // (Im ω_N² = 0 in 32 bits) can meet a line exactly on its frequency, where D = 0 and
+        // its response has no finite value: that line takes nothing from it, not a non-number.
+        if (omegaN2.im * omegaN2.im != 0.0f) {
+          for (int k = 0; k < width; ++k) lineFactor(k, qrp[k], qip[k]);
+        } else {
+          for (int k = 0; k < width; ++k)
+            if (lineFactor(k, qrp[k], qip[k]) == 0.0f) qrp[k] = qip[k] = 0.0f;
+        }
+        const int s = modes.filledSlots[m];
+        for (int p = 1; p <= points; ++p) {
+          const Complex psi = modes.shape(s, p);
+          float* __restrict pr = block.re.data() + static_cast<std::size_t>(p - 1) * w + static_cast<std::size_t>(first);
+          float* __restrict pim = block.im.data() + static_cast<std::size_t>(p - 1) * w + static_cast<std::size_t>(first);
+          for (int k = 0; k < width; ++k) {  // P(j, p) + Q·Ψ(s, p)
+            pr[k] = pr[k] + (qrp[k] * psi.re - qip[k] * psi.im);
+            pim[k] = pim[k] + (qrp[k] * psi.im + qip[k] * psi.re);
+          }
         }
       }
     }
