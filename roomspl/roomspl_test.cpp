@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "roomspl.hpp"
+#include "test_support.hpp"
 
 using roomspl::Complex;
 
@@ -322,4 +323,33 @@ TEST(PlateGrid, NodesCornersAndCentres) {
   EXPECT_FLOAT_EQ(g.centreY(5), 0.75f + 0.1f);
   EXPECT_FLOAT_EQ(g.xn[35], 4.0f);
   EXPECT_FLOAT_EQ(g.yn[35], 1.5f);
+}
+
+// Column groups of 3 × 0.4 m and 5 × 0.56 m: node columns at 0, 0.4, 0.8, 1.2, 1.76, ... 4.0,
+// every element of a column with its group's width, and centres at the mean of the corners.
+TEST(PlateGrid, GradedGroupsGiveNodeColumnsAndCentres) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("grid.txt"), testsupport::deck({
+      "      0.00      0.00      1.00      0.20    8    2",
+      " 2 3 5",
+      "     0.400     0.560",
+      " 2 1 1",
+      "     0.300     0.700",
+  }));
+  records::InputFile deck(2, dir.file("grid.txt"));
+  roomspl::RunControl run;
+  run.gridType = 1;
+  const auto g = roomspl::readPlateGrid(deck, run);
+  const double columns[] = {0.0, 0.4, 0.8, 1.2, 1.76, 2.32, 2.88, 3.44, 4.0};
+  for (int ix = 1; ix <= 9; ++ix) EXPECT_NEAR(g.xn[static_cast<std::size_t>((ix - 1) * 3)], columns[ix - 1], 1e-6);
+  EXPECT_NEAR(g.yn[1], 0.3, 1e-7);
+  EXPECT_NEAR(g.yn[2], 1.0, 1e-7);
+  for (int iy = 1; iy <= 2; ++iy) {
+    EXPECT_EQ(g.width(g.element(3, iy)), 0.4f);
+    EXPECT_EQ(g.width(g.element(4, iy)), 0.56f);
+  }
+  EXPECT_EQ(g.height(g.element(8, 2)), 0.7f);
+  // Element (4, 2): x from 1.2 to 1.76, y from 0.3 to 1.0, shifted by X0 = 1.0, Y0 = 0.2.
+  EXPECT_NEAR(g.centreX(g.element(4, 2)), 1.48 + 1.0, 1e-6);
+  EXPECT_NEAR(g.centreY(g.element(4, 2)), 0.65 + 0.2, 1e-6);
 }
