@@ -91,12 +91,12 @@ roomspl::PressureSpectra literal(const Case& c) {
 }
 
 void setCounters(benchmark::State& state, const Case& c) {
-  state.counters["modes"] = static_cast<double>(c.modes.filledSlots.size());
+  state.counters["modes"] = static_cast<float>(c.modes.filledSlots.size());
   state.counters["terms/s"] = benchmark::Counter(
-      static_cast<double>(c.grid.elements()) * static_cast<double>(c.modes.filledSlots.size()) * kLines *
-          static_cast<double>(c.points.size()),
+      static_cast<float>(c.grid.elements()) * static_cast<float>(c.modes.filledSlots.size()) * kLines *
+          static_cast<float>(c.points.size()),
       benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["peakMB"] = static_cast<double>(peakKilobytes(RUSAGE_SELF)) / 1024.0;
+  state.counters["peakMB"] = static_cast<float>(peakKilobytes(RUSAGE_SELF)) / 1024.0f;
 }
 
 void SynthesisLiteral(benchmark::State& state) {
@@ -152,7 +152,7 @@ void WholeProgram(benchmark::State& state) {
     const int status = std::system(command.c_str());
     if (status != 0) state.SkipWithError("roomspl failed");
   }
-  state.counters["childPeakMB"] = static_cast<double>(peakKilobytes(RUSAGE_CHILDREN)) / 1024.0;
+  state.counters["childPeakMB"] = static_cast<float>(peakKilobytes(RUSAGE_CHILDREN)) / 1024.0f;
   std::filesystem::remove_all(dir);
 }
 
