@@ -230,6 +230,34 @@ TEST(PressureSynthesis, ElementPositionEntersAtLxMinusItsCentre) {
   EXPECT_GT(std::hypot(under.re, under.im), 1.5 * std::hypot(mirror.re, mirror.im));
 }
 
+// A ceiling moving as one piston in a nearly rigid room drives only the axial modes along z.
+// Keeping the first, (0, 0, 1), the modal sum has the closed form
+//   |p(z')| = ρc²·|a|·(S/(V·Λ))·|cos(π·z'/lz)| / |ω² - ω_N²|,  S/(V·Λ) = 2/lz,
+// which the synthesis must reproduce through its mode numbers, normalisation and source factor.
+TEST(PressureSynthesis, PistonCeilingInANearlyRigidRoomMatchesTheAxialMode) {
+  const roomspl::PlateGrid g = uniformGrid(1, 1, 5.0f, 4.0f, 0.0f, 0.0f);
+  const std::vector<roomspl::Point> points{{2.5f, 2.0f, 1.0f}, {1.0f, 3.0f, 2.0f}, {4.0f, 0.5f, 2.6f}};
+  const auto modes = roomspl::solveRoomModes(kRoom, constantAdmittance(1e-4f, 0.0f), 1, 1, 2, points);
+  ASSERT_TRUE(modes.holdsMode(2));
+  const Complex omegaN = modes.mode(2).omegaN;
+  EXPECT_NEAR(hz(omegaN.re), 170.0 / 2.7, 0.05);
+  roomspl::ElementSpectra a(1, 2);
+  a.values[0] = Complex{0.01f, 0.0f};
+  for (const float f : {20.0f, 45.0f, 90.0f}) {
+    SCOPED_TRACE(f);
+    const std::vector<float> lines{f};
+    const auto p = roomspl::synthesisePressure(modes, kRoom, g, a, lines, 1);
+    const std::complex<double> wn(omegaN.re, omegaN.im);
+    const double w = 2.0 * std::numbers::pi * f;
+    for (int k = 1; k <= 3; ++k) {
+      const double zFromPlate = 2.7 - points[static_cast<std::size_t>(k - 1)].z;
+      const double expected = 138720.0 * 0.01 * (2.0 / 2.7) * std::abs(std::cos(std::numbers::pi * zFromPlate / 2.7)) /
+                              std::abs(w * w - wn * wn);
+      EXPECT_NEAR(std::hypot(p.at(1, k).re, p.at(1, k).im), expected, 0.01 * expected) << "point " << k;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Octave bands
 
