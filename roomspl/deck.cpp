@@ -38,8 +38,9 @@ Groups readGroups(records::InputFile& deck, std::string_view name, int limit, in
                   std::string_view divisionName) {
   const std::string groupField = std::string(name) + " (groups)";
   // The count list is one read of (30I2): the group count in columns 1-2, then the counts,
-  // continuing thirty to a record.  The first record is read whole; the continuation
-  // records are read once the group count is known.
+  // continuing thirty to a record.  The first record is read whole (its fields beyond the
+  // last count read as numbers, so they must be blank or numeric); the continuation records
+  // are read once the group count is known.
   std::array<int, 30> first{};
   deck.read("(30I2)", first);
   const int countLine = deck.firstLineOfLastRead();
