@@ -1,0 +1,166 @@
+// The pressure synthesis of roomspl, which dominates its run time (elements × modes × lines ×
+// points), and the whole program on a deck of that size: 40 × 30 = 1,200 elements, 10·6·5 = 300
+// mode slots, 1,024 lines of a 2,048-sample record, 10 points.
+//
+// Synthesis/literal is the sum written out with the plain complex operators, one term at a
+// time: the baseline for the fast synthesis, which must and does give the same bits.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "accwork.hpp"
+#include "records.hpp"
+#include "roomspl.hpp"
+
+namespace {
+
+using roomspl::Complex;
+using namespace spectral;
+
+constexpr int kNx = 40, kNy = 30, kLines = 1024, kSamples = 2048;
+
+struct Case {
+  roomspl::Room room{5.4f, 4.2f, 2.7f};
+  roomspl::PlateGrid grid;
+  std::vector<roomspl::Point> points;
+  roomspl::RoomModes modes;
+  roomspl::ElementSpectra spectra;
+  std::vector<float> f;
+
+  Case() {
+    grid.nx = kNx;
+    grid.ny = kNy;
+    grid.dx.assign(kNx * kNy, 5.4f / kNx);
+    grid.dy.assign(kNx * kNy, 4.2f / kNy);
+    roomspl::placeNodesAndCentres(grid);
+    for (int p = 0; p < 10; ++p)
+      points.push_back({0.5f + 0.45f * static_cast<float>(p), 0.4f + 0.35f * static_cast<float>(p), 1.2f});
+    modes = roomspl::solveRoomModes(room, {0.05f, 0.0f, 0.02f, 0.0f}, 10, 6, 5, points);
+    spectra = roomspl::ElementSpectra(grid.elements(), kSamples);
+    std::uint32_t seed = 1u;
+    for (Complex& v : spectra.values) {
+      seed = seed * 1664525u + 1013904223u;
+      v.re = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+      seed = seed * 1664525u + 1013904223u;
+      v.im = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+    }
+    for (int j = 1; j <= kLines; ++j) f.push_back(static_cast<float>(j) / 2.048f);
+  }
+};
+
+const Case& theCase() {
+  static const Case c;
+  return c;
+}
+
+long peakKilobytes(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return usage.ru_maxrss;
+}
+
+roomspl::PressureSpectra literal(const Case& c) {
+  const float pi = roomspl::piValue();
+  roomspl::PressureSpectra p(kLines, static_cast<int>(c.points.size()));
+  for (int e = 1; e <= c.grid.elements(); ++e) {
+    const float xs = c.room.lx - c.grid.centreX(e), ys = c.grid.centreY(e);
+    for (const int s : c.modes.filledSlots) {
+      const roomspl::RoomMode& m = c.modes.mode(s);
+      const Complex sx = csinh(Complex{0.0f, pi * c.grid.width(e) / 2.0f / c.room.lx} * m.mux);
+      const Complex sy = csinh(Complex{0.0f, pi * c.grid.height(e) / 2.0f / c.room.ly} * m.muy);
+      const Complex ce = ccosh(-m.phiz) * (ccosh(m.muy * Complex{0.0f, pi * ys / c.room.ly} - m.phiy) *
+                                          ccosh(m.mux * Complex{0.0f, pi * xs / c.room.lx} - m.phix));
+      for (int j = 1; j <= kLines; ++j) {
+        const float w = 2.0f * pi * c.f[static_cast<std::size_t>(j - 1)];
+        const Complex q = ce * ((sy * sx) * (c.spectra.at(e, j) * m.sourceFactor)) / (w * w - m.omegaN * m.omegaN);
+        for (int pt = 1; pt <= p.points; ++pt) p.at(j, pt) = p.at(j, pt) + q * c.modes.shape(s, pt);
+      }
+    }
+  }
+  for (Complex& v : p.values) v = v * Complex{138720.0f, 0.0f};
+  return p;
+}
+
+void setCounters(benchmark::State& state, const Case& c) {
+  state.counters["modes"] = static_cast<float>(c.modes.filledSlots.size());
+  state.counters["terms/s"] = benchmark::Counter(
+      static_cast<float>(c.grid.elements()) * static_cast<float>(c.modes.filledSlots.size()) * kLines *
+          static_cast<float>(c.points.size()),
+      benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peakMB"] = static_cast<float>(peakKilobytes(RUSAGE_SELF)) / 1024.0f;
+}
+
+void SynthesisLiteral(benchmark::State& state) {
+  const Case& c = theCase();
+  for (auto _ : state) benchmark::DoNotOptimize(literal(c));
+  setCounters(state, c);
+}
+
+void Synthesis(benchmark::State& state) {
+  const Case& c = theCase();
+  const int threads = static_cast<int>(state.range(0));
+  roomspl::PressureSpectra p;
+  for (auto _ : state) {
+    p = roomspl::synthesisePressure(c.modes, c.room, c.grid, c.spectra, c.f, threads);
+    benchmark::DoNotOptimize(p.values.data());
+  }
+  setCounters(state, c);
+  static const roomspl::PressureSpectra reference = literal(c);
+  bool same = p.values.size() == reference.values.size();
+  for (std::size_t k = 0; same && k < p.values.size(); ++k) same = p.values[k] == reference.values[k];
+  if (!same) state.SkipWithError("synthesis differs from the literal sum");
+}
+
+// The whole program in a scratch directory: 2,048 records of 1,271 node accelerations.
+void WholeProgram(benchmark::State& state) {
+  const auto dir = std::filesystem::temp_directory_path() / "roomspl-bench";
+  std::filesystem::create_directories(dir);
+  {
+    records::OutputFile deck(2, (dir / "sound-d.txt").string());
+    deck.write("(12A5)", std::string_view("BENCHMARK FLOOR 40 X 30 ELEMENTS, 300 MODES, 10 POINTS"));
+    deck.write("(2I5,F10.3,2I5)", kSamples, kLines, 1.0f, 0, 2);
+    deck.write("(3F10.2)", 5.4f, 4.2f, 2.7f);
+    deck.write("(4F10.2,2I5)", 5.4f, 4.2f, 0.0f, 0.0f, kNx, kNy);
+    deck.write("(4I5)", 10, 10, 6, 5);
+    for (const roomspl::Point& p : theCase().points) deck.write("(3F10.3)", p.x, p.y, p.z);
+    deck.write("(4E10.3)", 0.05f, 0.0f, 0.02f, 0.0f);
+    deck.close();
+    records::OutputFile work(9, (dir / "accwork0").string());
+    std::vector<float> values(static_cast<std::size_t>((kNx + 1) * (kNy + 1)));
+    const float pi = roomspl::piValue();
+    for (int i = 1; i <= kSamples; ++i) {
+      const float t = static_cast<float>(i) * 0.001f;
+      for (std::size_t n = 0; n < values.size(); ++n)
+        values[n] = 0.01f * std::sin(2.0f * pi * (40.0f + static_cast<float>(n % 37) * 7.0f) * t);
+      records::writeWorkRecord(work, values);
+    }
+    work.close();
+  }
+  // The program lies in bin/ beside this benchmark's bench/ folder.
+  const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "roomspl";
+  const std::string command = "cd '" + dir.string() + "' && '" + program.string() + "' > console.txt";
+  for (auto _ : state) {
+    const int status = std::system(command.c_str());
+    if (status != 0) state.SkipWithError("roomspl failed");
+  }
+  state.counters["childPeakMB"] = static_cast<float>(peakKilobytes(RUSAGE_CHILDREN)) / 1024.0f;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+BENCHMARK(SynthesisLiteral)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(Synthesis)->Arg(1)->Arg(2)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(WholeProgram)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,232 @@
+// The data deck sound-d.txt, the plate grid it describes, and the element spectra formed from
+// the acceleration work file.
+#include <algorithm>
+#include <string>
+
+#include "accwork.hpp"
+#include "roomspl.hpp"
+
+namespace roomspl {
+
+namespace {
+
+// A real deck value outside its range: the same one-line diagnostic as records::rejectValue,
+// with the value shown in the field's own layout.
+[[noreturn]] void rejectReal(const records::InputFile& deck, int line, std::string_view field,
+                             std::string_view layout, float value, std::string_view limit) {
+  std::string text = records::format(layout, value).front();
+  text.erase(0, text.find_first_not_of(' '));
+  throw records::RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " +
+                          std::string(field) + ": value " + text + " is out of range, limit " +
+                          std::string(limit));
+}
+
+void requirePositive(const records::InputFile& deck, int line, std::string_view field,
+                     std::string_view layout, float value) {
+  if (!(value > 0.0f)) rejectReal(deck, line, field, layout, value, "above 0");
+}
+
+// Records 5 and 6 (or 7 and 8): the group count, the count of each group, the size of each
+// group.  The counts must add up to the divisions, which bounds every element index the
+// groups reach.
+struct Groups {
+  std::vector<int> counts;
+  std::vector<float> sizes;
+};
+
+Groups readGroups(records::InputFile& deck, std::string_view name, int limit, int divisions,
+                  std::string_view divisionName) {
+  const std::string groupField = std::string(name) + " (groups)";
+  // The count list is one read of (30I2): the group count in columns 1-2, then the counts,
+  // continuing thirty to a record.  The first record is read whole (its fields beyond the
+  // last count read as numbers, so they must be blank or numeric); the continuation records
+  // are read once the group count is known.
+  std::array<int, 30> first{};
+  deck.read("(30I2)", first);
+  const int countLine = deck.firstLineOfLastRead();
+  const int groups = first[0];
+  if (groups < 1 || groups > limit)
+    records::rejectValue(deck, countLine, groupField, groups, "1 to " + std::to_string(limit));
+
+  Groups g;
+  g.counts.assign(static_cast<std::size_t>(groups), 0);
+  std::vector<int> lines(static_cast<std::size_t>(groups), countLine);
+  const int onFirst = std::min(groups, 29);
+  for (int k = 0; k < onFirst; ++k) g.counts[static_cast<std::size_t>(k)] = first[static_cast<std::size_t>(k + 1)];
+  if (groups > onFirst) {
+    std::span<int> rest(g.counts.data() + onFirst, static_cast<std::size_t>(groups - onFirst));
+    deck.read("(30I2)", rest);
+    for (int k = onFirst; k < groups; ++k)
+      lines[static_cast<std::size_t>(k)] = deck.lineOfValue(static_cast<std::size_t>(k - onFirst));
+  }
+  int sum = 0;
+  for (int k = 0; k < groups; ++k) {
+    const int count = g.counts[static_cast<std::size_t>(k)];
+    if (count < 0)
+      records::rejectValue(deck, lines[static_cast<std::size_t>(k)],
+                           std::string(name) + " count of group " + std::to_string(k + 1), count,
+                           "0 or more");
+    sum += count;
+  }
+  if (sum != divisions)
+    records::rejectValue(deck, countLine, std::string(name) + " counts (their sum)", sum,
+                         std::string(divisionName) + " = " + std::to_string(divisions));
+
+  g.sizes.assign(static_cast<std::size_t>(groups), 0.0f);
+  deck.read("(7F10.3)", g.sizes);
+  for (int k = 0; k < groups; ++k)
+    requirePositive(deck, deck.lineOfValue(static_cast<std::size_t>(k)),
+                    std::string(name) + " size of group " + std::to_string(k + 1), "(F10.3)",
+                    g.sizes[static_cast<std::size_t>(k)]);
+  return g;
+}
+
+}  // namespace
+
+RunControl readRunControl(records::InputFile& deck) {
+  RunControl run;
+  deck.read("(12A5)", run.title);
+  float dtMs = 0.0f;
+  deck.read("(2I5,F10.3,2I5)", run.samples, run.lines, dtMs, run.gridType, run.runType);
+  const int line = deck.firstLineOfLastRead();
+  if (run.samples < 1 || run.samples > capacity::kSamples)
+    records::rejectValue(deck, line, "N (time steps)", run.samples,
+                         "1 to " + std::to_string(capacity::kSamples));
+  if (!spectral::isPowerOfTwo(run.samples))
+    records::rejectValue(deck, line, "N (time steps)", run.samples, "a power of two (1, 2, 4, ... 2048)");
+  if (run.lines < 1 || run.lines > run.samples)
+    records::rejectValue(deck, line, "NF (spectrum lines)", run.lines,
+                         "1 to N = " + std::to_string(run.samples));
+  requirePositive(deck, line, "dt (time step, msec)", "(F10.3)", dtMs);
+
+  run.timeStep = dtMs / 1000.0f;
+  run.recordLength = static_cast<float>(run.samples) * run.timeStep;
+  run.lineSpacing = 1.0f / run.recordLength;
+  run.frequencies.resize(static_cast<std::size_t>(run.lines));
+  for (int j = 1; j <= run.lines; ++j)
+    run.frequencies[static_cast<std::size_t>(j - 1)] = static_cast<float>(j) * run.lineSpacing;
+  return run;
+}
+
+Room readRoom(records::InputFile& deck, const RunControl& run) {
+  Room room;
+  deck.read("(3F10.2)", room.lx, room.ly, room.lz);
+  if (run.roomPart()) {  // the room model divides by every dimension
+    const int line = deck.firstLineOfLastRead();
+    requirePositive(deck, line, "lx (room length)", "(F10.2)", room.lx);
+    requirePositive(deck, line, "ly (room width)", "(F10.2)", room.ly);
+    requirePositive(deck, line, "lz (room height)", "(F10.2)", room.lz);
+  }
+  return room;
+}
+
+PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run) {
+  PlateGrid grid;
+  float plx = 0.0f, ply = 0.0f;
+  deck.read("(4F10.2,2I5)", plx, ply, grid.x0, grid.y0, grid.nx, grid.ny);
+  const int line = deck.firstLineOfLastRead();
+  if (grid.nx < 1) records::rejectValue(deck, line, "NX (elements along x)", grid.nx, "1 or more");
+  if (grid.ny < 1) records::rejectValue(deck, line, "NY (elements along y)", grid.ny, "1 or more");
+  // The node count bounds the element count too: NX·NY < (NX + 1)·(NY + 1).
+  const long long nodes = (static_cast<long long>(grid.nx) + 1) * (static_cast<long long>(grid.ny) + 1);
+  if (nodes > capacity::kNodes)
+    records::rejectValue(deck, line, "NX, NY (nodes (NX+1)*(NY+1))", nodes,
+                         std::to_string(capacity::kNodes));
+
+  const auto elements = static_cast<std::size_t>(grid.elements());
+  grid.dx.assign(elements, 0.0f);
+  grid.dy.assign(elements, 0.0f);
+  if (run.gridType != 1) {
+    requirePositive(deck, line, "PLX (plate length along x)", "(F10.2)", plx);
+    requirePositive(deck, line, "PLY (plate length along y)", "(F10.2)", ply);
+    std::fill(grid.dx.begin(), grid.dx.end(), plx / static_cast<float>(grid.nx));
+    std::fill(grid.dy.begin(), grid.dy.end(), ply / static_cast<float>(grid.ny));
+  } else {
+    const Groups columns = readGroups(deck, "NGX", capacity::kColumnGroups, grid.nx, "NX");
+    int ix = 1;
+    for (std::size_t k = 0; k < columns.counts.size(); ++k) {
+      for (int c = 0; c < columns.counts[k]; ++c, ++ix)
+        for (int iy = 1; iy <= grid.ny; ++iy)
+          grid.dx[static_cast<std::size_t>(grid.element(ix, iy) - 1)] = columns.sizes[k];
+    }
+    const Groups rows = readGroups(deck, "NGY", capacity::kRowGroups, grid.ny, "NY");
+    int iy = 1;
+    for (std::size_t k = 0; k < rows.counts.size(); ++k) {
+      for (int c = 0; c < rows.counts[k]; ++c, ++iy)
+        for (int jx = 1; jx <= grid.nx; ++jx)
+          grid.dy[static_cast<std::size_t>(grid.element(jx, iy) - 1)] = rows.sizes[k];
+    }
+  }
+  placeNodesAndCentres(grid);
+  return grid;
+}
+
+void placeNodesAndCentres(PlateGrid& grid) {
+  const int ny = grid.ny;
+  std::vector<float> columnX(static_cast<std::size_t>(grid.nx + 1), 0.0f);
+  for (int ix = 2; ix <= grid.nx + 1; ++ix)  // running sum of the first elements' widths
+    columnX[static_cast<std::size_t>(ix - 1)] =
+        columnX[static_cast<std::size_t>(ix - 2)] + grid.width(grid.element(ix - 1, 1));
+  std::vector<float> rowY(static_cast<std::size_t>(ny + 1), 0.0f);
+  for (int iy = 2; iy <= ny + 1; ++iy)  // running sum of the first column's heights
+    rowY[static_cast<std::size_t>(iy - 1)] = rowY[static_cast<std::size_t>(iy - 2)] + grid.height(iy - 1);
+
+  grid.xn.assign(static_cast<std::size_t>(grid.nodes()), 0.0f);
+  grid.yn.assign(static_cast<std::size_t>(grid.nodes()), 0.0f);
+  for (int ix = 1; ix <= grid.nx + 1; ++ix)
+    for (int iy = 1; iy <= ny + 1; ++iy) {
+      const auto n = static_cast<std::size_t>((ix - 1) * (ny + 1) + iy - 1);
+      grid.xn[n] = columnX[static_cast<std::size_t>(ix - 1)];
+      grid.yn[n] = rowY[static_cast<std::size_t>(iy - 1)];
+    }
+
+  const auto elements = static_cast<std::size_t>(grid.elements());
+  grid.xe.assign(elements, 0.0f);
+  grid.ye.assign(elements, 0.0f);
+  for (int e = 1; e <= grid.elements(); ++e) {
+    const PlateGrid::Corners k = grid.corners(e);
+    auto xn = [&](int n) { return grid.xn[static_cast<std::size_t>(n - 1)]; };
+    auto yn = [&](int n) { return grid.yn[static_cast<std::size_t>(n - 1)]; };
+    grid.xe[static_cast<std::size_t>(e - 1)] = (xn(k.a) + xn(k.b) + xn(k.c) + xn(k.d)) / 4.0f + grid.x0;
+    grid.ye[static_cast<std::size_t>(e - 1)] = (yn(k.a) + yn(k.b) + yn(k.c) + yn(k.d)) / 4.0f + grid.y0;
+  }
+}
+
+RoomInput readRoomInput(records::InputFile& deck) {
+  RoomInput input;
+  int np = 0;
+  deck.read("(4I5)", np, input.nmx, input.nmy, input.nmz);
+  const int line = deck.firstLineOfLastRead();
+  if (np < 1 || np > capacity::kPoints)
+    records::rejectValue(deck, line, "NP (calculation points)", np, "1 to " + std::to_string(capacity::kPoints));
+  if (input.nmx < 1) records::rejectValue(deck, line, "NMX (modes along x)", input.nmx, "1 or more");
+  if (input.nmy < 1) records::rejectValue(deck, line, "NMY (modes along y)", input.nmy, "1 or more");
+  if (input.nmz < 1) records::rejectValue(deck, line, "NMZ (modes along z)", input.nmz, "1 or more");
+  const long long slots = static_cast<long long>(input.nmx) * input.nmy * input.nmz;
+  if (slots > capacity::kModeSlots)
+    records::rejectValue(deck, line, "NMX, NMY, NMZ (modes NMX*NMY*NMZ)", slots,
+                         std::to_string(capacity::kModeSlots));
+
+  input.points.resize(static_cast<std::size_t>(np));
+  for (Point& p : input.points) deck.read("(3F10.3)", p.x, p.y, p.z);
+  deck.read("(4E10.3)", input.admittance.conductance, input.admittance.conductanceExponent,
+            input.admittance.susceptance, input.admittance.susceptanceExponent);
+  return input;
+}
+
+ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& grid, int samples) {
+  ElementSpectra spectra(grid.elements(), samples);
+  std::vector<float> step(static_cast<std::size_t>(grid.nodes()));
+  auto a = [&](int n) { return step[static_cast<std::size_t>(n - 1)]; };
+  for (int i = 1; i <= samples; ++i) {
+    records::readWorkRecord(work, step);
+    for (int e = 1; e <= grid.elements(); ++e) {
+      const PlateGrid::Corners k = grid.corners(e);
+      spectra.element(e)[static_cast<std::size_t>(i - 1)] = Complex{(a(k.a) + a(k.b) + a(k.c) + a(k.d)) / 4.0f, 0.0f};
+    }
+  }
+  for (int e = 1; e <= grid.elements(); ++e) spectral::fft(spectra.element(e));
+  return spectra;
+}
+
+}  // namespace roomspl
