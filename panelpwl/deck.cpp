@@ -43,21 +43,16 @@ std::vector<GridGroup> readGroupCounts(InputFile& deck, int capacity, int divisi
                                        std::string_view groupsField, std::string_view countField,
                                        std::string_view divisionName) {
   int groupCount = 0;
-  std::array<int, 29> firstCounts{};
-  deck.read("(30I2)", groupCount, firstCounts);
+  std::vector<int> counts;
+  deck.readCounted("(30I2)", groupCount, counts, [&](int count, int line) {
+    requireRange(deck, line, groupsField, count, 1, capacity);
+  });
   const int groupsLine = deck.firstLineOfLastRead();
-  requireRange(deck, groupsLine, groupsField, groupCount, 1, capacity);
-
   std::vector<GridGroup> groups(static_cast<std::size_t>(groupCount));
   std::vector<int> lines(groups.size(), groupsLine);
-  for (std::size_t g = 0; g < groups.size() && g < firstCounts.size(); ++g) groups[g].count = firstCounts[g];
-  if (groups.size() > firstCounts.size()) {
-    std::vector<int> rest(groups.size() - firstCounts.size(), 0);
-    deck.read("(30I2)", rest);
-    for (std::size_t k = 0; k < rest.size(); ++k) {
-      groups[firstCounts.size() + k].count = rest[k];
-      lines[firstCounts.size() + k] = deck.lineOfValue(k);
-    }
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    groups[g].count = counts[g];
+    lines[g] = deck.lineOfValue(g + 1);
   }
   long long covered = 0;
   for (std::size_t g = 0; g < groups.size(); ++g) {

@@ -201,3 +201,40 @@ TEST_F(Frame, FullCapacityWorkRecordRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Frame, CountedListReadsItsOwnLengthFirst) {
+  // 31 groups: the count and 29 values on the first record, two on the next; a comment after
+  // a short list is not read.
+  std::string first = "31";
+  for (int k = 1; k <= 29; ++k) first += " 1";
+  writeFile("groups-d.txt", first + "\n 2 3\n 2 4 5 note\n   next\n99\n");
+  records::InputFile deck(2, "groups-d.txt");
+  std::vector<int> seen;
+  auto check = [&](int count, int line) {
+    seen.push_back(count);
+    seen.push_back(line);
+    if (count > 40) records::rejectValue(deck, line, "NGX", count, "40");
+  };
+  int count = 0;
+  std::vector<int> values;
+  deck.readCounted("(30I2)", count, values, check);
+  EXPECT_EQ(count, 31);
+  ASSERT_EQ(values.size(), 31u);
+  EXPECT_EQ(values[28], 1);
+  EXPECT_EQ(values[29], 2);
+  EXPECT_EQ(values[30], 3);
+  EXPECT_EQ(deck.lineOfValue(31), 2);
+  deck.readCounted("(30I2)", count, values, check);
+  EXPECT_EQ(values, (std::vector<int>{4, 5}));
+  records::Text<7> next;
+  deck.read("(A7)", next);
+  EXPECT_EQ(next, "   next");
+  EXPECT_EQ(seen, (std::vector<int>{31, 1, 2, 3}));
+  const auto [status, console] = run([&] { deck.readCounted("(30I2)", count, values, check); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(console, "groups-d.txt, line 5, field NGX: value 99 is out of range, limit 40\n");
+}
+
+}  // namespace

@@ -705,6 +705,18 @@ std::string_view InputFile::peekRecord() {
   return record_;
 }
 
+void InputFile::readCounted(std::string_view layout, int& count, std::vector<int>& values,
+                            const std::function<void(int, int)>& checkCount) {
+  read(layout, count);
+  const int line = firstLine_;
+  checkCount(count, line);
+  // The count's record is read once more, whole, now that the length of the list is known.
+  havePeeked_ = true;
+  values.assign(count > 0 ? static_cast<std::size_t>(count) : 0u, 0);
+  int again = 0;
+  read(layout, again, values);
+}
+
 int InputFile::lineOfValue(std::size_t valueIndex) const {
   if (valueIndex < valueLines_.size()) return valueLines_[valueIndex];
   return firstLine_;

@@ -160,6 +160,14 @@ class InputFile {
     readSegments(layout, segmentsIn_);
   }
 
+  // One read of a list that carries its own length in its first field, such as the group
+  // counts "(30I2)" with the number of groups in columns 1-2: the count, then that many
+  // values, continuing on further records by the layout.  `checkCount` sees the count and its
+  // line before any value is stored and rejects it by throwing; the values are then read into
+  // a list of that length (none for a count of zero or less).
+  void readCounted(std::string_view layout, int& count, std::vector<int>& values,
+                   const std::function<void(int count, int line)>& checkCount);
+
   // The record as text, without its line end: for list labels that decide whether a record
   // ends a list.  Does not consume it; throws end-of-file when there is none.
   std::string_view peekRecord();

@@ -38,27 +38,17 @@ Groups readGroups(records::InputFile& deck, std::string_view name, int limit, in
                   std::string_view divisionName) {
   const std::string groupField = std::string(name) + " (groups)";
   // The count list is one read of (30I2): the group count in columns 1-2, then the counts,
-  // continuing thirty to a record.  The first record is read whole (its fields beyond the
-  // last count read as numbers, so they must be blank or numeric); the continuation records
-  // are read once the group count is known.
-  std::array<int, 30> first{};
-  deck.read("(30I2)", first);
-  const int countLine = deck.firstLineOfLastRead();
-  const int groups = first[0];
-  if (groups < 1 || groups > limit)
-    records::rejectValue(deck, countLine, groupField, groups, "1 to " + std::to_string(limit));
-
+  // continuing thirty to a record.
+  int groups = 0;
   Groups g;
-  g.counts.assign(static_cast<std::size_t>(groups), 0);
+  deck.readCounted("(30I2)", groups, g.counts, [&](int count, int line) {
+    if (count < 1 || count > limit)
+      records::rejectValue(deck, line, groupField, count, "1 to " + std::to_string(limit));
+  });
+  const int countLine = deck.firstLineOfLastRead();
   std::vector<int> lines(static_cast<std::size_t>(groups), countLine);
-  const int onFirst = std::min(groups, 29);
-  for (int k = 0; k < onFirst; ++k) g.counts[static_cast<std::size_t>(k)] = first[static_cast<std::size_t>(k + 1)];
-  if (groups > onFirst) {
-    std::span<int> rest(g.counts.data() + onFirst, static_cast<std::size_t>(groups - onFirst));
-    deck.read("(30I2)", rest);
-    for (int k = onFirst; k < groups; ++k)
-      lines[static_cast<std::size_t>(k)] = deck.lineOfValue(static_cast<std::size_t>(k - onFirst));
-  }
+  for (int k = 0; k < groups; ++k)
+    lines[static_cast<std::size_t>(k)] = deck.lineOfValue(static_cast<std::size_t>(k + 1));
   int sum = 0;
   for (int k = 0; k < groups; ++k) {
     const int count = g.counts[static_cast<std::size_t>(k)];
