@@ -181,8 +181,10 @@ void BM_lapack_spbtrs20(benchmark::State& state) {
 }
 #endif
 
-// A realistic plate (NY = 30: band 165, 6,000 equations), a mid-size one, and the capacity.
-#define PLATE_SHAPES ->Args({6000, 165})->Args({5000, 300})->Args({25010, 700})->Unit(benchmark::kMillisecond)
+// A realistic plate (NY = 30: band 165, 6,000 equations), a mid-size one, the largest plate
+// of the eigenvalue program (2,501 nodes with NY = 40: 12,505 degrees, band 215) and the
+// band capacity.
+#define PLATE_SHAPES ->Args({6000, 165})->Args({5000, 300})->Args({12505, 215})->Args({25010, 700})->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_bandFactor) PLATE_SHAPES->Iterations(1);
 BENCHMARK(BM_bandSolve20) PLATE_SHAPES;

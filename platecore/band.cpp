@@ -148,25 +148,27 @@ constexpr int kRows = 4;
 constexpr int kLanes = 8;
 typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
 
-inline Lanes loadLanes(const float* p) {
+// The helpers are always inlined: a vector passed by value between a wide-vector build and a
+// plain one would cross two calling conventions.
+[[gnu::always_inline]] inline Lanes loadLanes(const float* p) {
   Lanes v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-inline Lanes loadLanes(const float* p, int count) {
+[[gnu::always_inline]] inline Lanes loadLanes(const float* p, int count) {
   Lanes v = {};
   for (int q = 0; q < count; ++q) v[q] = p[q];
   return v;
 }
 
-inline Lanes broadcast(float x) {
+[[gnu::always_inline]] inline Lanes broadcast(float x) {
   Lanes v;
   for (int q = 0; q < kLanes; ++q) v[q] = x;
   return v;
 }
 
-inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
 // Sums of the block's rows over the rows k < i0 finished before it: sums[r][c] for row
 // i0 + r and column i0 + c, c < columns.
@@ -238,19 +240,19 @@ void productOne(const float* f, int n, int nb, const float* x, float* y) {
     const int kLow = std::max(1, i0 - nb + 1);
     const int kFastLow = full ? std::max(kLow, i0 + kLanes - nb) : i0 + rows;
     const int kFastHigh = full ? i0 : i0 - 1;
-    auto slow = [&](int k) {
+    for (int k = kLow; k < i0 + rows; ++k) {
       const float* rowK = f + index(k, nb);
-      Lanes v = {};
-      for (int r = 0; r < rows; ++r) {
-        const int off = i0 + r - k;  // K(k, i0 + r) is band entry (k, off + 1)
-        if (off >= 0 && off < nb) v[r] = rowK[off];
+      if (k >= kFastLow && k <= kFastHigh) {
+        acc += loadLanes(rowK + (i0 - k)) * broadcast(x[k - 1]);
+      } else {
+        Lanes v = {};
+        for (int r = 0; r < rows; ++r) {
+          const int off = i0 + r - k;  // K(k, i0 + r) is band entry (k, off + 1)
+          if (off >= 0 && off < nb) v[r] = rowK[off];
+        }
+        acc += v * broadcast(x[k - 1]);
       }
-      acc += v * broadcast(x[k - 1]);
-    };
-    int k = kLow;
-    for (; k < std::min(kFastLow, i0 + rows); ++k) slow(k);
-    for (; k <= kFastHigh; ++k) acc += loadLanes(f + index(k, nb) + (i0 - k)) * broadcast(x[k - 1]);
-    for (; k < i0 + rows; ++k) slow(k);
+    }
 
     float s[kLanes];
     for (int r = 0; r < kLanes; ++r) s[r] = acc[r];

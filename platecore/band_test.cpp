@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -27,6 +28,10 @@ BandMatrix randomBand(int n, int nb, unsigned seed) {
     }
   }
   for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[i - 1] + 0.5f + 0.5f * std::fabs(d(rng));
+  // Entries outside the matrix may hold anything and must never be read: poison them.
+  for (int i = 1; i <= n; ++i)
+    for (int m = 1; m <= nb; ++m)
+      if (i + m - 1 > n) a.at(i, m) = std::numeric_limits<float>::quiet_NaN();
   return a;
 }
 
