@@ -1,5 +1,6 @@
 // platetrans run as a program on small decks in a fresh directory: whole report lines, the
 // per-step files in every work-file mode, list labels, and the rejection of faulty decks.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -405,6 +406,106 @@ TEST(PlatetransProgram, FaultyDecksAreRejectedWithOneLine) {
     EXPECT_NE(r.result.console.find(c.diagnostic), std::string::npos) << c.name << ": " << r.result.console;
     EXPECT_EQ(r.result.console.find('\n'), r.result.console.size() - 1) << c.name << ": one line";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A deck with every record of the deck present: section types, width groups, an upper slab
+// with listed springs and connections, a beam, all four kinds of force, both slabs' boundary
+// lists, masses, springs and dashpots, and the responses of the upper slab.
+std::string everyRecordDeck() {
+  Deck d;
+  d.raw("EVERY RECORD");
+  d.add("(14I5)", std::array<int, 14>{2, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0});
+  decks::concrete(d, 150.0f);
+  decks::concrete(d, 60.0f);
+  d.add("(2F10.1,2I5)", 1400.0f, 900.0f, 3, 2);
+  d.add("(5F10.3)", 1.0f, 0.002f, 1.0f, 0.002f, 0.001f);
+  d.add("(30I2)", 2, 1, 2);
+  d.add("(7F10.3)", 500.0f, 450.0f);
+  d.add("(30I2)", 1, 2);
+  d.add("(7F10.3)", 450.0f);
+  d.add("(7I5)", 4, 6, 10, 12, 2, 2, 1);                     // upper slab over grid lines 2 to 4
+  d.add("(A5,3I5,E10.3)", "OWARI", 3, 3, 6, 1.0e6f);          // elements 3 to 6 covered
+  d.add("(A5,3I5)", "OWARI", 4, 8, 12);                        // upper nodes above 4 to 12
+  d.add("(A5,3I5,E10.3)", "     ", 5, 0, 5, 1.0e5f);
+  d.add("(A5,3I5,E10.3)", "OWARI", 8, 0, 8, 2.0e5f);
+  d.add("(A5,5I5)", "OWARI", 4, 2, 6, 11, 111);                // grid line 2 tied
+  d.add("(14I5)", 1, 2);
+  const std::array<float, 15> layers = {100.0f, 1.0f, 1.0f, 1.0f, 1.0f, 50.0f, 1.0f, 0.5f, 1.0f, 0.5f};
+  d.add("(I5,TR5,3(F8.1,4F3.1))", 2, layers);
+  d.add("(3(E10.3,2F5.2))", std::array<float, 9>{2.1e5f, 0.2f, 2.4f, 1.0e5f, 0.25f, 1.8f, 0.0f, 0.0f, 0.0f});
+  d.add("(12I5)", 1, 2);
+  d.add("(E10.3,F10.1,E10.3,5I5)", 2.1e5f, 2.4f, 1.0e6f, 1, 1, 3, 10, 0);  // along X at y = 0
+  d.add("(3F10.1)", 200.0f, 300.0f, 0.0f);
+  d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, 20, 1, 2, 8, 2, 0, 0, 0);
+  d.add("(4I5,4I5)", 1, 1, 1, 1, 1, 0, 1, 0);
+  d.add("(3F10.2,I5)", 5.0f, 50.0f, 100.0f, 1);
+  d.add("(2F10.2,I5)", 0.0f, 50.0f, 8);
+  d.add("(3F10.2,I5)", 20.0f, 0.0f, 10.0f, 2);
+  d.add("(14I5)", 5, 8);
+  d.add("(F10.2,I5,I5)", 20.0f, 1, 2);
+  d.add("(2I5,I5)", 0, 10, 8);
+  d.add("(2I5,I5)", 10, 20, 11);
+  std::vector<float> moving(20);
+  for (int i = 0; i < 20; ++i) moving[static_cast<std::size_t>(i)] = static_cast<float>(i % 5);
+  d.add("(7F10.2)", moving);
+  d.add("(F10.2,I5,I5)", 30.0f, 0, 1);
+  d.add("(14I5)", 5);
+  std::vector<float> tabulated(20, 0.0f);
+  tabulated[0] = 1.0f;
+  tabulated[1] = -3.0f;
+  tabulated[2] = 2.0f;
+  d.add("(7F10.2)", tabulated);
+  decks::simplySupported(d, 3, 2);
+  d.add("(A5,4I5)", "HASIA", 0, -1, 0, 0);
+  d.add("(A5,I5,6I5)", "HASIB", 1, 12, 0, 0, 0, 0, 11);
+  d.add("(A5,4I5)", "HASIA", 12, 0, 12, 0);
+  d.add("(A5,I5,6I5)", "HASIB", 0, 0, 0, 0, 0, 0, 0);
+  d.add("(F10.3,12I5)", 98.0f, 1, 1, 12);
+  d.add("(E10.3,12I5)", 1.0e5f, 0, 1, 5);
+  d.add("(E10.3,12I5)", 10.0f, 1, 1, 12);
+  return d.text();
+}
+
+TEST(PlatetransProgram, EveryRecordOfTheDeck) {
+  const ProgramRun r = runDeck(everyRecordDeck());
+  ASSERT_EQ(r.result.status, 0) << r.result.console;
+  const auto lines = r.lines("respn-r.txt");
+  const std::vector<std::string> upper(lines.begin() + 18, lines.begin() + 25);
+  const std::vector<std::string> want = {
+      "0            /  MATERIAL (UPPER SLAB) /",
+      "0                  YOUNG'S MODULUS  -------  0.210E+10 (kg/m**2)          POISSON RATIO  ---------   0.20",
+      "0                  DENSITY  ---------------   2400.0 (kg/m**3)            THICKNESS(PLATE)  ------  0.060 (m)",
+      "0                  X-DIVISION  ------------    2                          Y-DIVISION  ------------    2",
+      "0                  DAMPING ALFA  ----------   1.000000                    DAMPING BETA  ----------   0.002000",
+      "3            /  CALCULATION  /",
+      "0                  TIME PITCH  ------------     1.0000 (msec)             CAL. NUMBER  -----------     20",
+  };
+  EXPECT_EQ(upper, want);
+  const auto at = std::find(lines.begin(), lines.end(), "3            /  BOUNDARY CONDISION (UPPER SLAB) /");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(*(at + 3), "0                       HASIB   12    0    0    0    0   11");
+  EXPECT_EQ(*(at + 5), "0                       HASIA   12    0   12    0");
+
+  // The region is the upper slab's rectangle: 3 by 3 nodes, 90 columns a record.
+  const auto work = r.lines("accwork0");
+  ASSERT_EQ(work.size(), 20u);
+  for (const auto& l : work) EXPECT_EQ(l.size(), 90u);
+  // Point 2 (node 2) carries no upper node: its three upper-slab values are zero.
+  const auto wave = r.lines("wave0.txt");
+  ASSERT_EQ(wave.size(), 20u);
+  for (const auto& l : wave) {
+    ASSERT_EQ(l.size(), 72u);
+    EXPECT_EQ(l.substr(36), "  0.0000E+00  0.0000E+00  0.0000E+00");
+    EXPECT_NE(l.substr(0, 12), "  0.0000E+00");
+  }
+  // The upper nodes of grid line 2 are tied to the lower nodes beneath and report their w:
+  // zero at node 4 (on the held edge y = 0), the moving plate at node 5.
+  EXPECT_EQ(work[5].substr(0, 10), " 0.000E+00");
+  EXPECT_NE(work[5].substr(10, 10), " 0.000E+00");
 }
 
 }  // namespace
