@@ -156,8 +156,13 @@ void DeckReader::readWidthGroups(std::string_view field, int capacity, int divis
 }
 
 void DeckReader::readLowerSlab() {
+  // A slab whose matrices are formed needs a thickness: its mass density is averaged over it.
   m_.lower = readMaterial(deck_);
-  if (m_.hasUpper) m_.upperMaterial = readMaterial(deck_);
+  if (m_.control.omitLower == 0) checkPositive(3, "thickness (lower slab)", m_.lower.thickness);
+  if (m_.hasUpper) {
+    m_.upperMaterial = readMaterial(deck_);
+    if (m_.control.omitUpper == 0) checkPositive(3, "thickness (upper slab)", m_.upperMaterial.thickness);
+  }
 
   float xLength = 0.0f, yLength = 0.0f;
   int nx = 0, ny = 0;
@@ -316,6 +321,8 @@ void DeckReader::readSections() {
     std::array<float, 15> geometry{};
     deck_.read("(I5,TR5,3(F8.1,4F3.1))", layers, geometry);
     if (layers < 1 || layers > kLayerCapacity) reject(0, "layer count", layers, between(1, kLayerCapacity));
+    for (int k = 0; k < layers; ++k)
+      checkPositive(static_cast<std::size_t>(1 + 5 * k), "layer thickness", geometry[static_cast<std::size_t>(5 * k)]);
     std::array<float, 9> material{};
     deck_.read("(3(E10.3,2F5.2))", material);
     Section section;

@@ -274,6 +274,24 @@ TEST(PlatetransProgram, ListsEndOnlyAtTheirExactLabel) {
   EXPECT_EQ(echo, want);
 }
 
+TEST(PlatetransProgram, StatisticsFromTheLastStepHaveNoAveragingTime) {
+  std::array<int, 14> c = decks::control();
+  std::string deck = plateDeck(c, 4, {1.0f, 0.0f, 0.0f, 0.0f});
+  // First step of the statistics 4 = N: Q = 0, so every root mean square is 0.
+  const std::string from = "    4    1    2    8", to = "    4    4    2    8";
+  deck.replace(deck.find(from), from.size(), to);
+  const ProgramRun r = runDeck(deck);
+  ASSERT_EQ(r.result.status, 0) << r.result.console;
+  const auto lines = r.lines("respn-r.txt");
+  ASSERT_EQ(lines.size(), 108u);
+  EXPECT_EQ(lines[77], "                    MEAN TIME (msec)   I             0.00  (COUNTER      4 --->     4 )");
+  EXPECT_EQ(lines[83], "                               I VALUE I           0.00000     I          0.00000    I          0.00000");
+  EXPECT_EQ(lines[87], "                                       I           0.00000     I          0.00000    I          0.000");
+  EXPECT_EQ(lines[93], "3         0.00  0.00  0.00  0.00  0.00");
+  EXPECT_EQ(lines[41].substr(0, 35), "                        VALUE     I") << "maxima are still there";
+  EXPECT_NE(lines[41].substr(35, 20).find_first_not_of(" .0"), std::string::npos);
+}
+
 struct BadDeck {
   std::string name;
   std::function<std::string()> deck;
@@ -372,6 +390,20 @@ TEST(PlatetransProgram, FaultyDecksAreRejectedWithOneLine) {
              c);
        },
        "respn-d.txt, line 12, field point-mass node: value 7 is out of range, limit 1 to 4"},
+      {"61 width groups along X",
+       [] {
+         std::array<int, 14> c = decks::control();
+         c[1] = 1;
+         return tinyDeck([](Deck& d) { d.add("(I2,30I2)", 61, std::vector<int>(61, 1)); }, c);
+       },
+       "respn-d.txt, line 6, field X groups: value 61 is out of range, limit 0 to 60"},
+      {"width groups that miss a column",
+       [] {
+         std::array<int, 14> c = decks::control();
+         c[1] = 1;
+         return tinyDeck([](Deck& d) { d.add("(30I2)", 2, 1, 1); }, c, 3, 1);
+       },
+       "respn-d.txt, line 6, field X group counts (sum): value 2 is out of range, limit 3"},
       {"upper response without an upper slab", [] { return withControl([](auto& c) { c[11] = 1; }); },
        "respn-d.txt, line 2, field upper response: value 1 is out of range, limit 0 without an upper slab"},
       {"upper slab flag of 2", [] { return withControl([](auto& c) { c[2] = 2; }); },
