@@ -24,11 +24,20 @@
 // right-hand sides) so that they vectorise without regrouping any single sum.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 
 #include "platecore.hpp"
+
+// Kernels that run across independent results get a second build for wider vector units,
+// chosen when the program starts; both builds do the same operations in the same order.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FLOOR_VECTOR_CLONES
+#endif
 
 namespace platecore {
 
@@ -125,27 +134,182 @@ std::size_t index(int i, int nb) { return static_cast<std::size_t>(i - 1) * stat
 
 }  // namespace
 
+namespace {
+
+// The factorisation forms kRows rows of U together.  U(i, j) = (K(i, j) - S(i, j)) / U(i, i)
+// with S(i, j) = Σ U(k, i)·U(k, j) over k = max(1, j - nb + 1) … i - 1 in increasing k.  For
+// the rows i0 … i0 + kRows - 1 of a block the terms k < i0 come from rows finished before
+// the block: each such row k adds the outer product of its entries U(k, i0 + r) and
+// U(k, i0 + c) to the block's sums, a tile of kLanes columns at a time held in registers
+// across all k.  The terms i0 <= k < i then follow row by row inside the block.  Every sum
+// keeps its own increasing k; a term whose entry lies outside the band enters as an exact
+// zero, which leaves a sum begun at +0 unchanged to the bit.
+constexpr int kRows = 4;
+constexpr int kLanes = 8;
+typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
+
+// The helpers are always inlined: a vector passed by value between a wide-vector build and a
+// plain one would cross two calling conventions.
+[[gnu::always_inline]] inline Lanes loadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+[[gnu::always_inline]] inline Lanes loadLanes(const float* p, int count) {
+  Lanes v = {};
+  for (int q = 0; q < count; ++q) v[q] = p[q];
+  return v;
+}
+
+[[gnu::always_inline]] inline Lanes broadcast(float x) {
+  Lanes v;
+  for (int q = 0; q < kLanes; ++q) v[q] = x;
+  return v;
+}
+
+[[gnu::always_inline]] inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// Sums of the block's rows over the rows k < i0 finished before it: sums[r][c] for row
+// i0 + r and column i0 + c, c < columns.
+FLOOR_VECTOR_CLONES
+void blockSums(const float* u, int nb, int i0, int rows, int columns, float* const* sums) {
+  for (int c0 = 0; c0 < columns; c0 += kLanes) {
+    Lanes acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
+    const int kLow = std::max(1, i0 + c0 - nb + 1);  // first row whose band reaches column i0 + c0
+    // Rows from kFast on reach the whole tile and the whole block of rows.
+    const bool fullTile = columns - c0 >= kLanes && rows == kRows;
+    const int kFast = fullTile ? std::max({kLow, i0 + kRows - nb, i0 + c0 + kLanes - nb}) : i0;
+    for (int k = kLow; k < std::min(kFast, i0); ++k) {
+      const float* p = u + index(k, nb) + (i0 - k);  // p[c] = U(k, i0 + c)
+      const int reach = nb - (i0 - k);               // p[c] lies in the band for c < reach
+      const int valid = std::min({kLanes, reach - c0, columns - c0});
+      const Lanes y = loadLanes(p + c0, valid);
+      const float c[kRows] = {rows > 0 && reach > 0 ? p[0] : 0.0f, rows > 1 && reach > 1 ? p[1] : 0.0f,
+                              rows > 2 && reach > 2 ? p[2] : 0.0f, rows > 3 && reach > 3 ? p[3] : 0.0f};
+      acc0 += broadcast(c[0]) * y;
+      acc1 += broadcast(c[1]) * y;
+      acc2 += broadcast(c[2]) * y;
+      acc3 += broadcast(c[3]) * y;
+    }
+    const float* p = u + index(std::max(kFast, 1), nb) + (i0 - std::max(kFast, 1));
+    for (int k = kFast; k < i0; ++k, p += nb - 1) {
+      const Lanes y = loadLanes(p + c0);
+      acc0 += broadcast(p[0]) * y;
+      acc1 += broadcast(p[1]) * y;
+      acc2 += broadcast(p[2]) * y;
+      acc3 += broadcast(p[3]) * y;
+    }
+    storeLanes(sums[0] + c0, acc0);
+    storeLanes(sums[1] + c0, acc1);
+    storeLanes(sums[2] + c0, acc2);
+    storeLanes(sums[3] + c0, acc3);
+  }
+}
+
+// Forward step for one right-hand side: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i), written
+// over b.  Row k, once z(k) is known, adds its term to the sums of the equations after it,
+// so every sum grows in increasing k while one row's terms go to independent sums at once.
+FLOOR_VECTOR_CLONES
+void forwardOne(const float* f, int n, int nb, float* b, float* sum) {
+  for (int k = 1; k <= n; ++k) {
+    const float* rowK = f + index(k, nb);
+    const float z = (b[k - 1] - sum[k - 1]) / rowK[0];
+    b[k - 1] = z;
+    const int count = std::min(nb - 1, n - k);
+    float* s = sum + k;         // s[t] is the sum of equation k + 1 + t
+    const float* e = rowK + 1;  // e[t] = U(k, k + 1 + t)
+    const Lanes zz = broadcast(z);
+    int t = 0;
+    for (; t + kLanes <= count; t += kLanes) storeLanes(s + t, loadLanes(s + t) + loadLanes(e + t) * zz);
+    for (; t < count; ++t) s[t] += e[t] * z;
+  }
+}
+
+// Product for one vector, kLanes rows at a time: y(i) is one running sum along the full row
+// i of K in increasing column, the part left of and on the diagonal (the entries K(k, i) of
+// the rows above) first, then the part right of it.  The left parts of consecutive rows
+// share each row k above, so they run side by side in the lanes; the right parts are one
+// running sum per row, interleaved.
+FLOOR_VECTOR_CLONES
+void productOne(const float* f, int n, int nb, const float* x, float* y) {
+  for (int i0 = 1; i0 <= n; i0 += kLanes) {
+    const int rows = std::min(kLanes, n - i0 + 1);
+    const bool full = rows == kLanes;
+    Lanes acc = {};
+    const int kLow = std::max(1, i0 - nb + 1);
+    const int kFastLow = full ? std::max(kLow, i0 + kLanes - nb) : i0 + rows;
+    const int kFastHigh = full ? i0 : i0 - 1;
+    for (int k = kLow; k < i0 + rows; ++k) {
+      const float* rowK = f + index(k, nb);
+      if (k >= kFastLow && k <= kFastHigh) {
+        acc += loadLanes(rowK + (i0 - k)) * broadcast(x[k - 1]);
+      } else {
+        Lanes v = {};
+        for (int r = 0; r < rows; ++r) {
+          const int off = i0 + r - k;  // K(k, i0 + r) is band entry (k, off + 1)
+          if (off >= 0 && off < nb) v[r] = rowK[off];
+        }
+        acc += v * broadcast(x[k - 1]);
+      }
+    }
+
+    float s[kLanes];
+    for (int r = 0; r < kLanes; ++r) s[r] = acc[r];
+    if (full && i0 + kLanes - 1 + nb - 1 <= n) {
+      const float* rowI = f + index(i0, nb);
+      for (int d = 1; d < nb; ++d) {
+        const float* xd = x + (i0 - 1 + d);
+        for (int r = 0; r < kLanes; ++r) s[r] += rowI[static_cast<std::size_t>(r) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(d)] * xd[r];
+      }
+    } else {
+      for (int r = 0; r < rows; ++r) {
+        const int i = i0 + r;
+        const float* rowI = f + index(i, nb);
+        const int count = std::min(nb - 1, n - i);
+        for (int d = 1; d <= count; ++d) s[r] += rowI[d] * x[i - 1 + d];
+      }
+    }
+    for (int r = 0; r < rows; ++r) y[i0 + r - 1] = s[r];
+  }
+}
+
+}  // namespace
+
 int bandFactor(BandMatrix& a) {
   const int n = a.n(), nb = a.nb();
   float* u = a.data();
-  std::vector<float> sum(static_cast<std::size_t>(nb));
-  for (int i = 1; i <= n; ++i) {
-    const int width = std::min(nb, n - i + 1);  // row i reaches column j = i + width - 1
-    std::fill(sum.begin(), sum.begin() + width, 0.0f);
-    // sum[j - i] = Σ U(k, i)·U(k, j) over the rows k above, in increasing k; row k reaches
-    // column k + nb - 1, so it adds to the columns j <= k + nb - 1 only.
-    for (int k = std::max(1, i - nb + 1); k < i; ++k) {
-      const float* rowK = u + index(k, nb) + (i - k);  // rowK[t] = U(k, i + t)
-      const float uki = rowK[0];
-      const int count = std::min(width, nb - (i - k));
-      for (int t = 0; t < count; ++t) sum[t] += uki * rowK[t];
+  // The sums of the block's rows, row r at sums + r·stride, column i0 + c at offset c.
+  const int stride = nb + 2 * kLanes;
+  static thread_local std::vector<float> work;
+  work.resize(static_cast<std::size_t>(kRows) * static_cast<std::size_t>(stride));
+  float* sums[kRows];
+  for (int r = 0; r < kRows; ++r) sums[r] = work.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+  for (int i0 = 1; i0 <= n; i0 += kRows) {
+    const int rows = std::min(kRows, n - i0 + 1);
+    std::fill(work.begin(), work.end(), 0.0f);
+    // Columns i0 + c that rows before the block reach: c <= nb - 2, and within the matrix.
+    const int columns = std::min(nb - 1, n - i0 + 1);
+    blockSums(u, nb, i0, rows, columns, sums);
+    for (int r = 0; r < rows; ++r) {
+      const int i = i0 + r;
+      float* s = sums[r];
+      // The rows of the block above row i, in increasing k.
+      for (int k = i0; k < i; ++k) {
+        if (i - k > nb - 1) continue;  // U(k, i) lies outside the band
+        const float* rowK = u + index(k, nb);
+        const float uki = rowK[i - k];
+        const int last = std::min(k + nb - 1, n);  // row k reaches column last
+        for (int j = i; j <= last; ++j) s[j - i0] += uki * rowK[j - k];
+      }
+      float* rowI = u + index(i, nb);
+      const float d = rowI[0] - s[r];
+      if (!(d > 0.0f)) return i;
+      const float pivot = std::sqrt(d);
+      rowI[0] = pivot;
+      const int width = std::min(nb, n - i + 1);
+      for (int t = 1; t < width; ++t) rowI[t] = (rowI[t] - s[r + t]) / pivot;
     }
-    float* rowI = u + index(i, nb);
-    const float s = rowI[0] - sum[0];
-    if (!(s > 0.0f)) return i;
-    const float pivot = std::sqrt(s);
-    rowI[0] = pivot;
-    for (int t = 1; t < width; ++t) rowI[t] = (rowI[t] - sum[t]) / pivot;
   }
   return 0;
 }
@@ -156,17 +320,8 @@ void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
     throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
   }
   const float* f = u.data();
-  // Forward: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i).  Row k, once z(k) is known, adds its
-  // term to the sums of the following equations, each of which thus grows in increasing k.
   std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
-  for (int k = 1; k <= n; ++k) {
-    const float* rowK = f + index(k, nb);
-    const float z = (b[k - 1] - sum[k - 1]) / rowK[0];
-    b[k - 1] = z;
-    const int count = std::min(nb - 1, n - k);
-    float* s = sum.data() + k;  // s[t - 1] is the sum of equation k + t
-    for (int t = 1; t <= count; ++t) s[t - 1] += rowK[t] * z;
-  }
+  forwardOne(f, n, nb, b.data(), sum.data());
   // Back: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over j = i + 1 … in increasing j.
   for (int i = n; i >= 1; --i) {
     const float* rowI = f + index(i, nb);
@@ -182,7 +337,7 @@ namespace {
 // The solution for G right-hand sides at once, held interleaved: entry g of equation i at
 // [(i - 1)·G + g], so that the G independent sums of one equation sit side by side.
 template <int G>
-void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::vector<float>& z,
+FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::vector<float>& z,
                 std::vector<float>& sum) {
   const int n = u.n(), nb = u.nb();
   const float* f = u.data();
@@ -196,12 +351,13 @@ void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::ve
     const float* rowK = f + index(k, nb);
     float* zk = z.data() + static_cast<std::size_t>(k - 1) * G;
     const float* sk = sum.data() + static_cast<std::size_t>(k - 1) * G;
-    for (int g = 0; g < G; ++g) zk[g] = (zk[g] - sk[g]) / rowK[0];
+    float zl[G];  // a local copy, which the sums below cannot alias
+    for (int g = 0; g < G; ++g) zk[g] = zl[g] = (zk[g] - sk[g]) / rowK[0];
     const int count = std::min(nb - 1, n - k);
     for (int t = 1; t <= count; ++t) {
       float* s = sum.data() + static_cast<std::size_t>(k - 1 + t) * G;
       const float ukt = rowK[t];
-      for (int g = 0; g < G; ++g) s[g] += ukt * zk[g];
+      for (int g = 0; g < G; ++g) s[g] += ukt * zl[g];
     }
   }
   // The back step writes x over the spent sums.
@@ -232,7 +388,7 @@ void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::ve
 // + Σ K(i, j)·x(j) over j = i + 1 … min(n, i + nb - 1): one running sum along the full row
 // of K in increasing column, for G interleaved vectors.
 template <int G>
-void productGroup(const BandMatrix& a, const float* const* xs, float* const* ys, std::vector<float>& xv) {
+FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const float* const* xs, float* const* ys, std::vector<float>& xv) {
   const int n = a.n(), nb = a.nb();
   const float* f = a.data();
   xv.resize(static_cast<std::size_t>(n) * G);
@@ -284,7 +440,8 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n) {
     solveGroup<G>(u, xs, bs, z, sum);
     j += G;
   };
-  while (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
+  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
   if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
   if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
   if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
@@ -296,10 +453,8 @@ void bandProduct(const BandMatrix& a, std::span<float> x) {
     throw std::invalid_argument("band product vector shorter than the order " + std::to_string(n));
   }
   // The products are gathered apart and copied over x at the end, so x is read unchanged.
-  std::vector<float> xv, y(static_cast<std::size_t>(n));
-  const float* xs[1] = {x.data()};
-  float* ys[1] = {y.data()};
-  productGroup<1>(a, xs, ys, xv);
+  std::vector<float> y(static_cast<std::size_t>(n));
+  productOne(a.data(), n, a.nb(), x.data(), y.data());
   std::copy(y.begin(), y.end(), x.begin());
 }
 
@@ -318,7 +473,8 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
     productGroup<G>(a, xs, ys, xv);
     j += G;
   };
-  while (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
+  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
+  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
   if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
   if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
   if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -27,6 +28,10 @@ BandMatrix randomBand(int n, int nb, unsigned seed) {
     }
   }
   for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[i - 1] + 0.5f + 0.5f * std::fabs(d(rng));
+  // Entries outside the matrix may hold anything and must never be read: poison them.
+  for (int i = 1; i <= n; ++i)
+    for (int m = 1; m <= nb; ++m)
+      if (i + m - 1 > n) a.at(i, m) = std::numeric_limits<float>::quiet_NaN();
   return a;
 }
 
@@ -91,7 +96,8 @@ std::vector<float> randomVector(int n, unsigned seed) {
 bool sameBits(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * n) == 0; }
 
 struct Shape { int n, nb; };
-const Shape shapes[] = {{1, 1}, {5, 1}, {9, 2}, {20, 7}, {3, 5}, {6, 6}, {40, 13}, {70, 33}, {300, 64}};
+const Shape shapes[] = {{1, 1}, {5, 1}, {9, 2}, {20, 7}, {3, 5}, {6, 6}, {7, 4},
+                        {40, 13}, {70, 33}, {129, 41}, {300, 64}, {503, 120}};
 
 }  // namespace
 
@@ -166,6 +172,10 @@ TEST(BandFactor, NamesTheEquationWhosePivotFails) {
   BandMatrix c(2, 1);
   c.at(1, 1) = -1.0f;
   EXPECT_EQ(bandFactor(c), 1);
+  // Deep inside a wide band, in the middle of a block of rows formed together.
+  BandMatrix d = randomBand(60, 19, 2u);
+  d.at(38, 1) = -1.0f;
+  EXPECT_EQ(bandFactor(d), 38);
 }
 
 TEST(BandSolve, MatchesTheFormulasAndInvertsTheProduct) {

@@ -72,6 +72,72 @@ Rational operator*(Rational x, Rational y) {
 Rational operator/(Rational x, Rational y) { return x * rational(y.q, y.p); }
 bool isZero(Rational x) { return x.p == 0; }
 
+// ---------------------------------------------------------------------------------------------
+// Pairs of 32-bit reals: value hi + lo with |lo| at most half an ulp of hi.
+
+struct Pair {
+  float hi = 0.0f;
+  float lo = 0.0f;
+};
+
+Pair quickTwoSum(float a, float b) {
+  const float s = a + b;
+  return {s, b - (s - a)};
+}
+
+Pair twoSum(float a, float b) {
+  const float s = a + b;
+  const float bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+Pair split(float a) {
+  const float c = 4097.0f * a;  // 2^12 + 1 splits a 24-bit significand in halves
+  const float hi = c - (c - a);
+  return {hi, a - hi};
+}
+
+Pair twoProduct(float a, float b) {
+  const float p = a * b;
+  const Pair x = split(a), y = split(b);
+  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
+}
+
+Pair operator+(Pair x, Pair y) {
+  Pair s = twoSum(x.hi, y.hi);
+  Pair t = twoSum(x.lo, y.lo);
+  s.lo += t.hi;
+  s = quickTwoSum(s.hi, s.lo);
+  s.lo += t.lo;
+  return quickTwoSum(s.hi, s.lo);
+}
+Pair operator-(Pair x) { return {-x.hi, -x.lo}; }
+Pair operator-(Pair x, Pair y) { return x + (-y); }
+
+Pair operator*(Pair x, Pair y) {
+  Pair p = twoProduct(x.hi, y.hi);
+  p.lo += x.hi * y.lo + x.lo * y.hi;
+  return quickTwoSum(p.hi, p.lo);
+}
+
+Pair operator/(Pair x, Pair y) {
+  const float q1 = x.hi / y.hi;
+  Pair r = x - y * Pair{q1, 0.0f};
+  const float q2 = r.hi / y.hi;
+  r = r - y * Pair{q2, 0.0f};
+  const float q3 = r.hi / y.hi;
+  return quickTwoSum(q1, q2) + Pair{q3, 0.0f};
+}
+
+Pair exact(float v) { return {v, 0.0f}; }
+
+Pair fromInteger(std::int64_t v) {
+  const float hi = static_cast<float>(v);
+  return {hi, static_cast<float>(v - static_cast<std::int64_t>(hi))};
+}
+
+Pair fromRational(Rational r) { return fromInteger(r.p) / fromInteger(r.q); }
+
 // Polynomials in ξ and η: c[i][j] multiplies ξ^i·η^j.
 constexpr int kPower = 8;
 struct Poly {
@@ -216,7 +282,7 @@ Field field(Component comp, int alongX, int alongY) {
 // ∫∫ Fᵀ·G over the element: entry (i, j) is r·a^alpha·b^beta.
 struct BaseEntry {
   int i, j;
-  Rational r;
+  Pair r;  // the rational, as a pair
   int alpha, beta;
 };
 using BaseIntegral = std::vector<BaseEntry>;
@@ -226,83 +292,19 @@ BaseIntegral baseIntegral(const Field& f, const Field& g) {
   for (const Piece& p : f)
     for (const Piece& q : g) {
       const Rational r = integral(p.shape * q.shape);
-      if (!isZero(r)) out.push_back({p.pos, q.pos, r, p.sa + q.sa + 1, p.sb + q.sb + 1});
+      if (!isZero(r)) out.push_back({p.pos, q.pos, fromRational(r), p.sa + q.sa + 1, p.sb + q.sb + 1});
     }
   return out;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Pairs of 32-bit reals: value hi + lo with |lo| at most half an ulp of hi.
-
-struct Pair {
-  float hi = 0.0f;
-  float lo = 0.0f;
-};
-
-Pair quickTwoSum(float a, float b) {
-  const float s = a + b;
-  return {s, b - (s - a)};
-}
-
-Pair twoSum(float a, float b) {
-  const float s = a + b;
-  const float bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-Pair split(float a) {
-  const float c = 4097.0f * a;  // 2^12 + 1 splits a 24-bit significand in halves
-  const float hi = c - (c - a);
-  return {hi, a - hi};
-}
-
-Pair twoProduct(float a, float b) {
-  const float p = a * b;
-  const Pair x = split(a), y = split(b);
-  return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
-}
-
-Pair operator+(Pair x, Pair y) {
-  Pair s = twoSum(x.hi, y.hi);
-  Pair t = twoSum(x.lo, y.lo);
-  s.lo += t.hi;
-  s = quickTwoSum(s.hi, s.lo);
-  s.lo += t.lo;
-  return quickTwoSum(s.hi, s.lo);
-}
-Pair operator-(Pair x) { return {-x.hi, -x.lo}; }
-Pair operator-(Pair x, Pair y) { return x + (-y); }
-
-Pair operator*(Pair x, Pair y) {
-  Pair p = twoProduct(x.hi, y.hi);
-  p.lo += x.hi * y.lo + x.lo * y.hi;
-  return quickTwoSum(p.hi, p.lo);
-}
-
-Pair operator/(Pair x, Pair y) {
-  const float q1 = x.hi / y.hi;
-  Pair r = x - y * Pair{q1, 0.0f};
-  const float q2 = r.hi / y.hi;
-  r = r - y * Pair{q2, 0.0f};
-  const float q3 = r.hi / y.hi;
-  return quickTwoSum(q1, q2) + Pair{q3, 0.0f};
-}
-
-Pair exact(float v) { return {v, 0.0f}; }
-
-Pair fromInteger(std::int64_t v) {
-  const float hi = static_cast<float>(v);
-  return {hi, static_cast<float>(v - static_cast<std::int64_t>(hi))};
-}
-
-Pair fromRational(Rational r) { return fromInteger(r.p) / fromInteger(r.q); }
-
 // The element's power products a^α·b^β for -kReach <= α, β <= kReach.
 constexpr int kReach = 4;
+constexpr int kSpan = 2 * kReach + 1;
 struct Powers {
-  std::array<Pair, 2 * kReach + 1> a, b;
+  std::array<Pair, kSpan * kSpan> ab;
   Powers(float dx, float dy) {
     const Pair ha = exact(dx * 0.5f), hb = exact(dy * 0.5f);  // halving is exact
+    std::array<Pair, kSpan> a, b;
     a[kReach] = b[kReach] = exact(1.0f);
     for (int k = 1; k <= kReach; ++k) {
       a[kReach + k] = a[kReach + k - 1] * ha;
@@ -312,12 +314,14 @@ struct Powers {
       a[kReach - k] = exact(1.0f) / a[kReach + k];
       b[kReach - k] = exact(1.0f) / b[kReach + k];
     }
+    for (int i = 0; i < kSpan; ++i)
+      for (int j = 0; j < kSpan; ++j) ab[static_cast<std::size_t>(i) * kSpan + j] = a[i] * b[j];
   }
   Pair of(int alpha, int beta) const {
     if (alpha < -kReach || alpha > kReach || beta < -kReach || beta > kReach) {
       throw std::logic_error("element power product out of reach");
     }
-    return a[kReach + alpha] * b[kReach + beta];
+    return ab[static_cast<std::size_t>(alpha + kReach) * kSpan + static_cast<std::size_t>(beta + kReach)];
   }
 };
 
@@ -328,7 +332,7 @@ struct Sum {
   Pair& at(int i, int j) { return e[static_cast<std::size_t>(i) * N + j]; }
   void add(const BaseIntegral& base, Pair coefficient, const Powers& pw, bool withTranspose) {
     for (const BaseEntry& t : base) {
-      const Pair v = coefficient * (fromRational(t.r) * pw.of(t.alpha, t.beta));
+      const Pair v = coefficient * (t.r * pw.of(t.alpha, t.beta));
       at(t.i, t.j) = at(t.i, t.j) + v;
       if (withTranspose) at(t.j, t.i) = at(t.j, t.i) + v;
     }
@@ -560,20 +564,25 @@ Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, floa
   Sum<20> m;
 
   // Translational bending inertia: ρ·t·dx·dy/25200 · T·M̂·T on the bending block.
+  // A general T is allowed; its zero entries add exact zeros and are passed over.
   std::array<Pair, 144> tm{}, tmt{};
   for (int i = 0; i < 12; ++i)
-    for (int l = 0; l < 12; ++l) {
-      Pair s;
-      for (int k = 0; k < 12; ++k) {
-        s = s + exact(t[static_cast<std::size_t>(i) * 12 + k]) * fromInteger(kUnitBendingMass[k][l]);
+    for (int k = 0; k < 12; ++k) {
+      const float tik = t[static_cast<std::size_t>(i) * 12 + k];
+      if (tik == 0.0f) continue;
+      for (int l = 0; l < 12; ++l) {
+        Pair& s = tm[static_cast<std::size_t>(i) * 12 + l];
+        s = s + exact(tik) * fromInteger(kUnitBendingMass[k][l]);
       }
-      tm[static_cast<std::size_t>(i) * 12 + l] = s;
     }
-  for (int i = 0; i < 12; ++i)
+  for (int l = 0; l < 12; ++l)
     for (int j = 0; j < 12; ++j) {
-      Pair s;
-      for (int l = 0; l < 12; ++l) s = s + tm[static_cast<std::size_t>(i) * 12 + l] * exact(t[static_cast<std::size_t>(l) * 12 + j]);
-      tmt[static_cast<std::size_t>(i) * 12 + j] = s;
+      const float tlj = t[static_cast<std::size_t>(l) * 12 + j];
+      if (tlj == 0.0f) continue;
+      for (int i = 0; i < 12; ++i) {
+        Pair& s = tmt[static_cast<std::size_t>(i) * 12 + j];
+        s = s + tm[static_cast<std::size_t>(i) * 12 + l] * exact(tlj);
+      }
     }
   const Pair bendingScale = mass / exact(25200.0f);
   auto position = [](int k) { return 5 * (k / 3) + 2 + k % 3; };

@@ -92,7 +92,8 @@ inline constexpr int kBandColumnCapacity = 700;
 // A symmetric matrix of order n stored by its upper band of width nb: entry (i, m),
 // i = 1..n, m = 1..nb, holds the full entry (i, i + m - 1); m = 1 is the diagonal.  Entries
 // with i + m - 1 > n lie outside the matrix and are never read.  The layout of the storage
-// behind at() is documented where it is defined.
+// behind at() is documented where it is defined: row by row, entry (i, m) at
+// data()[(i - 1)·nb + m - 1] (LAPACK's lower band storage with leading dimension nb).
 class BandMatrix {
  public:
   BandMatrix() = default;
