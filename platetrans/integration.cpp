@@ -19,8 +19,9 @@ WilsonConstants wilsonConstants(float theta, float pitch) {
 
 void formEffectiveStiffness(platecore::BandMatrix& k, const platecore::BandMatrix& d,
                             const platecore::BandMatrix& m, const WilsonConstants& c) {
+  // Band entries beyond the last row of the matrix are no part of it and are left alone.
   for (int mm = 1; mm <= k.nb(); ++mm)
-    for (int i = 1; i <= k.n(); ++i) k.at(i, mm) = k.at(i, mm) + c.a1 * d.at(i, mm) + c.a0 * m.at(i, mm);
+    for (int i = 1; i + mm - 1 <= k.n(); ++i) k.at(i, mm) = k.at(i, mm) + c.a1 * d.at(i, mm) + c.a0 * m.at(i, mm);
 }
 
 WilsonState::WilsonState(int equations) {

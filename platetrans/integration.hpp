@@ -22,7 +22,7 @@ struct WilsonConstants {
 
 WilsonConstants wilsonConstants(float theta, float pitch);
 
-// K̂ = K + a₁·D + a₀·M entry by entry over every row and band column; K̂ replaces K.  The
+// K̂ = K + a₁·D + a₀·M entry by entry over the band within the matrix; K̂ replaces K.  The
 // caller factors it.
 void formEffectiveStiffness(platecore::BandMatrix& k, const platecore::BandMatrix& d,
                             const platecore::BandMatrix& m, const WilsonConstants& c);
