@@ -38,7 +38,7 @@ ProgramRun runDeck(const std::string& deck, const std::string& accworkBefore = "
 // NX = 4, NY = 2 plate of 4 m by 2 m, simply supported, one tabulated group at the centre
 // (node 8) of N values; control fields are set by the caller.
 std::string plateDeck(std::array<int, 14> control, int steps, const std::vector<float>& values,
-                      std::array<int, 6> region = {}) {
+                      std::array<int, 6> region = {}, const std::function<void(Deck&)>& plateRecords = {}) {
   Deck d;
   d.raw("SMALL TEST PLATE");
   d.add("(14I5)", control);
@@ -46,6 +46,7 @@ std::string plateDeck(std::array<int, 14> control, int steps, const std::vector<
   d.add("(2F10.1,2I5)", 4000.0f, 2000.0f, 4, 2);
   d.add("(5F10.3)", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
   if (control[4] != 0) d.add("(6I5)", region);
+  if (plateRecords) plateRecords(d);
   d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, steps, 1, 2, 8, 5, 0, 0, 0);
   d.add("(4I5,4I5)", 0, 0, 0, 1, 0, 0, 0, 0);
   d.add("(F10.2,I5,I5)", 100.0f, 0, 1);
@@ -203,6 +204,45 @@ TEST(PlatetransProgram, ResponseTablesOfAPulse) {
     EXPECT_EQ(l.substr(21, 5), signedMode ? "-1.00" : " 1.00") << "line " << row + 1;
     EXPECT_EQ(l.substr(15, 6), l.substr(27, 6)) << "line " << row + 1;
     EXPECT_EQ(l.substr(33, 5), " 0.00") << "line " << row + 1;
+  }
+}
+
+// Width groups that repeat the equal spacing give the same report to the last digit; a section
+// of two layers of the slab's own concrete behaves as one layer of their total thickness.
+TEST(PlatetransProgram, WidthGroupsAndSectionTypes) {
+  std::vector<float> force(40, 0.0f);
+  force[0] = 1.0f;
+  force[1] = 2.0f;
+  std::array<int, 14> c = decks::control();
+  const ProgramRun plain = runDeck(plateDeck(c, 40, force));
+  ASSERT_EQ(plain.result.status, 0) << plain.result.console;
+
+  c[1] = 1;
+  const ProgramRun grouped = runDeck(plateDeck(c, 40, force, {}, [](Deck& d) {
+    d.add("(30I2)", 2, 3, 1);
+    d.add("(7F10.3)", 1000.0f, 1000.0f);
+    d.add("(30I2)", 1, 2);
+    d.add("(7F10.3)", 1000.0f);
+  }));
+  ASSERT_EQ(grouped.result.status, 0) << grouped.result.console;
+  EXPECT_EQ(grouped.lines("respn-r.txt"), plain.lines("respn-r.txt"));
+
+  c[0] = 2;
+  c[1] = 0;
+  const ProgramRun layered = runDeck(plateDeck(c, 40, force, {}, [](Deck& d) {
+    d.add("(14I5)", 1, 8);
+    d.add("(I5,TR5,3(F8.1,4F3.1))", 2, std::array<float, 10>{100.0f, 1, 1, 1, 1, 50.0f, 1, 1, 1, 1});
+    d.add("(3(E10.3,2F5.2))", std::array<float, 6>{2.1e5f, 0.2f, 2.4f, 2.1e5f, 0.2f, 2.4f});
+    d.add("(12I5)", std::array<int, 8>{1, 2, 3, 4, 5, 6, 7, 8});
+  }));
+  ASSERT_EQ(layered.result.status, 0) << layered.result.console;
+  const auto a = plain.lines("respn-r.txt"), b = layered.lines("respn-r.txt");
+  ASSERT_EQ(a.size(), b.size());
+  // The largest displacement, velocity and acceleration, to rounding of the element integrals.
+  for (std::size_t field : {43u, 67u, 88u}) {
+    const double x = std::strtod(a[41].substr(field, 8).c_str(), nullptr);
+    const double y = std::strtod(b[41].substr(field, 8).c_str(), nullptr);
+    EXPECT_NEAR(y, x, 2e-3 * std::fabs(x) + 0.01) << a[41] << "\n" << b[41];
   }
 }
 
