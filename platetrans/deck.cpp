@@ -1,0 +1,601 @@
+#include "deck.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "capacities.hpp"
+
+namespace platetrans {
+
+namespace {
+
+constexpr float kGravity = 9.8f;
+
+// Deck units to the gravitational metre system.
+float fromMillimetres(float v) { return v / 1000.0f; }
+float fromMilliseconds(float v) { return v / 1000.0f; }
+float fromKgPerCm2(float v) { return v * 10000.0f; }
+float fromKgCm2(float v) { return v / 10000.0f; }
+float massDensity(float tonnesPerM3) { return tonnesPerM3 * 1000.0f / kGravity; }
+
+std::string upTo(int limit) { return std::to_string(limit); }
+std::string between(int lo, int hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
+
+bool endsList(const records::Text<5>& label, std::string_view keyword) { return label == keyword; }
+
+SlabMaterial readMaterial(records::InputFile& deck) {
+  float modulus = 0.0f, poisson = 0.0f, density = 0.0f, thickness = 0.0f;
+  deck.read("(E10.3,3F10.2)", modulus, poisson, density, thickness);
+  SlabMaterial m;
+  m.modulus = fromKgPerCm2(modulus);
+  m.poisson = poisson;
+  m.density = massDensity(density);
+  m.densityRead = density;
+  m.thickness = fromMillimetres(thickness);
+  return m;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Diagnostics
+
+void DeckReader::reject(std::size_t value, std::string_view field, long long got, std::string_view limit) {
+  records::rejectValue(deck_, deck_.lineOfValue(value), field, got, limit);
+}
+
+void DeckReader::rejectReal(std::size_t value, std::string_view field, float got, std::string_view limit) {
+  std::string shown = records::format("(E10.3)", got).front();
+  shown.erase(0, shown.find_first_not_of(' '));
+  throw records::RunError(deck_.fileName() + ", line " + std::to_string(deck_.lineOfValue(value)) +
+                          ", field " + std::string(field) + ": value " + shown +
+                          " is out of range, limit " + std::string(limit));
+}
+
+void DeckReader::checkCount(std::size_t value, std::string_view field, int got, int capacity) {
+  if (got < 0 || got > capacity) reject(value, field, got, between(0, capacity));
+}
+
+void DeckReader::checkNode(std::size_t value, std::string_view field, int node) {
+  if (node < 1 || node > m_.lowerNodes()) reject(value, field, node, between(1, m_.lowerNodes()));
+}
+
+void DeckReader::checkUpperNode(std::size_t value, std::string_view field, int node) {
+  checkNode(value, field, node);
+  if (!m_.hasUpper || at(m_.carriesUpper, node) == 0)
+    reject(value, field, node, "a node that carries an upper node");
+}
+
+void DeckReader::checkPositive(std::size_t value, std::string_view field, float got) {
+  if (!(got > 0.0f)) rejectReal(value, field, got, "above 0");
+}
+
+void DeckReader::checkInGrid(std::size_t value, std::string_view field, const Rectangle& r) {
+  checkNode(value, std::string(field) + " first node", r.first);
+  const int ny = m_.grid.ny;
+  const int column = (r.first - 1) / (ny + 1) + 1;
+  const int row = (r.first - 1) % (ny + 1) + 1;
+  if (r.rx < 0 || column + r.rx > m_.grid.nx + 1)
+    reject(value, std::string(field) + " X-division", r.rx, between(0, m_.grid.nx + 1 - column));
+  if (r.ry < 0 || row + r.ry > ny + 1)
+    reject(value, std::string(field) + " Y-division", r.ry, between(0, ny + 1 - row));
+}
+
+// A count followed by that many integers on records of perRecord fields: the count stands in
+// the first field, so the first record holds perRecord - 1 items and the rest continue on
+// records of their own.
+void DeckReader::readCountedInts(std::string_view layout, int perRecord, std::string_view field, int capacity,
+                                 int& count, std::vector<int>& items) {
+  std::vector<int> first(static_cast<std::size_t>(perRecord), 0);
+  deck_.read(layout, first);
+  count = first[0];
+  checkCount(0, field, count, capacity);
+  items.assign(first.begin() + 1, first.begin() + 1 + std::min(count, perRecord - 1));
+  if (count > perRecord - 1) {
+    std::vector<int> rest(static_cast<std::size_t>(count - (perRecord - 1)), 0);
+    deck_.read(layout, rest);
+    items.insert(items.end(), rest.begin(), rest.end());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records 1 and 2
+
+void DeckReader::readTitleAndControl() {
+  deck_.read("(12A5)", s_.title);
+  std::array<int, 14> f{};
+  deck_.read("(14I5)", f);
+  Control& c = m_.control;
+  c.sectionMode = f[0];
+  c.spacingMode = f[1];
+  c.upperSlab = f[2];
+  c.beamCount = f[3];
+  c.regionGiven = f[4];
+  c.workFileMode = f[5];
+  c.waveFile = f[6];
+  c.massCount = f[7];
+  c.springCount = f[8];
+  c.dashpotCount = f[9];
+  c.connectionList = f[10];
+  c.upperResponse = f[11];
+  c.omitLower = f[12];
+  c.omitUpper = f[13];
+  if (c.upperSlab != 0 && c.upperSlab != 1) reject(2, "upper slab", c.upperSlab, "0 or 1");
+  checkCount(3, "number of beams", c.beamCount, kBeamCapacity);
+  checkCount(7, "number of point masses", c.massCount, kListEntryCapacity);
+  checkCount(8, "number of point springs", c.springCount, kListEntryCapacity);
+  checkCount(9, "number of dashpots", c.dashpotCount, kListEntryCapacity);
+  if (c.upperResponse != 0 && c.upperResponse != 1) reject(11, "upper response", c.upperResponse, "0 or 1");
+  if (c.upperResponse == 1 && c.upperSlab != 1) reject(11, "upper response", c.upperResponse, "0 without an upper slab");
+  if (c.connectionList != 0 && c.upperSlab != 1)
+    reject(10, "connection list", c.connectionList, "0 without an upper slab");
+  m_.hasUpper = c.upperSlab == 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records 3 to 8
+
+void DeckReader::readWidthGroups(std::string_view field, int capacity, int divisions, std::vector<int>& counts,
+                                 std::vector<float>& widths) {
+  int groups = 0;
+  readCountedInts("(30I2)", 30, std::string(field) + " groups", capacity, groups, counts);
+  const int firstLine = deck_.firstLineOfLastRead();
+  int sum = 0;
+  for (int c : counts) {
+    if (c < 0) records::rejectValue(deck_, firstLine, std::string(field) + " group count", c, "0 or more");
+    sum += c;
+  }
+  if (sum != divisions)
+    records::rejectValue(deck_, firstLine, std::string(field) + " group counts (sum)", sum, upTo(divisions));
+  widths.assign(static_cast<std::size_t>(groups), 0.0f);
+  deck_.read("(7F10.3)", widths);
+  for (std::size_t g = 0; g < widths.size(); ++g) {
+    checkPositive(g, std::string(field) + " group width", widths[g]);
+    widths[g] = fromMillimetres(widths[g]);
+  }
+}
+
+void DeckReader::readLowerSlab() {
+  // A slab whose matrices are formed needs a thickness: its mass density is averaged over it.
+  m_.lower = readMaterial(deck_);
+  if (m_.control.omitLower == 0) checkPositive(3, "thickness (lower slab)", m_.lower.thickness);
+  if (m_.hasUpper) {
+    m_.upperMaterial = readMaterial(deck_);
+    if (m_.control.omitUpper == 0) checkPositive(3, "thickness (upper slab)", m_.upperMaterial.thickness);
+  }
+
+  float xLength = 0.0f, yLength = 0.0f;
+  int nx = 0, ny = 0;
+  deck_.read("(2F10.1,2I5)", xLength, yLength, nx, ny);
+  if (nx < 1) reject(2, "X-division", nx, "1 or more");
+  if (ny < 1) reject(3, "Y-division", ny, "1 or more");
+  if (nx > kLowerElementCapacity || ny > kLowerElementCapacity || nx * ny > kLowerElementCapacity)
+    reject(2, "X-division x Y-division (elements)", static_cast<long long>(nx) * ny, upTo(kLowerElementCapacity));
+  if ((nx + 1) * (ny + 1) > kLowerNodeCapacity)
+    reject(2, "(X-division+1) x (Y-division+1) (nodes)", (nx + 1) * (ny + 1), upTo(kLowerNodeCapacity));
+  const int bandWidth = bandWidthFor(ny, m_.hasUpper);
+  if (bandWidth > kBandWidthCapacity)
+    reject(3, m_.hasUpper ? "Y-division (band width 10*NY+30)" : "Y-division (band width 5*NY+15)", bandWidth,
+           upTo(kBandWidthCapacity));
+  m_.bandWidth = bandWidth;
+  m_.xLength = fromMillimetres(xLength);
+  m_.yLength = fromMillimetres(yLength);
+
+  Damping& d = m_.damping;
+  deck_.read("(5F10.3)", d.alphaLower, d.betaLower, d.alphaUpper, d.betaUpper, d.springFactor);
+
+  // The numbering of the grid is known from its divisions: nodes and the output region are
+  // checked against it from here on.
+  m_.grid.nx = nx;
+  m_.grid.ny = ny;
+  m_.region = Rectangle{1, nx, ny};
+  if (m_.control.regionGiven != 0) {
+    std::array<int, 6> r{};
+    deck_.read("(6I5)", r);
+    m_.region = Rectangle{r[0], r[4], r[5]};
+    checkInGrid(0, "output region", m_.region);
+  }
+
+  if (m_.control.spacingMode == 1) {
+    std::vector<int> columnCounts, rowCounts;
+    std::vector<float> columnWidths, rowHeights;
+    readWidthGroups("X", kWidthGroupCapacityX, nx, columnCounts, columnWidths);
+    readWidthGroups("Y", kWidthGroupCapacityY, ny, rowCounts, rowHeights);
+    m_.grid = platecore::groupedGrid(nx, ny, columnCounts, columnWidths, rowCounts, rowHeights);
+  } else {
+    m_.grid = platecore::uniformGrid(nx, ny, m_.xLength, m_.yLength);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records 9 to 11
+
+void DeckReader::readUpperSlab() {
+  const int nodes = m_.lowerNodes();
+  m_.carriesUpper.assign(static_cast<std::size_t>(nodes), 0);
+  m_.covered.assign(static_cast<std::size_t>(m_.elements()), 0);
+  m_.coverStiffness.assign(static_cast<std::size_t>(m_.elements()), 0.0f);
+  if (m_.hasUpper) {
+    std::array<int, 7> r{};
+    deck_.read("(7I5)", r);
+    m_.upperRectangle = Rectangle{r[0], r[4], r[5]};
+    m_.pointSpringFlag = r[6];
+    checkInGrid(0, "upper slab rectangle", m_.upperRectangle);
+    const int upperNodes = (r[4] + 1) * (r[5] + 1);
+    if (nodes + upperNodes > kCombinedNodeCapacity)
+      reject(4, "upper divisions (nodes of both slabs)", nodes + upperNodes, upTo(kCombinedNodeCapacity));
+
+    // Cover list: elements carrying the upper slab, with their spring stiffness per area.
+    records::Text<5> label;
+    do {
+      int first = 0, steps = 0, last = 0;
+      float stiffness = 0.0f;
+      deck_.read("(A5,3I5,E10.3)", label, first, steps, last, stiffness);
+      for (int e : platecore::rangeItems(first, steps, last)) {
+        if (e < 1 || e > m_.elements()) continue;
+        at(m_.covered, e) = 1;
+        at(m_.coverStiffness, e) = stiffness;
+      }
+    } while (!endsList(label, "OWARI"));
+
+    // Upper-node list: lower nodes that carry an upper node.
+    int listLine = 0;
+    do {
+      int first = 0, steps = 0, last = 0;
+      deck_.read("(A5,3I5)", label, first, steps, last);
+      listLine = deck_.firstLineOfLastRead();
+      for (int n : platecore::rangeItems(first, steps, last))
+        if (n >= 1 && n <= nodes) at(m_.carriesUpper, n) = 1;
+    } while (!endsList(label, "OWARI"));
+    const int listed = static_cast<int>(std::count(m_.carriesUpper.begin(), m_.carriesUpper.end(), 1));
+    if (listed != upperNodes)
+      records::rejectValue(deck_, listLine, "upper-node list (nodes named)", listed,
+                           upTo(upperNodes) + " = (upper X-division+1) x (upper Y-division+1)");
+    for (int e = 1; e <= m_.elements(); ++e) {
+      if (!at(m_.covered, e)) continue;
+      for (int c = 1; c <= 4; ++c) {
+        const int n = m_.grid.corner(e, c);
+        if (!at(m_.carriesUpper, n))
+          records::rejectValue(deck_, listLine, "upper-node list: corner of covered element " + std::to_string(e), n,
+                               "every corner of a covered element carries an upper node");
+      }
+    }
+
+    if (m_.pointSpringFlag != 0) {
+      do {
+        int first = 0, steps = 0, last = 0;
+        float stiffness = 0.0f;
+        deck_.read("(A5,3I5,E10.3)", label, first, steps, last, stiffness);
+        for (int n : platecore::rangeItems(first, steps, last)) {
+          if (n < 1 || n > nodes) continue;
+          if (static_cast<int>(m_.pointSprings.size()) >= kListEntryCapacity)
+            reject(1, "point-spring list (entries)", static_cast<long long>(m_.pointSprings.size()) + 1,
+                   upTo(kListEntryCapacity));
+          m_.pointSprings.push_back({n, stiffness});
+        }
+      } while (!endsList(label, "OWARI"));
+    }
+  }
+  m_.numbering = numberCombinedNodes(m_.carriesUpper);
+  m_.codes = RestraintCodes(m_.numbering.nodes);
+
+  if (m_.control.connectionList != 0) {
+    records::Text<5> label;
+    do {
+      int first = 0, steps = 0, last = 0, inPlane = 0, bending = 0;
+      deck_.read("(A5,5I5)", label, first, steps, last, inPlane, bending);
+      for (int n : platecore::rangeItems(first, steps, last)) {
+        // Only a node with an upper node above it can be tied.
+        if (n < 1 || n > nodes || !at(m_.carriesUpper, n)) continue;
+        if (static_cast<int>(m_.connections.size()) >= kListEntryCapacity)
+          reject(1, "connection list (entries)", static_cast<long long>(m_.connections.size()) + 1,
+                 upTo(kListEntryCapacity));
+        m_.connections.push_back({n, inPlane, bending});
+      }
+    } while (!endsList(label, "OWARI"));
+  }
+
+  // Output region: record 7's, else the upper slab's rectangle for upper responses, else the
+  // whole lower slab (already set).
+  if (m_.control.regionGiven == 0 && m_.hasUpper && m_.control.upperResponse == 1) m_.region = m_.upperRectangle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records 12 and 13
+
+void DeckReader::readSections() {
+  Section plain;
+  plain.layers = 1;
+  plain.layer[0] = Layer{m_.lower.thickness, 1.0f, 1.0f, 1.0f, 1.0f, m_.lower.modulus, m_.lower.poisson,
+                         m_.lower.density};
+  m_.sections.assign(static_cast<std::size_t>(m_.elements()), plain);
+  if (m_.control.sectionMode == 1) return;
+
+  int types = 0;
+  std::vector<int> counts;
+  readCountedInts("(14I5)", 14, "number of section types", kSectionTypeCapacity, types, counts);
+  for (std::size_t t = 0; t < counts.size(); ++t)
+    checkCount(t + 1, "elements of a section type", counts[t], kLowerElementCapacity);
+  for (int t = 0; t < types; ++t) {
+    int layers = 0;
+    std::array<float, 15> geometry{};
+    deck_.read("(I5,TR5,3(F8.1,4F3.1))", layers, geometry);
+    if (layers < 1 || layers > kLayerCapacity) reject(0, "layer count", layers, between(1, kLayerCapacity));
+    for (int k = 0; k < layers; ++k)
+      checkPositive(static_cast<std::size_t>(1 + 5 * k), "layer thickness", geometry[static_cast<std::size_t>(5 * k)]);
+    std::array<float, 9> material{};
+    deck_.read("(3(E10.3,2F5.2))", material);
+    Section section;
+    section.layers = layers;
+    for (int k = 0; k < layers; ++k) {
+      const std::size_t g = static_cast<std::size_t>(5 * k);
+      const std::size_t q = static_cast<std::size_t>(3 * k);
+      section.layer[static_cast<std::size_t>(k)] =
+          Layer{fromMillimetres(geometry[g]), geometry[g + 1], geometry[g + 2], geometry[g + 3], geometry[g + 4],
+                fromKgPerCm2(material[q]), material[q + 1], massDensity(material[q + 2])};
+    }
+    std::vector<int> elements(static_cast<std::size_t>(counts[static_cast<std::size_t>(t)]), 0);
+    deck_.read("(12I5)", elements);
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      const int e = elements[i];
+      if (e < 1 || e > m_.elements()) reject(i, "element of a section type", e, between(1, m_.elements()));
+      at(m_.sections, e) = section;
+    }
+  }
+}
+
+void DeckReader::readBeams() {
+  for (int b = 0; b < m_.control.beamCount; ++b) {
+    float modulus = 0.0f, density = 0.0f, torsion = 0.0f;
+    int rectangles = 0;
+    Beam beam;
+    deck_.read("(E10.3,F10.1,E10.3,5I5)", modulus, density, torsion, rectangles, beam.first, beam.segments,
+               beam.last, beam.slab);
+    if (rectangles < 0) reject(3, "number of beam rectangles", rectangles, "0 or more");
+    checkNode(4, "beam first node", beam.first);
+    if (beam.segments < 1 || beam.segments > kBeamSegmentCapacity)
+      reject(5, "beam segments", beam.segments, between(1, kBeamSegmentCapacity));
+    checkNode(6, "beam last node", beam.last);
+    if (beam.step() <= 0)
+      reject(6, "beam last node", beam.last, "first node + segments or more (a step of one node or more)");
+    for (int s = 1; s <= beam.segments; ++s) {
+      checkNode(6, "beam segment end node", beam.segmentEnd(s));
+      if (beam.upper()) {
+        checkUpperNode(4, "node of a beam on the upper slab", beam.segmentStart(s));
+        checkUpperNode(6, "node of a beam on the upper slab", beam.segmentEnd(s));
+      }
+    }
+    beam.modulus = fromKgPerCm2(modulus);
+    beam.density = massDensity(density);
+    beam.gj = fromKgCm2(torsion);
+    const float slabThickness = beam.upper() ? m_.upperMaterial.thickness : m_.lower.thickness;
+    for (int r = 0; r < rectangles; ++r) {
+      float width = 0.0f, height = 0.0f, offset = 0.0f;
+      deck_.read("(3F10.1)", width, height, offset);
+      addBeamRectangle(beam, slabThickness,
+                       BeamRectangle{fromMillimetres(width), fromMillimetres(height), fromMillimetres(offset)});
+    }
+    m_.beams.push_back(beam);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record 14
+
+void DeckReader::readTimeControl() {
+  TimeControl& t = s_.time;
+  deck_.read("(2F10.2,2I5,6I5)", t.theta, t.pitchMs, t.steps, t.firstStep, t.pointCount, t.pointFields);
+  checkPositive(0, "theta", t.theta);
+  checkPositive(1, "time pitch", t.pitchMs);
+  if (t.steps < 1) reject(2, "CAL. NUMBER (steps)", t.steps, "1 or more");
+  if (t.pointCount > kOutputPointCapacity)
+    reject(4, "number of output points", t.pointCount, upTo(kOutputPointCapacity));
+  for (int p = 0; p < t.pointCount; ++p) {
+    const int node = t.pointFields[static_cast<std::size_t>(p)];
+    checkNode(static_cast<std::size_t>(5 + p), "output point", node);
+    t.points.push_back(node);
+  }
+  t.pitch = fromMilliseconds(t.pitchMs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records 15 to 19
+
+ForceTarget DeckReader::forceTarget(std::size_t value, int kind, int node) {
+  checkNode(value, "force node", node);
+  ForceTarget target;
+  if (s_.forces.slab[static_cast<std::size_t>(kind)] != 0 && m_.hasUpper) {
+    checkUpperNode(value, "force node on the upper slab", node);
+    target.degree = m_.wDegree(node, true);
+    if (m_.control.connectionList != 0) {
+      for (const Connection& c : m_.connections) {
+        if (c.node == node) {
+          target.transferDegree = m_.wDegree(node, false);
+          break;
+        }
+      }
+    }
+  } else {
+    target.degree = m_.wDegree(node, false);
+  }
+  return target;
+}
+
+void DeckReader::readForceNodes(int kind, int count, std::vector<ForceTarget>& targets) {
+  std::vector<int> nodes(static_cast<std::size_t>(count), 0);
+  deck_.read("(14I5)", nodes);
+  for (std::size_t i = 0; i < nodes.size(); ++i) targets.push_back(forceTarget(i, kind, nodes[i]));
+}
+
+void DeckReader::readValueList(int count, std::vector<float>& values) {
+  values.assign(static_cast<std::size_t>(count), 0.0f);
+  deck_.read("(7F10.2)", values);
+}
+
+void DeckReader::readForces() {
+  std::array<int, 4> groups{};
+  deck_.read("(4I5,4I5)", groups, s_.forces.slab);
+  const char* kinds[4] = {"number of pulse groups", "number of sine groups", "number of moving groups",
+                          "number of tabulated groups"};
+  for (std::size_t k = 0; k < 4; ++k) checkCount(k, kinds[k], groups[k], kForceGroupCapacity);
+
+  for (int g = 0; g < groups[0]; ++g) {
+    PulseGroup group;
+    int points = 0;
+    deck_.read("(3F10.2,I5)", group.duration, group.amplitude, group.period, points);
+    checkPositive(0, "pulse duration", group.duration);
+    checkPositive(2, "pulse period", group.period);
+    checkCount(3, "points of a pulse group", points, kForceGroupItemCapacity);
+    group.duration = fromMilliseconds(group.duration);
+    group.period = fromMilliseconds(group.period);
+    for (int p = 0; p < points; ++p) {
+      PulsePoint point;
+      int node = 0;
+      deck_.read("(2F10.2,I5)", point.start, point.end, node);
+      point.start = fromMilliseconds(point.start);
+      point.end = fromMilliseconds(point.end);
+      point.at = forceTarget(2, 0, node);
+      group.points.push_back(point);
+    }
+    s_.forces.pulse.push_back(group);
+  }
+
+  for (int g = 0; g < groups[1]; ++g) {
+    SineGroup group;
+    int nodes = 0;
+    deck_.read("(3F10.2,I5)", group.period, group.phase, group.amplitude, nodes);
+    checkPositive(0, "sine period", group.period);
+    checkCount(3, "nodes of a sine group", nodes, kForceGroupItemCapacity);
+    group.period = fromMilliseconds(group.period);
+    readForceNodes(1, nodes, group.nodes);
+    s_.forces.sine.push_back(group);
+  }
+
+  for (int g = 0; g < groups[2]; ++g) {
+    MovingGroup group;
+    int segments = 0;
+    deck_.read("(F10.2,I5,I5)", group.amplitude, group.normalisation, segments);
+    checkCount(2, "segments of a moving group", segments, kForceGroupItemCapacity);
+    long long total = 0;
+    for (int s = 0; s < segments; ++s) {
+      MovingSegment segment;
+      int node = 0;
+      deck_.read("(2I5,I5)", segment.firstStep, segment.lastStep, node);
+      if (segment.lastStep < segment.firstStep)
+        reject(1, "last step of a moving segment", segment.lastStep, "first step or more");
+      total += segment.lastStep - segment.firstStep;
+      if (total > kForceValueCapacity)
+        reject(1, "force values of a moving group (sum of last - first)", total, upTo(kForceValueCapacity));
+      segment.at = forceTarget(2, 2, node);
+      group.segments.push_back(segment);
+    }
+    readValueList(static_cast<int>(total), group.values);
+    normaliseValues(group.values, group.amplitude, group.normalisation);
+    s_.forces.moving.push_back(group);
+  }
+
+  for (int g = 0; g < groups[3]; ++g) {
+    TabulatedGroup group;
+    int nodes = 0;
+    deck_.read("(F10.2,I5,I5)", group.amplitude, group.normalisation, nodes);
+    checkCount(2, "nodes of a tabulated group", nodes, kForceGroupItemCapacity);
+    if (s_.time.steps > kForceValueCapacity)
+      records::rejectValue(deck_, deck_.firstLineOfLastRead(), "tabulated force values (CAL. NUMBER)",
+                           s_.time.steps, upTo(kForceValueCapacity));
+    readForceNodes(3, nodes, group.nodes);
+    readValueList(s_.time.steps, group.values);
+    normaliseValues(group.values, group.amplitude, group.normalisation);
+    s_.forces.tabulated.push_back(group);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records 20 and 21
+
+void DeckReader::readBoundarySide(bool upper) {
+  const int nodes = m_.lowerNodes();
+  writeBoundaryHeading(report_, upper);
+  // The combined node a lower node number names on this side, or 0 when there is none.
+  auto target = [&](int n) { return upper ? at(m_.numbering.upper, n) : at(m_.numbering.lower, n); };
+  for (int part = 0; part < 2; ++part) {
+    std::vector<int>& codes = part == 0 ? m_.codes.inPlane : m_.codes.bending;
+    if (part == 0) {
+      writeInPlaneHeading(report_);
+    } else {
+      writeBendingHeading(report_);
+    }
+    records::Text<5> label;
+    do {
+      int first = 0, steps = 0, last = 0, code = 0;
+      deck_.read("(A5,4I5)", label, first, steps, last, code);
+      writeRangeEcho(report_, label, first, steps, last, code);
+      for (int n : platecore::rangeItems(first, steps, last)) {
+        if (n < 1 || n > nodes || target(n) == 0) continue;
+        at(codes, target(n)) = code;
+      }
+    } while (!endsList(label, "HASIA"));
+    do {
+      int count = 0, code = 0;
+      std::array<int, 5> listed{};
+      deck_.read("(A5,I5,6I5)", label, count, listed, code);
+      writeNodeListEcho(report_, label, listed, code);
+      checkCount(1, "nodes of a boundary node-list record", count, kBoundaryListNodeCapacity);
+      for (int i = 0; i < count; ++i) {
+        const int n = listed[static_cast<std::size_t>(i)];
+        if (upper) {
+          checkUpperNode(static_cast<std::size_t>(2 + i), "boundary node (upper slab)", n);
+        } else {
+          checkNode(static_cast<std::size_t>(2 + i), "boundary node", n);
+        }
+        at(codes, target(n)) = code;
+      }
+    } while (!endsList(label, "HASIB"));
+  }
+}
+
+void DeckReader::readBoundaries() {
+  readBoundarySide(false);
+  if (m_.hasUpper) readBoundarySide(true);
+  settleEquations(m_, s_.time.points);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records 22 to 24
+
+void DeckReader::readPointRecords() {
+  struct Kind {
+    int count;
+    const char* layout;
+    std::vector<PointRecord>* records;
+    const char* field;
+  };
+  const Kind kinds[3] = {
+      {m_.control.massCount, "(F10.3,12I5)", &m_.masses, "point-mass node"},
+      {m_.control.springCount, "(E10.3,12I5)", &m_.springs, "point-spring node"},
+      {m_.control.dashpotCount, "(E10.3,12I5)", &m_.dashpots, "dashpot node"},
+  };
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (int r = 0; r < kinds[k].count; ++r) {
+      float value = 0.0f;
+      int slab = 0, count = 0;
+      std::array<int, 10> nodes{};
+      deck_.read(kinds[k].layout, value, slab, count, nodes);
+      checkCount(2, "nodes of a point record", count, kPointRecordNodeCapacity);
+      PointRecord record;
+      record.value = k == 0 ? value / kGravity : value;
+      record.slab = slab;
+      for (int i = 0; i < count; ++i) {
+        const int n = nodes[static_cast<std::size_t>(i)];
+        if (slab == 1) {
+          checkUpperNode(static_cast<std::size_t>(3 + i), kinds[k].field, n);
+        } else {
+          checkNode(static_cast<std::size_t>(3 + i), kinds[k].field, n);
+        }
+        record.nodes.push_back(n);
+      }
+      kinds[k].records->push_back(record);
+    }
+  }
+}
+
+}  // namespace platetrans

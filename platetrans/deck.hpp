@@ -1,0 +1,77 @@
+// The data deck respn-d.txt of platetrans, read record by record in its fixed order.  Units
+// are converted as the records are read (mm to m, ms to s, kg/cm² to kg/m², t/m³ to mass
+// density, weight to mass).  Every count and number that sizes or indexes a table is checked
+// against its capacity or range when it is read, before it is used.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "forces.hpp"
+#include "model.hpp"
+#include "records.hpp"
+#include "report.hpp"
+
+namespace platetrans {
+
+// Record 14: the integration and the output points.
+struct TimeControl {
+  float theta = 0.0f;
+  float pitchMs = 0.0f;  // as read, for the report
+  float pitch = 0.0f;    // s
+  int steps = 0;         // N
+  int firstStep = 0;     // first step of the statistics
+  int pointCount = 0;    // P as read
+  std::array<int, 5> pointFields{};
+  std::vector<int> points;  // the output-point nodes that wave0.txt writes
+};
+
+struct Study {
+  Title title;
+  TwoSlabModel model;
+  TimeControl time;
+  ForceSet forces;
+};
+
+class DeckReader {
+ public:
+  DeckReader(records::InputFile& deck, records::OutputFile& report, Study& study)
+      : deck_(deck), report_(report), s_(study), m_(study.model) {}
+
+  void readTitleAndControl();  // records 1, 2
+  void readLowerSlab();        // records 3 to 8; forms the lower grid
+  void readUpperSlab();        // records 9 to 11; combined numbering and output region
+  void readSections();         // default sections, record 12
+  void readBeams();            // records 13
+  void readTimeControl();      // record 14
+  void readForces();           // records 15 to 19
+  void readBoundaries();       // records 20, 21, echoed; restraint sets and equation lists
+  void readPointRecords();     // records 22 to 24
+
+ private:
+  // Diagnostics naming the deck line of value number `value` of the last read.
+  [[noreturn]] void reject(std::size_t value, std::string_view field, long long got, std::string_view limit);
+  [[noreturn]] void rejectReal(std::size_t value, std::string_view field, float got, std::string_view limit);
+  void checkCount(std::size_t value, std::string_view field, int got, int capacity);
+  void checkNode(std::size_t value, std::string_view field, int node);
+  void checkUpperNode(std::size_t value, std::string_view field, int node);
+  void checkPositive(std::size_t value, std::string_view field, float got);
+  void checkInGrid(std::size_t value, std::string_view field, const Rectangle& r);
+
+  void readCountedInts(std::string_view layout, int perRecord, std::string_view field, int capacity,
+                       int& count, std::vector<int>& items);
+  void readWidthGroups(std::string_view field, int capacity, int divisions, std::vector<int>& counts,
+                       std::vector<float>& widths);
+  ForceTarget forceTarget(std::size_t value, int kind, int node);
+  void readForceNodes(int kind, int count, std::vector<ForceTarget>& targets);
+  void readValueList(int count, std::vector<float>& values);
+  void readBoundarySide(bool upper);
+
+  records::InputFile& deck_;
+  records::OutputFile& report_;
+  Study& s_;
+  TwoSlabModel& m_;
+};
+
+}  // namespace platetrans

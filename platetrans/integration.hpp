@@ -1,0 +1,48 @@
+// Wilson θ integration of M·ü + D·u̇ + K·u = F(t) over the condensed equations, from rest.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "platecore.hpp"
+
+namespace platetrans {
+
+// Constants of the method, computed once from θ and the time pitch Δt (s).
+struct WilsonConstants {
+  float theta = 0.0f;
+  float pitch = 0.0f;   // Δt
+  float tau = 0.0f;     // θ·Δt
+  float a0 = 0.0f;      // 6 / τ²
+  float a1 = 0.0f;      // 3 / τ
+  float a2 = 0.0f;      // 6 / τ
+  float a3 = 0.0f;      // τ / 2
+  float pitch2 = 0.0f;  // Δt·Δt
+};
+
+WilsonConstants wilsonConstants(float theta, float pitch);
+
+// K̂ = K + a₁·D + a₀·M entry by entry over the band within the matrix; K̂ replaces K.  The
+// caller factors it.
+void formEffectiveStiffness(platecore::BandMatrix& k, const platecore::BandMatrix& d,
+                            const platecore::BandMatrix& m, const WilsonConstants& c);
+
+// State over the solved equations, and the work vectors of one step.
+struct WilsonState {
+  std::vector<float> u, v, a;     // displacement, velocity, acceleration
+  std::vector<float> u1, v1, a1;  // the new state at the end of the step
+  std::vector<float> p, q, r, ut;  // products, effective load, solution at the Wilson point
+  explicit WilsonState(int equations = 0);
+};
+
+// One step: forms the effective load from the state and the force vector F (over the solved
+// equations, evaluated at the Wilson point), solves with the factored K̂ and forms the new
+// state in u1, v1, a1.  The state itself is not yet advanced.
+void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix& m,
+                const platecore::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
+                WilsonState& s);
+
+// Takes the new state: U = U₁, V = V₁, A = A₁.
+void advanceState(WilsonState& s);
+
+}  // namespace platetrans

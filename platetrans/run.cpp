@@ -1,0 +1,140 @@
+#include "run.hpp"
+
+#include <array>
+#include <string>
+
+#include "accwork.hpp"
+#include "integration.hpp"
+#include "report.hpp"
+
+namespace platetrans {
+
+namespace {
+
+const char* const kComponentNames[5] = {"u", "v", "w", "theta1", "theta2"};
+
+// Names the node and slab of a solved equation whose pivot failed.
+[[noreturn]] void failedFactor(const TwoSlabModel& model, int equation) {
+  const int degree = at(model.equations.solved, equation);
+  const int node = (degree + 4) / 5;
+  const int component = degree - 5 * (node - 1);
+  int lowerNode = 0;
+  bool upper = false;
+  for (int n = 1; n <= model.lowerNodes(); ++n) {
+    if (at(model.numbering.lower, n) == node) lowerNode = n;
+    if (at(model.numbering.upper, n) == node) {
+      lowerNode = n;
+      upper = true;
+    }
+  }
+  throw records::RunError(
+      "effective stiffness not positive definite: pivot of equation " + std::to_string(equation) + " (" +
+      kComponentNames[component - 1] + " of node " + std::to_string(lowerNode) +
+      (upper ? " of the upper slab" : " of the lower slab") +
+      ") is not above zero; the plate may not be held against rigid motion, or theta, the time pitch or the "
+      "masses leave the matrix singular");
+}
+
+void writeWaveRecord(records::OutputFile& wave, const TimeControl& time, const ResponseMaps& maps,
+                     const std::vector<float>& dis, const std::vector<float>& vel, const std::vector<float>& acc) {
+  static const char* const layouts[5] = {"(3E12.4)", "(6E12.4)", "(9E12.4)", "(12E12.4)", "(15E12.4)"};
+  std::array<float, 15> values{};
+  const int points = time.pointCount < 1 ? 1 : time.pointCount;
+  for (int p = 1; p <= points && time.pointCount >= 1; ++p) {
+    const int k = at(maps.point, p);
+    const std::size_t base = static_cast<std::size_t>(3 * (p - 1));
+    if (k == 0) continue;
+    values[base] = at(acc, k);
+    values[base + 1] = at(vel, k);
+    values[base + 2] = at(dis, k);
+  }
+  wave.write(layouts[points - 1], std::span<const float>(values.data(), static_cast<std::size_t>(3 * points)));
+}
+
+}  // namespace
+
+ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, records::OutputFile* wave,
+                                     records::OutputFile* work) {
+  const TwoSlabModel& model = study.model;
+  const TimeControl& time = study.time;
+  const EquationLists& eq = model.equations;
+  const int neq = static_cast<int>(eq.solved.size());
+  const int neq1 = static_cast<int>(eq.reported.size());
+
+  const WilsonConstants c = wilsonConstants(time.theta, time.pitch);
+  formEffectiveStiffness(g.k, g.d, g.m, c);
+  const int failed = platecore::bandFactor(g.k);
+  if (failed != 0) failedFactor(model, failed);
+
+  WilsonState state(neq);
+  std::vector<float> full(static_cast<std::size_t>(model.numbering.degrees()), 0.0f);
+  std::vector<float> force(static_cast<std::size_t>(neq), 0.0f);
+  std::vector<float> dis(static_cast<std::size_t>(neq1), 0.0f);
+  std::vector<float> vel(dis), acc(dis);
+  std::vector<float> region(model.maps.region.size(), 0.0f);
+  const bool velocities = model.control.workFileMode == 2;
+  ResponseStatistics stats(model.maps.node);
+
+  for (int n = 1; n <= time.steps; ++n) {
+    formForceVector(study.forces, n, time.pitch, time.theta, full);
+    for (int k = 1; k <= neq; ++k) at(force, k) = at(full, at(eq.solved, k));
+    wilsonStep(g.k, g.m, g.d, c, force, state);
+    for (int k = 1; k <= neq1; ++k) {
+      const int s = at(eq.slave, k);
+      at(acc, k) = s != 0 ? at(state.a1, s) : 0.0f;
+      at(vel, k) = s != 0 ? at(state.v1, s) : 0.0f;
+      at(dis, k) = s != 0 ? at(state.u1, s) : 0.0f;
+    }
+    stats.gatherMaxima(n, dis, vel, acc);
+    if (wave != nullptr) writeWaveRecord(*wave, time, model.maps, dis, vel, acc);
+    if (work != nullptr) {
+      for (std::size_t i = 0; i < region.size(); ++i) {
+        const int k = model.maps.region[i];
+        region[i] = k == 0 ? 0.0f : (velocities ? at(vel, k) : at(acc, k));
+      }
+      records::writeWorkRecord(*work, region);
+    }
+    advanceState(state);
+    if (n >= time.firstStep) stats.addSquares(dis, vel, acc);
+  }
+  return stats;
+}
+
+void runPlatetrans() {
+  records::InputFile deck(2, "respn-d.txt");
+  records::OutputFile report(3, "respn-r.txt");
+  writeHeading(report);
+
+  Study study;
+  TwoSlabModel& model = study.model;
+  DeckReader reader(deck, report, study);
+  reader.readTitleAndControl();
+  std::optional<records::OutputFile> wave;
+  std::optional<records::OutputFile> work;
+  if (model.control.waveFile != 0) wave.emplace(4, "wave0.txt");
+  if (model.control.workFileMode != 0) work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName);
+
+  reader.readLowerSlab();
+  reader.readUpperSlab();
+  reader.readSections();
+  reader.readBeams();
+  reader.readTimeControl();
+  writeInputDataList(report, study.title, model, study.time.pitchMs, study.time.steps);
+  reader.readForces();
+  reader.readBoundaries();
+  reader.readPointRecords();
+
+  GlobalMatrices matrices = assembleGlobalMatrices(model);
+  const ResponseStatistics stats =
+      integrateResponse(study, matrices, wave ? &*wave : nullptr, work ? &*work : nullptr);
+  writeResultTables(report,
+                    resultTables(stats, study.time.pitch, study.time.steps, study.time.firstStep,
+                                 model.maps.regionLowerNodes, model.nodalArea),
+                    model.grid.nx, model.grid.ny);
+
+  report.close();
+  if (wave) wave->close();
+  if (work) work->close();
+}
+
+}  // namespace platetrans

@@ -1,0 +1,23 @@
+// The run of platetrans, in its order: open the deck and the report, read the deck record by
+// record with its echo, build the two-slab model and its matrices, integrate step by step
+// writing wave0.txt and accwork0, and write the result tables.
+#pragma once
+
+#include <optional>
+
+#include "deck.hpp"
+#include "matrices.hpp"
+#include "records.hpp"
+#include "statistics.hpp"
+
+namespace platetrans {
+
+// The whole program in the working directory.
+void runPlatetrans();
+
+// Factors the effective stiffness and runs the N steps, writing the per-step files that are
+// open; returns the gathered statistics.
+ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, records::OutputFile* wave,
+                                     records::OutputFile* work);
+
+}  // namespace platetrans

@@ -1,0 +1,123 @@
+// The Wilson θ step on small band systems: θ = 1 is the linear-acceleration method, a system
+// at rest without force stays exactly at rest, and θ > 1 keeps equilibrium at the Wilson point.
+#include "integration.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platecore::BandMatrix;
+using platetrans::WilsonState;
+
+// A chain of three masses on springs, with some damping: tridiagonal K and D, diagonal M.
+struct Chain {
+  BandMatrix k{3, 2}, m{3, 2}, d{3, 2};
+  Chain() {
+    const float kd[3] = {2.0e4f, 3.0e4f, 2.5e4f}, ko = -1.0e4f;
+    for (int i = 1; i <= 3; ++i) {
+      k.at(i, 1) = kd[i - 1];
+      m.at(i, 1) = 1.0f + 0.5f * static_cast<float>(i);
+      d.at(i, 1) = 0.02f * kd[i - 1];
+      if (i < 3) {
+        k.at(i, 2) = ko;
+        d.at(i, 2) = 0.02f * ko;
+      }
+    }
+  }
+  // y = A·x for a band of width 2, in full.
+  static std::vector<double> times(const BandMatrix& a, const std::vector<float>& x) {
+    std::vector<double> y(3, 0.0);
+    for (int i = 1; i <= 3; ++i) {
+      y[i - 1] += static_cast<double>(a.at(i, 1)) * x[i - 1];
+      if (i < 3) {
+        y[i - 1] += static_cast<double>(a.at(i, 2)) * x[i];
+        y[i] += static_cast<double>(a.at(i, 2)) * x[i - 1];
+      }
+    }
+    return y;
+  }
+};
+
+// Runs steps with a force of the given value per step at every mass, evaluated at the Wilson
+// point; returns the state and checks equilibrium at the time that the method holds it.
+void runChain(float theta, int steps, float force, bool checkAtStepEnd, WilsonState& s) {
+  Chain c;
+  const BandMatrix k = c.k;
+  const platetrans::WilsonConstants w = platetrans::wilsonConstants(theta, 0.002f);
+  platetrans::formEffectiveStiffness(c.k, c.d, c.m, w);
+  ASSERT_EQ(platecore::bandFactor(c.k), 0);
+  const std::vector<float> f(3, force);
+  for (int n = 1; n <= steps; ++n) {
+    platetrans::wilsonStep(c.k, c.m, c.d, w, f, s);
+    if (checkAtStepEnd) {
+      // Linear acceleration: M·A₁ + D·V₁ + K·U₁ = F at the end of the step.
+      const auto ma = Chain::times(c.m, s.a1), dv = Chain::times(c.d, s.v1), ku = Chain::times(k, s.u1);
+      for (int i = 0; i < 3; ++i) {
+        const double residual = ma[i] + dv[i] + ku[i] - force;
+        EXPECT_NEAR(residual, 0.0, 1e-3 * force) << "step " << n << ", mass " << i + 1;
+      }
+    }
+    platetrans::advanceState(s);
+  }
+}
+
+TEST(WilsonStep, ThetaOneIsTheLinearAccelerationMethod) {
+  WilsonState s(3);
+  runChain(1.0f, 40, 100.0f, true, s);
+  // The acceleration at the Wilson point is the new acceleration itself.
+  Chain c;
+  const platetrans::WilsonConstants w = platetrans::wilsonConstants(1.0f, 0.002f);
+  EXPECT_EQ(w.tau, 0.002f);
+  platetrans::formEffectiveStiffness(c.k, c.d, c.m, w);
+  ASSERT_EQ(platecore::bandFactor(c.k), 0);
+  const std::vector<float> f = {100.0f, -50.0f, 20.0f};
+  WilsonState t(3);
+  t.u = {1.0e-3f, 2.0e-3f, -1.0e-3f};
+  t.v = {0.1f, -0.2f, 0.05f};
+  t.a = {3.0f, 1.0f, -2.0f};
+  const std::vector<float> u0 = t.u, v0 = t.v, a0 = t.a;
+  platetrans::wilsonStep(c.k, c.m, c.d, w, f, t);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const float atTheta = w.a0 * (t.ut[i] - u0[i]) - w.a2 * v0[i] - 2.0f * a0[i];
+    EXPECT_EQ(t.a1[i], atTheta);
+    EXPECT_NEAR(t.u1[i], t.ut[i], 1e-7 + 1e-4 * std::fabs(t.ut[i]));  // θ = 1: the Wilson point is the step end
+  }
+}
+
+TEST(WilsonStep, ZeroForceKeepsTheStateExactlyZero) {
+  for (float theta : {1.0f, 1.4f}) {
+    WilsonState s(3);
+    runChain(theta, 100, 0.0f, false, s);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(s.u[i], 0.0f);
+      EXPECT_EQ(s.v[i], 0.0f);
+      EXPECT_EQ(s.a[i], 0.0f);
+    }
+  }
+}
+
+TEST(WilsonStep, ThetaAboveOneSettlesOnTheStaticDeflection) {
+  // A constant force on a damped system: the state tends to K⁻¹F, with no velocity left.
+  WilsonState s(3);
+  runChain(1.4f, 3000, 100.0f, false, s);
+  Chain c;
+  const auto ku = Chain::times(c.k, s.u);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(ku[static_cast<std::size_t>(i)], 100.0, 0.05);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.v[static_cast<std::size_t>(i)], 0.0, 1e-5);
+}
+
+TEST(WilsonStep, ConstantsOfTheMethod) {
+  const platetrans::WilsonConstants w = platetrans::wilsonConstants(1.4f, 0.001f);
+  const float tau = 1.4f * 0.001f;
+  EXPECT_EQ(w.tau, tau);
+  EXPECT_EQ(w.a0, 6.0f / (tau * tau));
+  EXPECT_EQ(w.a1, 3.0f / tau);
+  EXPECT_EQ(w.a2, 6.0f / tau);
+  EXPECT_EQ(w.a3, tau / 2.0f);
+  EXPECT_EQ(w.pitch2, 0.001f * 0.001f);
+}
+
+}  // namespace
