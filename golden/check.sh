@@ -7,10 +7,11 @@
 # A case folder holds its input files (decks, and an accwork0 where a chain starts from one),
 # a file 'programs' naming the programs to run in order, and expected/ with every file the run
 # is to leave behind that was not an input, plus console.txt, what the programs printed.
+# Files of more than 256 KiB (a whole accwork0) are kept as their SHA-256 sum, <name>.sha256.
 # A case may instead take its inputs and programs from an example: a file 'example' holds the
 # example's folder name under examples/.
 set -euo pipefail
-bin=$1
+bin=$(cd "$1" && pwd)
 case_dir=$(cd "$2" && pwd)
 mode=${3:-}
 work=$(mktemp -d)
@@ -31,14 +32,26 @@ outputs=$(cd "$work" && ls -1 | grep -v -x -F "$inputs" || true)
 if [ "$mode" = "--update" ]; then
   rm -rf "$case_dir/expected"
   mkdir -p "$case_dir/expected"
-  for f in $outputs; do cp "$work/$f" "$case_dir/expected/"; done
+  keep() {
+    if [ "$(stat -c %s "$work/$1")" -gt 262144 ]; then
+      (cd "$work" && sha256sum "$1") > "$case_dir/expected/$1.sha256"
+    else
+      cp "$work/$1" "$case_dir/expected/"
+    fi
+  }
+  for f in $outputs; do keep "$f"; done
   # an input that a program rewrote (accwork0 in a chain) is kept too
-  for f in $inputs; do cmp -s "$work/$f" "$source_dir/$f" || cp "$work/$f" "$case_dir/expected/"; done
+  for f in $inputs; do cmp -s "$work/$f" "$source_dir/$f" || keep "$f"; done
   echo "kept $(ls "$case_dir/expected" | wc -l) files for $(basename "$case_dir")"
   exit 0
 fi
 status=0
 for f in $(cd "$case_dir/expected" && ls -1); do
+  if [ "${f%.sha256}" != "$f" ]; then
+    (cd "$work" && sha256sum --quiet -c "$case_dir/expected/$f" >/dev/null 2>&1) ||
+      { echo "$(basename "$case_dir"): ${f%.sha256} differs from the kept sum"; status=1; }
+    continue
+  fi
   if ! cmp -s "$work/$f" "$case_dir/expected/$f"; then
     echo "$(basename "$case_dir"): $f differs from the kept copy"
     diff <(tr -d '\r' < "$case_dir/expected/$f") <(tr -d '\r' < "$work/$f" 2>/dev/null) | head -n 20 || true
@@ -46,6 +59,6 @@ for f in $(cd "$case_dir/expected" && ls -1); do
   fi
 done
 for f in $outputs; do
-  [ -f "$case_dir/expected/$f" ] || { echo "$(basename "$case_dir"): unexpected output file $f"; status=1; }
+  [ -f "$case_dir/expected/$f" ] || [ -f "$case_dir/expected/$f.sha256" ] || { echo "$(basename "$case_dir"): unexpected output file $f"; status=1; }
 done
 exit $status
