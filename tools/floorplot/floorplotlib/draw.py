@@ -29,6 +29,8 @@ def _save(fig, directory, stem):
     os.makedirs(directory, exist_ok=True)
     base = os.path.join(directory, stem)
     fig.savefig(base + ".png", dpi=120, metadata={"Software": "floorplot"})
+    # The layout is settled by the first drawing; the second keeps it instead of redoing it.
+    fig.set_layout_engine("none")
     fig.savefig(base + ".svg", metadata={"Date": None, "Creator": "floorplot"})
     plt.close(fig)
     return stem
@@ -102,8 +104,6 @@ def eigen_modes(report, grid, directory, note=""):
     for mode in report.modes:
         fig, ax = plt.subplots(figsize=_map_size(grid), layout="constrained")
         filled = _node_map(ax, grid, mode.shape, SIGNED_LEVELS)
-        ax.contour(np.array(grid.x), np.array(grid.y), _masked(mode.shape), levels=[0.0],
-                   colors="white", linewidths=0.8)
         ax.set_title(_mode_title(mode) + note)
         bar = fig.colorbar(filled, ax=ax, shrink=0.9)
         bar.set_label("normalised transverse displacement w / max|w| (–)")
@@ -204,7 +204,7 @@ def wave_histories(wave, nodes, grid, time_pitch_ms, title, directory):
     quantities = (("acceleration (gal)", 100.0), ("velocity (cm/sec)", 100.0),
                   ("displacement (micron)", 1.0e6))
     fig, axes = plt.subplots(3, 1, figsize=(8.0, 8.0), sharex=True, layout="constrained")
-    colours = plt.get_cmap(SEQUENTIAL)(np.linspace(0.0, 0.85, max(len(wave.histories), 1)))
+    colours = plt.get_cmap(SEQUENTIAL)(np.linspace(0.0, 0.7, max(len(wave.histories), 1)))
     for point, history in enumerate(wave.histories):
         label = "point %d" % (point + 1)
         if point < len(nodes):
@@ -246,7 +246,7 @@ def sound_spl_bars(report, directory):
     for index, levels in enumerate(points):
         label = "point %d" % (index + 1)
         if index < len(report.point_xyz):
-            label += " (%.2f, %.2f, %.2f m)" % tuple(
+            label += " at (%.2f, %.2f, %.2f) m" % tuple(
                 float("nan") if v is None else v for v in report.point_xyz[index])
         ax.bar(x - 0.4 + width * (index + 0.5), levels, width, color=colours[index],
                label=label)

@@ -154,35 +154,68 @@ class Faults(Scratch):
         self.assertIn("no such directory", result.stderr)
 
 
-@unittest.skipUnless(os.environ.get("FLOORPLOT_STUDY_DIR"),
-                     "set FLOORPLOT_STUDY_DIR to the scratch directory of a study run")
+def run_examples(examples, bin_dir, into):
+    """Runs every example folder with a file 'programs' as the study script does."""
+    for name in sorted(os.listdir(examples)):
+        source = os.path.join(examples, name)
+        if not os.path.isfile(os.path.join(source, "programs")):
+            continue
+        work = os.path.join(into, name)
+        os.makedirs(work)
+        for deck in os.listdir(source):
+            if deck.endswith(".txt"):
+                shutil.copy(os.path.join(source, deck), work)
+        with open(os.path.join(source, "programs")) as handle:
+            for program in handle.read().split():
+                subprocess.run([os.path.join(bin_dir, program)], cwd=work, check=True,
+                               stdout=subprocess.DEVNULL, timeout=600)
+
+
+@unittest.skipUnless(os.environ.get("FLOORPLOT_STUDY_DIR") or os.environ.get("FLOORPLOT_BIN_DIR"),
+                     "set FLOORPLOT_STUDY_DIR to the scratch directory of a study run, or "
+                     "FLOORPLOT_BIN_DIR and FLOORPLOT_EXAMPLES to run the examples first")
 class ExampleStudy(unittest.TestCase):
     """Every example folder of a study run: each of its reports gives its pictures."""
 
+    def setUp(self):
+        self.scratch = None
+        self.top = os.environ.get("FLOORPLOT_STUDY_DIR")
+        if not self.top:
+            self.scratch = tempfile.mkdtemp(prefix="floorplot-study-")
+            run_examples(os.environ["FLOORPLOT_EXAMPLES"], os.environ["FLOORPLOT_BIN_DIR"],
+                         self.scratch)
+            self.top = self.scratch
+
+    def tearDown(self):
+        if self.scratch:
+            shutil.rmtree(self.scratch, ignore_errors=True)
+
     def test_every_expected_picture_exists_and_is_valid(self):
-        top = os.environ["FLOORPLOT_STUDY_DIR"]
-        folders = sorted(os.path.join(top, name) for name in os.listdir(top)
-                         if os.path.isdir(os.path.join(top, name)))
-        self.assertTrue(folders, "no example folders in " + top)
+        folders = sorted(os.path.join(self.top, name) for name in os.listdir(self.top)
+                         if os.path.isdir(os.path.join(self.top, name)))
+        self.assertTrue(folders, "no example folders in " + self.top)
+        drawn_anything = False
         for folder in folders:
             present = [name for name in PICTURES if os.path.isfile(os.path.join(folder, name))]
             if not present:
                 continue
-            with self.subTest(folder=folder):
+            with self.subTest(folder=os.path.basename(folder)):
                 result = run(folder)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(result.stderr, "")
                 drawn = [line.split()[1][:-len(".png")] for line in result.stdout.splitlines()
                          if line.startswith("drew ")]
-                assert_pictures(self, os.path.dirname(drawn[0]) if drawn else folder,
-                                [os.path.basename(path) for path in drawn])
+                plots = os.path.join(folder, "plots")
                 stems = {os.path.basename(path) for path in drawn}
+                assert_pictures(self, plots, sorted(stems))
                 for name in present:
                     expected = PICTURES[name]
                     if name == "sound-r.txt":   # vibration levels, room levels or both
                         expected = [stem for stem in expected if stem in stems] or expected
                     for stem in expected:
                         self.assertIn(stem, stems, "%s gives no %s" % (name, stem))
+                drawn_anything = True
+        self.assertTrue(drawn_anything, "no reports in any example folder of " + self.top)
 
 
 if __name__ == "__main__":
