@@ -11,6 +11,8 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after the backend is chosen)
+import matplotlib.cm  # noqa: E402
+import matplotlib.colors  # noqa: E402
 import matplotlib.ticker  # noqa: E402
 import numpy as np  # noqa: E402
 
@@ -82,10 +84,21 @@ def _frequency_ticks(ax, frequencies):
 
 def _node_map(ax, grid, z, levels):
     xx, yy = np.meshgrid(grid.x, grid.y)
-    filled = ax.contourf(xx, yy, _masked(z), levels=levels, cmap=SEQUENTIAL, extend="both")
+    values = _masked(z)
+    if values.count() == 0:
+        filled = _no_values(ax, levels[0], levels[-1])
+    else:
+        filled = ax.contourf(xx, yy, values, levels=levels, cmap=SEQUENTIAL, extend="both")
     _grid_lines(ax, grid)
     _plate_axes(ax, grid)
     return filled
+
+
+def _no_values(ax, low, high):
+    """An empty map for a table whose every value printed as asterisks."""
+    ax.text(0.5, 0.5, "no value printed\n(every field asterisks)", transform=ax.transAxes,
+            ha="center", va="center", fontsize=9)
+    return matplotlib.cm.ScalarMappable(matplotlib.colors.Normalize(low, high), SEQUENTIAL)
 
 
 SIGNED_LEVELS = np.linspace(-1.0, 1.0, 21)
@@ -277,8 +290,11 @@ def sound_val_maps(report, grid, directory, note=""):
         for element, levels in enumerate(report.elements):
             ix, iy = divmod(element, ny)
             cells[iy, ix] = levels[band]
-        mesh = ax.pcolormesh(grid.x, grid.y, np.ma.masked_invalid(cells), cmap=SEQUENTIAL,
-                             shading="flat")
+        cells = np.ma.masked_invalid(cells)
+        if cells.count() == 0:
+            mesh = _no_values(ax, 0.0, 1.0)
+        else:
+            mesh = ax.pcolormesh(grid.x, grid.y, cells, cmap=SEQUENTIAL, shading="flat")
         _plate_axes(ax, grid)
         total = report.element_total[band]
         ax.set_title("%s Hz band, total %s" % (BANDS_OCTAVE[band], _fmt(total, "dB", 1)),

@@ -154,6 +154,27 @@ class Faults(Scratch):
         self.assertIn("no such directory", result.stderr)
 
 
+class TablesWithoutValues(Scratch):
+    """Fields printed as asterisks are left out; a table of nothing else still gives a map."""
+
+    def test_maps_of_asterisks_only(self):
+        from floorplotlib import decks, draw, reports
+        nan = float("nan")
+        grid = decks.PlateGrid.uniform(2.0, 1.0, 1, 1, "test")
+        respn = reports.RespnReport()
+        respn.grids = {"max-displacement": [[nan, nan], [nan, nan]],
+                       "rms-velocity": [[0.0, nan], [0.0, 1.0]]}
+        mode = reports.Mode(1, nan, "*************", [[nan, nan], [nan, nan]])
+        eigen = reports.EigenReport("", 1, 1, 2.0, 1.0, [mode], True)
+        sound = reports.SoundReport()
+        sound.elements, sound.element_total = [[nan] * 6], [nan] * 6
+        stems = (draw.respn_maps(respn, grid, self.dir) + draw.eigen_modes(eigen, grid, self.dir)
+                 + draw.sound_val_maps(sound, grid, self.dir))
+        self.assertEqual(stems, ["respn-max-displacement", "respn-rms-velocity",
+                                 "eigen-mode-01", "eigen-modes", "sound-val"])
+        assert_pictures(self, self.dir, stems)
+
+
 def run_examples(examples, bin_dir, into):
     """Runs every example folder with a file 'programs' as the study script does."""
     for name in sorted(os.listdir(examples)):
