@@ -213,6 +213,12 @@ def main(argv=None):
         print("floorplot: unknown option %s" % options[0], file=sys.stderr)
         print(USAGE, file=sys.stderr)
         return 2
+    try:
+        import matplotlib  # noqa: F401  (the pictures need it; say so plainly when it is missing)
+    except ImportError:
+        print("floorplot: %s cannot import matplotlib (install python3-matplotlib)"
+              % sys.executable, file=sys.stderr)
+        return 1
     directories = argv or ["."]
     drawn = failed = 0
     for path in directories:

@@ -153,24 +153,23 @@ RESPN_TITLES = {
 }
 
 
-def _fmt(value, unit, digits=2):
-    if value is None or (isinstance(value, float) and not math.isfinite(value)):
-        return "****"
-    return ("%." + str(digits) + "f %s") % (value, unit)
+def _printed(text, unit):
+    """A value for a title as the report prints it (asterisks included)."""
+    return "%s %s" % (text, unit) if text else "(not printed)"
 
 
 def _respn_caption(report, key):
     """The values of the report's tables that belong to a map, for its title."""
-    maximum, rms = report.maximum, report.rms
+    maximum, rms = report.printed.get("maximum"), report.printed.get("rms")
     if key in ("max-displacement", "displacement-mode") and maximum:
         return "largest %s at node %s, %s" % (
-            _fmt(maximum["value"][0], "micron"), maximum["node"][0],
-            _fmt(maximum["time"][0], "msec"))
+            _printed(maximum["value"][0], "micron"), maximum["node"][0],
+            _printed(maximum["time"][0], "msec"))
     which = {"rms-displacement": (0, "micron"), "rms-velocity": (1, "cm/sec"),
              "rms-acceleration": (2, "gal")}
     if key in which and rms:
         index, unit = which[key]
-        return "largest RMS %s at node %s" % (_fmt(rms["value"][index], unit, 5),
+        return "largest RMS %s at node %s" % (_printed(rms["value"][index], unit),
                                               rms["node"][index])
     return ""
 
@@ -258,9 +257,8 @@ def sound_spl_bars(report, directory):
     x = np.arange(6)
     for index, levels in enumerate(points):
         label = "point %d" % (index + 1)
-        if index < len(report.point_xyz):
-            label += " at (%.2f, %.2f, %.2f) m" % tuple(
-                float("nan") if v is None else v for v in report.point_xyz[index])
+        if index < len(report.point_xyz_text):
+            label += " at (%s) m" % ", ".join(report.point_xyz_text[index])
         ax.bar(x - 0.4 + width * (index + 0.5), levels, width, color=colours[index],
                label=label)
     ax.bar(x - 0.4 + width * (groups - 0.5), report.point_total, width, color="white",
@@ -296,8 +294,8 @@ def sound_val_maps(report, grid, directory, note=""):
         else:
             mesh = ax.pcolormesh(grid.x, grid.y, cells, cmap=SEQUENTIAL, shading="flat")
         _plate_axes(ax, grid)
-        total = report.element_total[band]
-        ax.set_title("%s Hz band, total %s" % (BANDS_OCTAVE[band], _fmt(total, "dB", 1)),
+        total = report.element_total_text[band] if report.element_total_text else ""
+        ax.set_title("%s Hz band, total %s" % (BANDS_OCTAVE[band], _printed(total, "dB")),
                      fontsize=10)
         bar = fig.colorbar(mesh, ax=ax, shrink=0.85)
         bar.set_label("VAL (dB re 10⁻⁵ m/s²)")

@@ -164,6 +164,7 @@ class RespnReport:
         self.steps = None
         self.maximum = None   # {'value': (d, v, a), 'time': (...), 'node': (...)}
         self.rms = None       # {'node': (...), 'value': (...), 'mean': (...)}
+        self.printed = {}     # the same tables as printed: key 'maximum' or 'rms' -> texts
         self.grids = {}       # key -> z[j][i]
 
 
@@ -211,16 +212,22 @@ def read_respn_report(path, name="respn-r.txt"):
     time = _find(lines, lambda line: _at(line, 23, "TIME(msec)"))
     node = _find(lines, lambda line: _at(line, 23, "NODE NO."))
     if value is not None and time is not None and node is not None:
-        result.maximum = {"value": _read_at(report, value, _RESPN_MAX_VALUE),
-                          "time": _read_at(report, time, _RESPN_MAX_TIME),
-                          "node": _read_at(report, node, _RESPN_MAX_NODE)}
+        result.maximum, result.printed["maximum"] = {}, {}
+        for key, index, layout in (("value", value, _RESPN_MAX_VALUE),
+                                   ("time", time, _RESPN_MAX_TIME),
+                                   ("node", node, _RESPN_MAX_NODE)):
+            result.maximum[key] = _read_at(report, index, layout)
+            result.printed["maximum"][key] = report.texts
     node = _find(lines, lambda line: _at(line, 32, "I") and _at(line, 34, "NODE "))
     value = _find(lines, lambda line: _at(line, 32, "I") and _at(line, 34, "VALUE"))
     mean = _find(lines, lambda line: _at(line, 21, "MEAN VALUE"))
     if node is not None and value is not None and mean is not None:
-        result.rms = {"node": _read_at(report, node, _RESPN_RMS_NODE),
-                      "value": _read_at(report, value, _RESPN_RMS_VALUE),
-                      "mean": _read_at(report, mean + 1, _RESPN_RMS_MEAN)}
+        result.rms, result.printed["rms"] = {}, {}
+        for key, index, layout in (("node", node, _RESPN_RMS_NODE),
+                                   ("value", value, _RESPN_RMS_VALUE),
+                                   ("mean", mean + 1, _RESPN_RMS_MEAN)):
+            result.rms[key] = _read_at(report, index, layout)
+            result.printed["rms"][key] = report.texts
 
     columns = result.nx + 1
     records = (result.ny + 1) * _records_per_row(columns)
@@ -300,12 +307,17 @@ class SoundReport:
         self.points = None      # per point: six levels
         self.point_total = None
         self.point_xyz = []     # per point: (x, y, z) in the room (m)
+        self.point_xyz_text = []
+        self.element_total_text = None
         self.unconverged = None
         self.room_modes = None
 
 
 def _level_table(report, heading, row_layout, name):
-    """The rows under a band heading up to the 'total' line: (rows, totals)."""
+    """The rows under a band heading up to the 'total' line: (rows, totals).
+
+    The printed texts of the totals are left in report.texts.
+    """
     _read_at(report, heading, _SOUND_HEADING)
     rows = []
     while True:
@@ -329,6 +341,7 @@ def read_sound_report(path, name="sound-r.txt"):
     if vibration is not None:
         result.elements, result.element_total = _level_table(report, vibration + 1,
                                                              _SOUND_ELEMENT, name)
+        result.element_total_text = report.texts
     room = _find(lines, lambda line: _at(line, 13, "/ SPL(dB) AT POINTS /"))
     if room is not None:
         result.unconverged, result.room_modes = _read_at(report, room, _SOUND_SPL)
@@ -339,6 +352,7 @@ def read_sound_report(path, name="sound-r.txt"):
             while index < len(lines) and _at(lines[index], 18, "point"):
                 _number, x, y, z = _read_at(report, index, _SOUND_POINT_XYZ)
                 result.point_xyz.append((x, y, z))
+                result.point_xyz_text.append(tuple(report.texts[1:]))
                 index += 1
     if result.elements is None and result.points is None:
         raise ReportError("%s holds neither element levels nor point levels" % name)

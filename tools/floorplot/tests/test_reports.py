@@ -104,6 +104,9 @@ class RespnReport(unittest.TestCase):
                                           "time": [5.0, 3.0, 2.0], "node": [8, 8, 1]})
         self.assertEqual(report.rms, {"node": [8, 8, 1], "value": [4.12345, 0.21, 12.5],
                                       "mean": [1.5, 0.07, 3.25]})
+        # Titles quote the tables as printed.
+        self.assertEqual(report.printed["maximum"]["value"], ["12.34", "0.50", "********"])
+        self.assertEqual(report.printed["rms"]["value"], ["4.12345", "0.21000", "12.50000"])
         self.assertEqual(sorted(report.grids), sorted(key for key, _, _ in reports.RESPN_GRIDS))
         self.assertEqual(report.grids["max-displacement"][1], [0.0, 0.71, 1.0, 0.71, 0.0])
         self.assertEqual(report.grids["displacement-mode"][1], [0.01, -0.7, -1.0, -0.7, 0.01])
@@ -145,6 +148,8 @@ class SoundReport(unittest.TestCase):
         self.assertTrue(math.isnan(report.points[1][5]))   # printed as asterisks
         self.assertEqual(report.point_total, [46.2, 51.1, 47.1, 40.5, 34.4, 27.0])
         self.assertEqual(report.point_xyz, [(1.0, 1.5, 1.2), (3.5, 2.0, 1.2)])
+        self.assertEqual(report.point_xyz_text[1], ("3.500", "2.000", "1.200"))
+        self.assertEqual(report.element_total_text[0], "66.1")
 
 
 class RadReports(unittest.TestCase):
