@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../platemodes/deck_support.hpp"
 #include "decks.hpp"
 #include "test_support.hpp"
 
@@ -80,6 +81,18 @@ TEST(PlatePhysics, PulseRingsAtTheFirstNaturalFrequency) {
   const double pi = 3.14159265358979;
   const double first = pi / 2.0 * (1.0 / (kA * kA) + 1.0 / (kB * kB)) * std::sqrt(rigidity() / (kRho * kT));
   EXPECT_NEAR(measured / first, 1.0, 0.01) << "measured " << measured << " Hz, closed form " << first << " Hz";
+
+  // The same plate, mesh and restraints in the eigenvalue program.
+  platemodes::testdeck::Deck modes;
+  modes.xLength = 4000.0f;
+  modes.yLength = 3000.0f;
+  modes.nx = kNx;
+  modes.ny = kNy;
+  const platemodes::testdeck::RunOutput eigen = platemodes::testdeck::run(modes);
+  ASSERT_EQ(eigen.status, 0) << eigen.console;
+  const std::vector<double> f = platemodes::testdeck::frequencies(eigen);
+  ASSERT_FALSE(f.empty());
+  EXPECT_NEAR(measured / f[0], 1.0, 0.01) << "measured " << measured << " Hz, platemodes " << f[0] << " Hz";
 }
 
 TEST(PlatePhysics, SlowLoadGivesTheStaticDeflection) {
