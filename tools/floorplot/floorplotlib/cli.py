@@ -45,7 +45,10 @@ class Directory:
 
     def fault(self, name, fault):
         self.failed += 1
-        text = str(fault)
+        if isinstance(fault, OSError) and fault.strerror:
+            text = "%s: cannot read it: %s" % (name, fault.strerror)
+        else:
+            text = str(fault)
         if not text.startswith(name):
             text = name + ": " + text
         self.err("floorplot: %s: %s" % (self.show(self.path), text))
@@ -182,7 +185,8 @@ def plot_directory(path, out=print, err=None):
             print(text, file=sys.stderr)
     where = Directory(path, out, err)
     if not os.path.isdir(path):
-        where.fault(path, "no such directory")
+        where.failed += 1
+        err("floorplot: %s: no such directory" % where.show(path))
         return where
     from . import draw   # matplotlib is loaded only when there is something to draw
     present = [name for name in REPORTS if where.has(name)]
