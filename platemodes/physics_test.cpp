@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "deck_support.hpp"
+#include "test_decks.hpp"
 
 namespace platemodes {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "deck_support.hpp"
+#include "test_decks.hpp"
 
 namespace platemodes {
 namespace {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platemodes/deck_support.hpp"
+#include "../../platemodes/test_decks.hpp"
 #include "decks.hpp"
 #include "test_support.hpp"
 
