@@ -339,13 +339,13 @@ void formatChars(std::string& out, const char* text, std::size_t length, int wid
 // =============================================================================================
 // The write engine
 
-class ValueCursor {
+// Walks the values (or places) of a read or write list in order, across its segments.
+template <class Segment>
+class SegmentCursor {
  public:
-  explicit ValueCursor(const std::vector<detail::OutSegment>& segments) : segments_(segments) {
-    skipEmpty();
-  }
+  explicit SegmentCursor(const std::vector<Segment>& segments) : segments_(segments) { skipEmpty(); }
   bool done() const { return segment_ >= segments_.size(); }
-  const detail::OutSegment& current() const { return segments_[segment_]; }
+  const Segment& current() const { return segments_[segment_]; }
   std::size_t index() const { return index_; }
   void advance() {
     ++index_;
@@ -359,10 +359,12 @@ class ValueCursor {
       index_ = 0;
     }
   }
-  const std::vector<detail::OutSegment>& segments_;
+  const std::vector<Segment>& segments_;
   std::size_t segment_ = 0;
   std::size_t index_ = 0;
 };
+
+using ValueCursor = SegmentCursor<detail::OutSegment>;
 
 class Writer {
  public:
@@ -728,32 +730,7 @@ void InputFile::fail(const char* what, int line) const {
   throw RunError(text);
 }
 
-namespace {
-
-class PlaceCursor {
- public:
-  explicit PlaceCursor(const std::vector<detail::InSegment>& segments) : segments_(segments) { skipEmpty(); }
-  bool done() const { return segment_ >= segments_.size(); }
-  const detail::InSegment& current() const { return segments_[segment_]; }
-  std::size_t index() const { return index_; }
-  void advance() {
-    ++index_;
-    skipEmpty();
-  }
-
- private:
-  void skipEmpty() {
-    while (segment_ < segments_.size() && index_ >= segments_[segment_].count) {
-      ++segment_;
-      index_ = 0;
-    }
-  }
-  const std::vector<detail::InSegment>& segments_;
-  std::size_t segment_ = 0;
-  std::size_t index_ = 0;
-};
-
-}  // namespace
+using PlaceCursor = SegmentCursor<detail::InSegment>;
 
 void InputFile::readSegments(std::string_view layoutText, const std::vector<detail::InSegment>& segments) {
   const Layout& layout = cachedLayout(layoutText);
