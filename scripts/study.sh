@@ -32,3 +32,10 @@ if [ "$found" = 0 ]; then
 else
   echo "The study ran in $scratch; each example's reports are in its folder there."
 fi
+if [ "$found" = 1 ]; then
+  if /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
+    "$top/tools/floorplot/floorplot" "$scratch"/*/
+  else
+    echo "Pictures skipped: /usr/bin/python3 has no matplotlib (apt-get install python3-matplotlib)."
+  fi
+fi
