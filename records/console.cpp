@@ -33,7 +33,9 @@ Progress::Progress(std::string_view program, std::string_view unit, long total, 
     : prefix_(std::string(program) + ": " + std::string(unit) + " "),
       suffix_((kind == Total::atMost ? " of at most " : " of ") + std::to_string(total)),
       stream_(enabled ? stream : nullptr),
-      interval_(interval) {}
+      interval_(interval) {
+  update(0);
+}
 
 Progress::~Progress() { finish(); }
 

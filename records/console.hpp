@@ -27,7 +27,7 @@ bool answerArguments(int argc, const char* const* argv, std::string_view program
 // empty hook is never called.
 using ProgressHook = std::function<void(long done)>;
 
-// "platetrans: step 1200 of 2048" on one line of standard error, drawn at the first update,
+// "platetrans: step 1200 of 2048" on one line of standard error, drawn at once as "step 0",
 // redrawn at most four times a second and erased when the work is done (or the indicator goes
 // out of scope, also when a fault ends the run, before its diagnostic is printed).  Where the
 // total is only a limit (an iteration that may converge early) the line reads "of at most".

@@ -46,16 +46,15 @@ std::string contents(std::FILE* f) {
   return text;
 }
 
-TEST(Progress, DrawsOneLineAtMostOncePerIntervalAndErasesIt) {
+TEST(Progress, DrawsOneLineAtOnceAtMostOncePerIntervalAndErasesIt) {
   std::FILE* f = std::tmpfile();
   ASSERT_NE(f, nullptr);
   {
     records::Progress progress("platemodes", "iteration step", 52, records::Progress::Total::atMost, f,
                                true, std::chrono::hours(1));
-    progress.update(1);
-    progress.update(2);  // within the interval: not redrawn
+    progress.update(1);  // within the interval: not redrawn
   }
-  const std::string line = "platemodes: iteration step 1 of at most 52";
+  const std::string line = "platemodes: iteration step 0 of at most 52";
   EXPECT_EQ(contents(f), "\r" + line + "\r" + std::string(line.size(), ' ') + "\r");
 }
 
@@ -73,15 +72,8 @@ TEST(Progress, RedrawBlanksWhatALongerLineLeftAndFinishErasesOnce) {
   progress.finish();
   EXPECT_FALSE(progress.enabled());
   const std::string longest = "panelpwl: line 1000 of 1000";
-  EXPECT_EQ(contents(f), "\rpanelpwl: line 999 of 1000\r" + longest + "\rpanelpwl: line 7 of 1000   \r" +
-                             std::string(longest.size(), ' ') + "\r");
-}
-
-TEST(Progress, NothingDrawnNothingErased) {
-  std::FILE* f = std::tmpfile();
-  ASSERT_NE(f, nullptr);
-  { records::Progress progress("roomspl", "element", 252, records::Progress::Total::exact, f, true); }
-  EXPECT_EQ(contents(f), "");
+  EXPECT_EQ(contents(f), "\rpanelpwl: line 0 of 1000\rpanelpwl: line 999 of 1000\r" + longest +
+                             "\rpanelpwl: line 7 of 1000   \r" + std::string(longest.size(), ' ') + "\r");
 }
 
 }  // namespace
