@@ -9,7 +9,7 @@ constexpr const char* kUsage =
     "usage: panelpwl\n"
     "One-third-octave sound power, radiation efficiency, velocity and acceleration levels of a\n"
     "floor plate, from the velocities platetrans wrote.\n"
-    "Run it in the working directory of the study; it takes no arguments.\n"
+    "Run it in the working directory of the study; other arguments are ignored.\n"
     "  reads   rad-d.txt     the data deck\n"
     "          accwork0      node velocities from platetrans (work-file mode 2); not read when\n"
     "                        the deck asks for a unit spectrum\n"

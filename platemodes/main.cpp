@@ -9,7 +9,7 @@ constexpr const char* kUsage =
     "usage: platemodes\n"
     "Natural frequencies and mode shapes of a rectangular floor slab of layered plate elements\n"
     "with ribs, point masses and point springs, by subspace iteration.\n"
-    "Run it in the working directory of the study; it takes no arguments.\n"
+    "Run it in the working directory of the study; other arguments are ignored.\n"
     "  reads   eigen-d.txt   the data deck\n"
     "  writes  eigen-r.txt   the report: input list, iteration steps, frequencies, mode shapes\n"
     "  --help     print this text and stop\n"

@@ -10,7 +10,7 @@ constexpr const char* kUsage =
     "usage: platetrans\n"
     "Response in time of a floor (a lower slab with beams, optionally a floating upper slab on\n"
     "springs) to transverse forces, by the Wilson theta method.\n"
-    "Run it in the working directory of the study; it takes no arguments.\n"
+    "Run it in the working directory of the study; other arguments are ignored.\n"
     "  reads   respn-d.txt   the data deck\n"
     "  writes  respn-r.txt   the report: input list, maxima, RMS values and distributions\n"
     "          wave0.txt     the response at the output points, when the deck asks for it\n"
