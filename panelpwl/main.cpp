@@ -1,5 +1,26 @@
 // panelpwl: sound power radiated by a floor plate from its velocity histories.
+#include "console.hpp"
 #include "panelpwl.hpp"
 #include "records.hpp"
 
-int main() { return records::runProgram(panelpwl::run); }
+namespace {
+
+constexpr const char* kUsage =
+    "usage: panelpwl\n"
+    "One-third-octave sound power, radiation efficiency, velocity and acceleration levels of a\n"
+    "floor plate, from the velocities platetrans wrote.\n"
+    "Run it in the working directory of the study; other arguments are ignored.\n"
+    "  reads   rad-d.txt     the data deck\n"
+    "          accwork0      node velocities from platetrans (work-file mode 2); not read when\n"
+    "                        the deck asks for a unit spectrum\n"
+    "  writes  rad-r.txt     the report: band levels and radiation efficiencies\n"
+    "          radfil.txt    radiation efficiencies of every spectrum line\n"
+    "  --help     print this text and stop\n"
+    "  --version  print the version and stop\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!records::answerArguments(argc, argv, "panelpwl", kUsage)) return 0;
+  return records::runProgram(panelpwl::run);
+}

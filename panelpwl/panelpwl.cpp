@@ -4,6 +4,7 @@
 
 #include "accwork.hpp"
 #include "bands.hpp"
+#include "console.hpp"
 #include "deck.hpp"
 #include "radiation.hpp"
 #include "records.hpp"
@@ -38,7 +39,10 @@ void run() {
   const Timing t = timing(run);
   const std::vector<float> frequency = lineFrequencies(run.lineCount(), t.lineSpacing);
   const ElementSpectra spectra = elementSpectra(run, work);
-  const LinePowers powers = radiatedPowers(run.grid, spectra, t.lineSpacing);
+  records::Progress progress("panelpwl", "line", run.lineCount());
+  const LinePowers powers =
+      radiatedPowers(run.grid, spectra, t.lineSpacing, 0, PairMethod::automatic, progress.hook());
+  progress.finish();
   const BandSums sums = bandSums(frequency, powers.total, std::span(spectra.q).first(frequency.size()),
                                  powers.reference);
   writeReport(report, run, t, sums);

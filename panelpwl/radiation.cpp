@@ -326,18 +326,23 @@ struct ClassWorker {
 
 // Runs the line groups of `group` lines on up to `workers` threads, this one included: each
 // thread takes the next group not yet taken until none is left.  A thread that cannot be
-// started leaves its share to the others.
+// started leaves its share to the others.  The lines finished by all threads are counted, and
+// this thread passes the count to linesDone after each group of its own.
 template <class Work>
-void shareLines(int lines, int group, int workers, const Work& work) {
+void shareLines(int lines, int group, int workers, const Work& work, const records::ProgressHook& linesDone) {
   std::atomic<int> next{0};
+  std::atomic<long> done{0};
   std::mutex faultLock;
   std::exception_ptr fault;  // the first fault of any thread (out of memory), raised here
-  auto loop = [&]() {
+  auto loop = [&](bool coordinating) {
     try {
       auto worker = work.make();
       for (int g = next++; g * group < lines; g = next++) {
         const int first = g * group + 1;
-        work.run(worker, first, std::min(group, lines - first + 1));
+        const int count = std::min(group, lines - first + 1);
+        work.run(worker, first, count);
+        const long finished = done += count;
+        if (coordinating && linesDone) linesDone(finished);
       }
     } catch (...) {
       const std::lock_guard<std::mutex> hold(faultLock);
@@ -349,12 +354,12 @@ void shareLines(int lines, int group, int workers, const Work& work) {
   threads.reserve(static_cast<std::size_t>(workers));
   for (int t = 1; t < workers; ++t) {
     try {
-      threads.emplace_back(loop);
+      threads.emplace_back(loop, false);
     } catch (const std::system_error&) {
       break;
     }
   }
-  loop();
+  loop(true);
   for (std::thread& t : threads) t.join();
   if (fault) std::rethrow_exception(fault);
 }
@@ -362,7 +367,7 @@ void shareLines(int lines, int group, int workers, const Work& work) {
 }  // namespace
 
 LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df, int workers,
-                          PairMethod method) {
+                          PairMethod method, const records::ProgressHook& linesDone) {
   const Air a = air();
   PistonArray p = pistons(grid, a.pi, true);
   const int lines = spectra.lineCount;
@@ -388,7 +393,8 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
       void run(ClassWorker& w, int first, int count) const { w.lines(p, c, s, a, df, first, count, out); }
     };
     const int group = static_cast<int>(kLanes);
-    shareLines(lines, group, std::min(workers, (lines + group - 1) / group), Work{p, classes, spectra, a, df, out});
+    shareLines(lines, group, std::min(workers, (lines + group - 1) / group), Work{p, classes, spectra, a, df, out},
+               linesDone);
   } else {
     struct Work {
       const PistonArray& p;
@@ -399,7 +405,7 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
       LineWorker make() const { return LineWorker(p.count); }
       void run(LineWorker& w, int first, int) const { w.line(p, s, a, df, first, out); }
     };
-    shareLines(lines, 1, workers, Work{p, spectra, a, df, out});
+    shareLines(lines, 1, workers, Work{p, spectra, a, df, out}, linesDone);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "console.hpp"
 #include "grid.hpp"
 #include "spectra.hpp"
 
@@ -41,9 +42,11 @@ enum class PairMethod { automatic, sharedFactors, distanceClasses };
 
 // The powers of every line, lines shared out among `workers` threads (0: one per processor).
 // Every line is one independent result and its sums run in the one stated order, so neither
-// the number of workers nor the method changes a digit.
+// the number of workers nor the method changes a digit.  linesDone, when given, hears the
+// number of lines finished so far, from the calling thread.
 LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df,
-                          int workers = 0, PairMethod method = PairMethod::automatic);
+                          int workers = 0, PairMethod method = PairMethod::automatic,
+                          const records::ProgressHook& linesDone = {});
 
 // The same powers by the plain element-by-element formulas, one pair term at a time; the
 // yardstick the fast sum is checked against.

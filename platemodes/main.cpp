@@ -1,5 +1,23 @@
 // platemodes: natural frequencies and mode shapes of a floor slab (eigen-d.txt → eigen-r.txt).
+#include "console.hpp"
 #include "platemodes.hpp"
 #include "records.hpp"
 
-int main() { return records::runProgram(platemodes::runEigenAnalysis); }
+namespace {
+
+constexpr const char* kUsage =
+    "usage: platemodes\n"
+    "Natural frequencies and mode shapes of a rectangular floor slab of layered plate elements\n"
+    "with ribs, point masses and point springs, by subspace iteration.\n"
+    "Run it in the working directory of the study; other arguments are ignored.\n"
+    "  reads   eigen-d.txt   the data deck\n"
+    "  writes  eigen-r.txt   the report: input list, iteration steps, frequencies, mode shapes\n"
+    "  --help     print this text and stop\n"
+    "  --version  print the version and stop\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!records::answerArguments(argc, argv, "platemodes", kUsage)) return 0;
+  return records::runProgram(platemodes::runEigenAnalysis);
+}

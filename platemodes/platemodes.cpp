@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "assembly.hpp"
+#include "console.hpp"
 #include "model.hpp"
 #include "records.hpp"
 #include "report.hpp"
@@ -106,8 +107,10 @@ void runEigenAnalysis() {
 
   const GlobalMatrices g = assembleAndCondense(model, free);
   const platecore::BandMatrix u = factorStiffness(g.stiffness, free, deck);
+  records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
   const EigenSolution solution =
-      subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, report);
+      subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, report, progress.hook());
+  progress.finish();
   checkOutcome(report, solution);
   writeResults(report, model, free, solution);
   warnNegativeModes(solution);

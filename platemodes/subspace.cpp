@@ -68,7 +68,7 @@ void fillStartVectors(VectorBlock& x) {
 
 EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
                                 const platecore::BandMatrix& u, int q, float tol,
-                                records::OutputFile& report) {
+                                records::OutputFile& report, const records::ProgressHook& stepDone) {
   const int n = k.n();
   EigenSolution result;
   VectorBlock x(n, q);
@@ -97,6 +97,7 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
       return result;
     }
     writeStep(report, step, projected);
+    if (stepDone) stepDone(step + 1);
     for (const float lambda : projected.lambda) {
       if (std::isnan(lambda)) {
         result.outcome = EigenSolution::Outcome::NotANumber;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "console.hpp"
 #include "platecore.hpp"
 #include "records.hpp"
 
@@ -30,9 +31,10 @@ struct EigenSolution {
 inline constexpr int kLastStep = 51;  // steps it = 0 .. 51
 
 // The q lowest eigenpairs of the condensed K and M, with u the band factor of K (UᵀU = K).
+// stepDone, when given, hears the number of steps made after each step.
 EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
                                 const platecore::BandMatrix& u, int q, float tol,
-                                records::OutputFile& report);
+                                records::OutputFile& report, const records::ProgressHook& stepDone = {});
 
 // Fills the vector block row by row (row 1 .. rows, within a row column 1 .. cols) from the
 // fixed start sequence.

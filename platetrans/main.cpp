@@ -1,6 +1,27 @@
 // platetrans: response in time of a two-slab floor to transverse forces.  Reads respn-d.txt,
 // writes respn-r.txt, and wave0.txt and accwork0 when the deck asks for them.
+#include "console.hpp"
 #include "records.hpp"
 #include "run.hpp"
 
-int main() { return records::runProgram(platetrans::runPlatetrans); }
+namespace {
+
+constexpr const char* kUsage =
+    "usage: platetrans\n"
+    "Response in time of a floor (a lower slab with beams, optionally a floating upper slab on\n"
+    "springs) to transverse forces, by the Wilson theta method.\n"
+    "Run it in the working directory of the study; other arguments are ignored.\n"
+    "  reads   respn-d.txt   the data deck\n"
+    "  writes  respn-r.txt   the report: input list, maxima, RMS values and distributions\n"
+    "          wave0.txt     the response at the output points, when the deck asks for it\n"
+    "          accwork0      node accelerations or velocities at every time step, when the\n"
+    "                        deck asks for them (read by roomspl and panelpwl)\n"
+    "  --help     print this text and stop\n"
+    "  --version  print the version and stop\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!records::answerArguments(argc, argv, "platetrans", kUsage)) return 0;
+  return records::runProgram(platetrans::runPlatetrans);
+}

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accwork.hpp"
+#include "console.hpp"
 #include "integration.hpp"
 #include "report.hpp"
 
@@ -75,6 +76,7 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
   const bool velocities = model.control.workFileMode == 2;
   ResponseStatistics stats(model.maps.node);
 
+  records::Progress progress("platetrans", "step", time.steps);
   for (int n = 1; n <= time.steps; ++n) {
     formForceVector(study.forces, n, time.pitch, time.theta, full);
     for (int k = 1; k <= neq; ++k) at(force, k) = at(full, at(eq.solved, k));
@@ -96,6 +98,7 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
     }
     advanceState(state);
     if (n >= time.firstStep) stats.addSquares(dis, vel, acc);
+    progress.update(n);
   }
   return stats;
 }

@@ -1,4 +1,24 @@
+// roomspl: octave-band vibration levels of a floor and sound pressure levels in the room below.
+#include "console.hpp"
 #include "records.hpp"
 #include "roomspl.hpp"
 
-int main() { return records::runProgram(roomspl::runRoomSound); }
+namespace {
+
+constexpr const char* kUsage =
+    "usage: roomspl\n"
+    "Octave-band vibration acceleration levels of the plate elements of a floor and sound\n"
+    "pressure levels at points of the room below, from the accelerations platetrans wrote.\n"
+    "Run it in the working directory of the study; other arguments are ignored.\n"
+    "  reads   sound-d.txt   the data deck\n"
+    "          accwork0      node accelerations from platetrans (work-file mode 1)\n"
+    "  writes  sound-r.txt   the report: vibration levels, room modes, sound pressure levels\n"
+    "  --help     print this text and stop\n"
+    "  --version  print the version and stop\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!records::answerArguments(argc, argv, "roomspl", kUsage)) return 0;
+  return records::runProgram(roomspl::runRoomSound);
+}

@@ -21,7 +21,10 @@ void runRoomSound() {
   if (run.roomPart()) {
     const RoomInput input = readRoomInput(deck);
     const RoomModes modes = solveRoomModes(room, input.admittance, input.nmx, input.nmy, input.nmz, input.points);
-    const PressureSpectra pressure = synthesisePressure(modes, room, grid, spectra, run.frequencies);
+    records::Progress progress("roomspl", "element", grid.elements());
+    const PressureSpectra pressure =
+        synthesisePressure(modes, room, grid, spectra, run.frequencies, 0, progress.hook());
+    progress.finish();
     const BandLevels sound = pressureLevels(pressure, run.frequencies);
     writeRoomPart(report, run, room, input, modes, sound);
   }

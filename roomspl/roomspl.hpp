@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "complex.hpp"
+#include "console.hpp"
 #include "fft.hpp"
 #include "records.hpp"
 
@@ -214,10 +215,11 @@ ModeSolution solveMode(const Room& room, const Admittance& admittance, int l, in
 RoomModes solveRoomModes(const Room& room, const Admittance& admittance, int nmx, int nmy,
                          int nmz, std::span<const Point> points);
 
-// threads = 0 lets the machine decide; the result is the same for every count.
+// threads = 0 lets the machine decide; the result is the same for every count.  elementsDone,
+// when given, hears the number of elements summed so far, from the calling thread.
 PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, const PlateGrid& grid,
                                    const ElementSpectra& spectra, std::span<const float> frequencies,
-                                   int threads = 0);
+                                   int threads = 0, const records::ProgressHook& elementsDone = {});
 
 // ---- octave bands
 

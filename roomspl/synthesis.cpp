@@ -138,7 +138,7 @@ void addElement(const RoomModes& modes, const ElementSpectra& spectra, int e,
 
 PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, const PlateGrid& grid,
                                    const ElementSpectra& spectra, std::span<const float> frequencies,
-                                   int threads) {
+                                   int threads, const records::ProgressHook& elementsDone) {
   const int lines = static_cast<int>(frequencies.size());
   const int points = modes.points;
   PressureSpectra pressure(lines, points);
@@ -188,6 +188,7 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
       for (int e = e0; e < e1; ++e)
         addElement(modes, spectra, e, couplings.data() + static_cast<std::size_t>(e - e0) * modeCount, block);
       sync.arrive_and_wait();  // the factors are not overwritten before every thread is done
+      if (t == 0 && elementsDone) elementsDone(e1 - 1);  // work(0) runs on the calling thread
     }
   };
 
@@ -202,7 +203,7 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
     for (int t = static_cast<int>(workers.size()) + 1; t < count; ++t) (void)sync.arrive();
     sync.arrive_and_wait();
     for (std::thread& worker : workers) worker.join();
-    return synthesisePressure(modes, room, grid, spectra, frequencies, 1);
+    return synthesisePressure(modes, room, grid, spectra, frequencies, 1, elementsDone);
   }
   work(0);
   for (std::thread& worker : workers) worker.join();
