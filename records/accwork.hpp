@@ -3,7 +3,9 @@
 // node order (Y fastest).  Neither grid nor time step is stored: each reader's deck repeats them.
 #pragma once
 
+#include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "records.hpp"
 
@@ -23,6 +25,20 @@ inline void writeWorkRecord(OutputFile& file, std::span<const float> values) {
 // short record read as 0, values beyond it are skipped with the rest of the record.
 inline void readWorkRecord(InputFile& file, std::span<float> values) {
   file.read("(2501E10.3)", values);
+}
+
+// True when a work record, as read by (2501E10.3), ends before the field of its last wanted
+// value begins: the values from there on are missing and read as 0.  Fields are ten columns,
+// and a comma ends a field early, as on every numeric read.
+inline bool workRecordIsShort(std::string_view record, std::size_t wanted) {
+  std::size_t position = 0;
+  for (std::size_t k = 0; k < wanted; ++k) {
+    if (position >= record.size()) return true;
+    const std::string_view field = record.substr(position, 10);
+    const std::size_t comma = field.find(',');
+    position += comma == std::string_view::npos ? 10 : comma + 1;
+  }
+  return false;
 }
 
 }  // namespace records

@@ -183,6 +183,25 @@ TEST_F(Frame, WorkFileRecordsCarryOneStepEach) {
   EXPECT_EQ(console, "end-of-file during read, unit 4, file accwork0\n");
 }
 
+// A work record is short when the field of the reader's last node begins beyond its end.
+TEST(WorkRecord, ShortWhenTheLastWantedFieldIsMissing) {
+  struct Case { const char* record; std::size_t wanted; bool isShort; };
+  const Case cases[] = {
+      {"", 1, true},
+      {"", 0, false},
+      {" 0.100E+01 0.200E+01", 2, false},
+      {" 0.100E+01 0.200E+01", 3, true},
+      {" 0.100E+01 0.2", 2, false},   // a cut last field still holds its value
+      {" 0.100E+01", 2, true},
+      {"1,2,3", 3, false},            // commas end fields early
+      {"1,2,3", 4, true},
+      {"1,2,", 3, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(records::workRecordIsShort(c.record, c.wanted), c.isShort) << "[" << c.record << "] " << c.wanted;
+  }
+}
+
 TEST_F(Frame, FullCapacityWorkRecordRoundTrips) {
   std::vector<float> values(records::kWorkRecordCapacity);
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<float>(i % 1000) - 500.0f;

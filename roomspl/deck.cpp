@@ -1,6 +1,7 @@
 // The data deck sound-d.txt, the plate grid it describes, and the element spectra formed from
 // the acceleration work file.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "accwork.hpp"
@@ -204,11 +205,31 @@ RoomInput readRoomInput(records::InputFile& deck) {
   return input;
 }
 
+namespace {
+
+// A work record shorter than the grid reads its missing values as 0, as it always has; but a
+// work file written for another region or grid shows itself so, and a user should hear of it
+// once, on standard error, so that standard output and the report stay as they are.
+void warnOfShortRecord(const records::InputFile& work, int record, int nodes) {
+  std::fprintf(stderr,
+               "warning: %s record %d holds fewer than the %d node values of the grid of sound-d.txt; "
+               "the missing values read as 0: the decks of platetrans and roomspl seem not to agree "
+               "(output region, X- and Y-division)\n",
+               work.fileName().c_str(), record, nodes);
+}
+
+}  // namespace
+
 ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& grid, int samples) {
   ElementSpectra spectra(grid.elements(), samples);
   std::vector<float> step(static_cast<std::size_t>(grid.nodes()));
   auto a = [&](int n) { return step[static_cast<std::size_t>(n - 1)]; };
+  bool warned = false;
   for (int i = 1; i <= samples; ++i) {
+    if (!warned && records::workRecordIsShort(work.peekRecord(), step.size())) {
+      warnOfShortRecord(work, i, grid.nodes());
+      warned = true;
+    }
     records::readWorkRecord(work, step);
     for (int e = 1; e <= grid.elements(); ++e) {
       const PlateGrid::Corners k = grid.corners(e);

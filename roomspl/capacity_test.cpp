@@ -1,0 +1,165 @@
+// Decks at and just beyond every capacity of roomspl.  At a capacity the run completes; one
+// beyond it the run stops with its one diagnostic line, naming the line, the field and the
+// limit, before anything is sized or indexed by the value (the sanitizer build runs these too).
+// The decks at a capacity are the cheapest that reach it: one sample where the grid is large,
+// one element where the samples or the room modes are many.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "accwork.hpp"
+#include "records.hpp"
+#include "roomspl.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+template <class... Values>
+std::vector<std::string> recs(const char* layout, const Values&... values) {
+  return records::format(layout, values...);
+}
+
+template <class... Values>
+std::string rec(const char* layout, const Values&... values) {
+  return records::format(layout, values...).front();
+}
+
+// sound-d.txt in its parts, and the accwork0 that goes with it.
+struct SoundDeck {
+  int samples = 2;
+  int lines = 1;
+  int gridType = 0;
+  int runType = 0;  // the vibration part alone unless the room is asked for
+  int nx = 1;
+  int ny = 1;
+  std::vector<std::string> groups;  // graded grid records
+  int points = 1;
+  int nmx = 1, nmy = 1, nmz = 1;
+
+  std::string text() const {
+    std::vector<std::string> d = {"CAPACITY TEST FLOOR", rec("(2I5,F10.3,2I5)", samples, lines, 1.0f, gridType, runType),
+                                  rec("(3F10.2)", 3.0f, 2.4f, 2.5f),
+                                  rec("(4F10.2,2I5)", 2.0f, 1.5f, 0.5f, 0.45f, nx, ny)};
+    d.insert(d.end(), groups.begin(), groups.end());
+    if (runType == 1 || runType == 2) {
+      d.push_back(rec("(4I5)", points, nmx, nmy, nmz));
+      for (int p = 0; p < points; ++p) d.push_back(rec("(3F10.3)", 1.0f, 1.0f, 1.2f));
+      d.push_back(rec("(4E10.3)", 0.05f, 0.0f, 0.02f, 0.0f));
+    }
+    return testsupport::deck(d);
+  }
+};
+
+// `groups` groups: the first holds all divisions, the others none but a size.
+std::vector<std::string> gradedGroups(int groups, int divisions, float size) {
+  std::vector<int> counts = {groups, divisions};
+  counts.resize(static_cast<std::size_t>(groups) + 1, 0);
+  std::vector<std::string> lines = recs("(30I2)", counts);
+  for (const std::string& l : recs("(7F10.3)", std::vector<float>(static_cast<std::size_t>(groups), size)))
+    lines.push_back(l);
+  return lines;
+}
+
+struct CapacityCase {
+  const char* name;
+  std::function<SoundDeck(int)> deck;  // the deck with the bounded quantity set to the value
+  int capacity;
+  const char* diagnostic;  // one beyond the capacity, after the file name
+};
+
+std::vector<CapacityCase> capacityCases() {
+  namespace capacity = roomspl::capacity;
+  return {
+      {"nodes", [](int nodes) {
+         SoundDeck d;
+         d.samples = 1;
+         d.nx = nodes == capacity::kNodes ? 47 : 48;  // 48 x 50 nodes, or 49 x 49
+         d.ny = nodes == capacity::kNodes ? 49 : 48;
+         return d;
+       },
+       capacity::kNodes, "line 4, field NX, NY (nodes (NX+1)*(NY+1)): value 2401 is out of range, limit 2400"},
+      {"samples", [](int n) {
+         SoundDeck d;
+         d.samples = n == capacity::kSamples ? n : 2 * capacity::kSamples;  // the next power of two
+         return d;
+       },
+       capacity::kSamples, "line 2, field N (time steps): value 4096 is out of range, limit 1 to 2048"},
+      {"spectrum lines", [](int lines) {
+         SoundDeck d;
+         d.samples = capacity::kSamples;
+         d.lines = lines;
+         return d;
+       },
+       capacity::kSamples, "line 2, field NF (spectrum lines): value 2049 is out of range, limit 1 to N = 2048"},
+      {"column groups", [](int groups) {
+         SoundDeck d;
+         d.gridType = 1;
+         d.nx = 61;
+         d.groups = gradedGroups(groups, 61, 0.03f);
+         for (const std::string& l : gradedGroups(1, 1, 1.5f)) d.groups.push_back(l);
+         return d;
+       },
+       capacity::kColumnGroups, "line 5, field NGX (groups): value 61 is out of range, limit 1 to 60"},
+      {"row groups", [](int groups) {
+         SoundDeck d;
+         d.gridType = 1;
+         d.ny = 41;
+         d.groups = gradedGroups(1, 1, 2.0f);
+         for (const std::string& l : gradedGroups(groups, 41, 0.03f)) d.groups.push_back(l);
+         return d;
+       },
+       capacity::kRowGroups, "line 7, field NGY (groups): value 41 is out of range, limit 1 to 40"},
+      {"calculation points", [](int points) {
+         SoundDeck d;
+         d.runType = 1;
+         d.points = points;
+         return d;
+       },
+       capacity::kPoints, "line 5, field NP (calculation points): value 51 is out of range, limit 1 to 50"},
+      {"room modes", [](int slots) {
+         SoundDeck d;
+         d.runType = 1;
+         d.nmx = slots == capacity::kModeSlots ? 20 : slots;  // 20 x 20 x 15 modes, or 6001 x 1 x 1
+         d.nmy = slots == capacity::kModeSlots ? 20 : 1;
+         d.nmz = slots == capacity::kModeSlots ? 15 : 1;
+         return d;
+       },
+       capacity::kModeSlots, "line 5, field NMX, NMY, NMZ (modes NMX*NMY*NMZ): value 6001 is out of range, limit 6000"},
+  };
+}
+
+struct DeckRun {
+  int status;
+  std::string console;
+};
+
+// Runs the deck on an accwork0 of as many records as its samples, each as long as its grid.
+DeckRun run(const SoundDeck& deck) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("sound-d.txt"), deck.text());
+  {
+    records::OutputFile work(records::kWorkFileUnitWriter, dir.file(records::kWorkFileName));
+    const int nodes = (deck.nx + 1) * (deck.ny + 1);
+    std::vector<float> values(static_cast<std::size_t>(nodes > 0 && nodes <= 2501 ? nodes : 1), 0.01f);
+    for (int i = 0; i < deck.samples && i < 2048; ++i) records::writeWorkRecord(work, values);
+    work.close();
+  }
+  const testsupport::RunResult r = testsupport::runIn(dir.path(), std::string(FLOOR_BIN_DIR) + "/roomspl");
+  return {r.status, r.console};
+}
+
+TEST(RoomSoundCapacity, RunsAtEachCapacityAndStopsJustBeyond) {
+  for (const CapacityCase& c : capacityCases()) {
+    SCOPED_TRACE(c.name);
+    const DeckRun at = run(c.deck(c.capacity));
+    EXPECT_EQ(at.status, 0) << at.console;
+    EXPECT_EQ(at.console, " SOUND ANALYSIS HAS FINISHED ! \n");
+    const DeckRun beyond = run(c.deck(c.capacity + 1));
+    EXPECT_NE(beyond.status, 0);
+    EXPECT_EQ(beyond.console, "sound-d.txt, " + std::string(c.diagnostic) + "\n");
+  }
+}
+
+}  // namespace
