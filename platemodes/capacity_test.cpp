@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capacities.hpp"
-#include "deck_support.hpp"
+#include "test_decks.hpp"
 
 namespace platemodes {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "deck_support.hpp"
+#include "test_decks.hpp"
 
 namespace platemodes {
 namespace {
