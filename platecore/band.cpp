@@ -40,6 +40,7 @@
 #include <sched.h>
 #endif
 
+#include "band_threads.hpp"
 #include "platecore.hpp"
 
 // Kernels that run across independent results get a second build for wider vector units,
@@ -157,33 +158,6 @@ int machineCount() {
   }
 #endif
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-// The count a kernel runs with: the caller's, or the machine's where the work is large enough
-// (work counts multiply-adds; below a few million the start of a thread costs more than it
-// saves).
-int threadCount(int threads, long long work) {
-  if (threads > 0) return threads;
-  return work >= 4'000'000LL ? machineThreads() : 1;
-}
-
-// Runs part(p) for p = 0 .. parts - 1, part 0 on this thread and each other on a thread of
-// its own.  When the system refuses a thread, the parts not started run here after part 0,
-// so every part runs exactly once.  Parts must not throw: their storage is made beforehand.
-template <class Part>
-void runParts(int parts, const Part& part) {
-  std::vector<std::thread> team;
-  int started = 1;
-  for (; started < parts; ++started) {
-    try {
-      team.emplace_back([&part, started] { part(started); });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  part(0);
-  for (int p = started; p < parts; ++p) part(p);
-  for (std::thread& t : team) t.join();
 }
 
 // Waits, spinning briefly and then giving the processor away, until ready() holds.

@@ -30,9 +30,11 @@ struct EigenSolution {
 inline constexpr int kLastStep = 51;  // steps it = 0 .. 51
 
 // The q lowest eigenpairs of the condensed K and M, with u the band factor of K (UᵀU = K).
+// Threads (0: the machine's) share the vectors of the solutions, the rows of the products and
+// the entries of the projected matrices; the result is the same to the bit on any count.
 EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
                                 const platecore::BandMatrix& u, int q, float tol,
-                                records::OutputFile& report);
+                                records::OutputFile& report, int threads = 0);
 
 // Fills the vector block row by row (row 1 .. rows, within a row column 1 .. cols) from the
 // fixed start sequence.
