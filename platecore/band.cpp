@@ -23,22 +23,12 @@
 // it; loops run across independent results (different columns of one factor row, different
 // right-hand sides) so that they vectorise without regrouping any single sum.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <type_traits>
-#include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #include "band_threads.hpp"
 #include "platecore.hpp"
@@ -144,36 +134,7 @@ namespace {
 
 std::size_t index(int i, int nb) { return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb); }
 
-// ---------------------------------------------------------------------------------------------
-// Threads.  A kernel is handed its thread count; 0 leaves it to the machine.  Threads only
-// ever share out independent results, so the count never changes a bit of any result.
-
-int machineCount() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count > 0) return count;
-  }
-#endif
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-// Waits, spinning briefly and then giving the processor away, until ready() holds.
-template <class Ready>
-void waitUntil(const Ready& ready) {
-  for (int spin = 0; !ready(); ++spin) {
-    if (spin >= 64) std::this_thread::yield();
-  }
-}
-
 }  // namespace
-
-int machineThreads() {
-  static const int count = machineCount();
-  return count;
-}
 
 namespace {
 
@@ -299,83 +260,6 @@ int finishStep(float* u, int n, int nb, int i0, int rows, float* const* sums) {
   return 0;
 }
 
-// The helpers of a factorisation on several threads.  Step by step this thread publishes the
-// step, every thread takes tiles until none is left, and this thread finishes the step's rows
-// once every tile is done; the tiles read only rows finished before the step.  A tile is
-// taken with a ticket that names its step, so a helper the system holds back for a while
-// holds back nobody: it finds its step over, takes nothing and waits for the next.
-class FactorTeam {
- public:
-  explicit FactorTeam(int helpers) {
-    for (int h = 0; h < helpers; ++h) {
-      try {
-        threads_.emplace_back([this] { help(); });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-  }
-  FactorTeam(const FactorTeam&) = delete;
-  FactorTeam& operator=(const FactorTeam&) = delete;
-  ~FactorTeam() {
-    stop_.store(true, std::memory_order_release);
-    for (std::thread& t : threads_) t.join();
-  }
-
-  void run(const FactorStep& step) {
-    step_ = step;
-    done_.store(0, std::memory_order_relaxed);
-    ++published_;
-    ticket_.store(ticket(published_, step.tiles, 0), std::memory_order_release);
-    takeTiles(published_);
-    waitUntil([&] { return done_.load(std::memory_order_acquire) == step.tiles; });
-  }
-
- private:
-  // A ticket: the step (from 1), its tile count, and the next tile to take.
-  static std::uint64_t ticket(std::uint64_t step, int tiles, int next) {
-    return step << 32 | static_cast<std::uint64_t>(tiles) << 16 | static_cast<std::uint64_t>(next);
-  }
-  static std::uint64_t stepOf(std::uint64_t t) { return t >> 32; }
-  static int tilesOf(std::uint64_t t) { return static_cast<int>(t >> 16 & 0xffffu); }
-  static int nextOf(std::uint64_t t) { return static_cast<int>(t & 0xffffu); }
-
-  // Takes and forms tiles of the given step while it has any left.  A tile taken is one of
-  // the step still running (the step ends only when all its tiles are done), so its
-  // description is the one published.
-  void takeTiles(std::uint64_t step) {
-    std::uint64_t t = ticket_.load(std::memory_order_acquire);
-    while (stepOf(t) == step && nextOf(t) < tilesOf(t)) {
-      if (ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acquire, std::memory_order_acquire)) {
-        step_.tile(nextOf(t));
-        done_.fetch_add(1, std::memory_order_release);
-        t = ticket_.load(std::memory_order_acquire);
-      }
-    }
-  }
-
-  void help() {
-    std::uint64_t seen = 0;
-    for (;;) {
-      std::uint64_t step = 0;
-      waitUntil([&] {
-        step = stepOf(ticket_.load(std::memory_order_acquire));
-        return step != seen || stop_.load(std::memory_order_acquire);
-      });
-      if (stop_.load(std::memory_order_acquire)) return;
-      seen = step;
-      takeTiles(step);
-    }
-  }
-
-  FactorStep step_;
-  std::uint64_t published_ = 0;
-  std::atomic<std::uint64_t> ticket_{0};
-  std::atomic<int> done_{0};  // tiles of the step formed
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 }  // namespace
 
 int bandFactor(BandMatrix& a, int threads) {
@@ -392,8 +276,6 @@ int bandFactor(BandMatrix& a, int threads) {
   const int widestTiles = (std::max(nb - 1, 1) + 2 * kLanes - 1) / (2 * kLanes);
   const long long multiplyAdds = static_cast<long long>(n) * nb * nb / 2;
   const int count = std::clamp(threadCount(threads, multiplyAdds), 1, std::max(1, widestTiles / 2));
-  std::optional<FactorTeam> team;
-  if (count > 1) team.emplace(count - 1);
 
   FactorStep step;
   step.u = u;
@@ -405,11 +287,7 @@ int bandFactor(BandMatrix& a, int threads) {
     step.i0 = i0;
     step.rows = std::min(kStepRows, n - i0 + 1);
     step.tiles = (std::min(nb - 1, n - i0 + 1) + 2 * kLanes - 1) / (2 * kLanes);
-    if (team) {
-      team->run(step);
-    } else {
-      for (int t = 0; t < step.tiles; ++t) step.tile(t);
-    }
+    shareChunks(count, step.tiles, [&step](int t) { step.tile(t); });
     const int failed = finishStep(u, n, nb, i0, step.rows, sums);
     if (failed != 0) return failed;
   }
@@ -485,13 +363,11 @@ void productOne(const float* f, int n, int nb, const float* x, float* y, int fir
   }
 }
 
-// The rows first … last of part p of parts, cut at multiples of kLanes rows.
-std::pair<int, int> rowPart(int n, int parts, int p) {
-  const long long blocks = (n + kLanes - 1) / kLanes;
-  const int first = static_cast<int>(blocks * p / parts) * kLanes + 1;
-  const int last = std::min(n, static_cast<int>(blocks * (p + 1) / parts) * kLanes);
-  return {first, last};
-}
+// Rows of a product taken together by one thread: a multiple of kLanes, so that the rows
+// go to the lanes as they would on one thread, and enough to outweigh taking them.
+constexpr int kProductChunkRows = 256;
+
+int productChunks(int n) { return (n + kProductChunkRows - 1) / kProductChunkRows; }
 
 }  // namespace
 
@@ -629,7 +505,7 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int t
   // Each part solves its share of the vectors with work space of its own, made here.
   const std::size_t widest = static_cast<std::size_t>(std::min(16, (n + parts - 1) / parts));
   std::vector<float> space(static_cast<std::size_t>(parts) * 2 * widest * static_cast<std::size_t>(order));
-  runParts(parts, [&](int p) {
+  shareChunks(parts, parts, [&](int p) {
     float* z = space.data() + static_cast<std::size_t>(p) * 2 * widest * static_cast<std::size_t>(order);
     float* sum = z + widest * static_cast<std::size_t>(order);
     const int first = 1 + n * p / parts;
@@ -646,20 +522,44 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int t
   });
 }
 
-void bandProduct(const BandMatrix& a, std::span<float> x, int threads) {
-  const int n = a.n();
-  if (x.size() < static_cast<std::size_t>(n)) {
-    throw std::invalid_argument("band product vector shorter than the order " + std::to_string(n));
+namespace {
+
+void checkProductVector(const BandMatrix& a, std::span<float> x) {
+  if (x.size() < static_cast<std::size_t>(a.n())) {
+    throw std::invalid_argument("band product vector shorter than the order " + std::to_string(a.n()));
   }
+}
+
+// Chunk c of the product y = A·x: rows kProductChunkRows·c + 1 onwards.
+void productChunk(const BandMatrix& a, const float* x, float* y, int c) {
+  const int first = c * kProductChunkRows + 1;
+  productOne(a.data(), a.n(), a.nb(), x, y, first, std::min(a.n(), first + kProductChunkRows - 1));
+}
+
+}  // namespace
+
+void bandProduct(const BandMatrix& a, std::span<float> x, int threads) {
+  checkProductVector(a, x);
+  const int n = a.n();
   // The products are gathered apart and copied over x at the end, so x is read unchanged.
   std::vector<float> y(static_cast<std::size_t>(n));
-  const long long work = 2LL * n * a.nb();
-  const int parts = std::clamp(threadCount(threads, work), 1, std::max(1, (n + kLanes - 1) / kLanes));
-  runParts(parts, [&](int p) {
-    const auto [first, last] = rowPart(n, parts, p);
-    productOne(a.data(), n, a.nb(), x.data(), y.data(), first, last);
-  });
+  shareChunks(threadCount(threads, 2LL * n * a.nb()), productChunks(n),
+              [&](int c) { productChunk(a, x.data(), y.data(), c); });
   std::copy(y.begin(), y.end(), x.begin());
+}
+
+void bandProducts(const BandMatrix& a, std::span<float> x, const BandMatrix& b, std::span<float> y, int threads) {
+  checkProductVector(a, x);
+  checkProductVector(b, y);
+  std::vector<float> ax(static_cast<std::size_t>(a.n())), by(static_cast<std::size_t>(b.n()));
+  const int chunksA = productChunks(a.n());
+  shareChunks(threadCount(threads, 2LL * a.n() * a.nb() + 2LL * b.n() * b.nb()), chunksA + productChunks(b.n()),
+              [&](int c) {
+                if (c < chunksA) productChunk(a, x.data(), ax.data(), c);
+                else productChunk(b, y.data(), by.data(), c - chunksA);
+              });
+  std::copy(ax.begin(), ax.end(), x.begin());
+  std::copy(by.begin(), by.end(), y.begin());
 }
 
 void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n, int threads) {
@@ -676,19 +576,20 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
       for (int i = 0; i < order; ++i) v[static_cast<std::size_t>(i) * G + g] = c[i];
     }
   });
-  const long long work = 2LL * order * a.nb() * n;
-  const int parts = std::clamp(threadCount(threads, work), 1, std::max(1, (order + kLanes - 1) / kLanes));
-  runParts(parts, [&](int p) {
-    const auto [first, last] = rowPart(order, parts, p);
-    if (first > last) return;
-    forGroups(1, n, [&](auto width, int j) {
-      constexpr int G = decltype(width)::value;
-      float* ys[G];
-      for (int g = 0; g < G; ++g) ys[g] = y.column(j + g);
-      productGroup<G>(a, xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order), ys, first,
-                      last);
-    });
-  });
+  // Chunks of a quarter of the single product's rows: each row carries n vectors.
+  constexpr int kRowsPerChunk = kProductChunkRows / 4;
+  shareChunks(threadCount(threads, 2LL * order * a.nb() * n), (order + kRowsPerChunk - 1) / kRowsPerChunk,
+              [&](int c) {
+                const int first = c * kRowsPerChunk + 1;
+                const int last = std::min(order, first + kRowsPerChunk - 1);
+                forGroups(1, n, [&](auto width, int j) {
+                  constexpr int G = decltype(width)::value;
+                  float* ys[G];
+                  for (int g = 0; g < G; ++g) ys[g] = y.column(j + g);
+                  productGroup<G>(a, xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order),
+                                  ys, first, last);
+                });
+              });
 }
 
 }  // namespace platecore

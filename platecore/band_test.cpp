@@ -307,6 +307,7 @@ TEST(BandSolverThreads, EveryCountGivesTheSameBits) {
   std::vector<Shape> cases(std::begin(shapes), std::end(shapes));
   cases.push_back({90, 700});
   cases.push_back({400, 97});
+  cases.push_back({1100, 24});  // more rows than one chunk of a product
   for (const Shape& s : cases) {
     const BandMatrix k = randomBand(s.n, s.nb, 31u + static_cast<unsigned>(s.n));
     BandMatrix ref = k;
@@ -328,6 +329,13 @@ TEST(BandSolverThreads, EveryCountGivesTheSameBits) {
       bandProduct(k, x, y, kVectors, threads);
       std::vector<float> p(rhs.column(1), rhs.column(1) + s.n);
       bandProduct(k, p, threads);
+      // Two products side by side equal each on its own.
+      std::vector<float> p2(rhs.column(1), rhs.column(1) + s.n), q2(rhs.column(2), rhs.column(2) + s.n);
+      std::vector<float> q1 = q2;
+      bandProducts(k, p2, ref, q2, threads);
+      bandProduct(ref, q1, 1);
+      EXPECT_TRUE(sameBits(p2.data(), p.data(), s.n)) << s.n << " " << s.nb << " on " << threads;
+      EXPECT_TRUE(sameBits(q2.data(), q1.data(), s.n)) << s.n << " " << s.nb << " on " << threads;
       if (threads == 1) {
         x1 = x, b1 = b, y1 = y, p1 = p;
         std::vector<float> xs(s.n), bs(rhs.column(kVectors), rhs.column(kVectors) + s.n);

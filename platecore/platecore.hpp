@@ -158,6 +158,9 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int t
 
 // x is replaced by A·x (x is read in full before it is replaced); threads share the rows.
 void bandProduct(const BandMatrix& a, std::span<float> x, int threads = 0);
+// x is replaced by A·x and y by B·y, the two side by side: threads share the rows of both.
+void bandProducts(const BandMatrix& a, std::span<float> x, const BandMatrix& b, std::span<float> y,
+                  int threads = 0);
 // Y receives A·X for the first n vectors; X is unchanged.  Threads share the rows.
 void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n, int threads = 0);
 

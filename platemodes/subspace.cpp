@@ -17,15 +17,12 @@ using platecore::VectorBlock;
 
 // Each vector scaled to length 1; threads share the vectors.
 void normaliseVectors(VectorBlock& x, int q, int threads) {
-  const int parts = std::clamp(platecore::threadCount(threads, static_cast<long long>(x.rows) * q), 1, q);
-  platecore::runParts(parts, [&](int part) {
-    for (int j = 1 + q * part / parts; j <= q * (part + 1) / parts; ++j) {
-      float* c = x.column(j);
-      float sum = 0.0f;
-      for (int k = 0; k < x.rows; ++k) sum += c[k] * c[k];
-      const float length = std::sqrt(sum);
-      for (int k = 0; k < x.rows; ++k) c[k] = c[k] / length;
-    }
+  platecore::shareChunks(platecore::threadCount(threads, static_cast<long long>(x.rows) * q), q, [&](int c) {
+    float* v = x.column(c + 1);
+    float sum = 0.0f;
+    for (int k = 0; k < x.rows; ++k) sum += v[k] * v[k];
+    const float length = std::sqrt(sum);
+    for (int k = 0; k < x.rows; ++k) v[k] = v[k] / length;
   });
 }
 
@@ -45,25 +42,21 @@ SquareMatrix projection(const VectorBlock& a, const VectorBlock& b, int q, int t
     for (int k = 0; k < rows; ++k) bt[static_cast<std::size_t>(k) * width + static_cast<std::size_t>(j - 1)] = bj[k];
   }
   const int blocks = (q + kProjectionRows - 1) / kProjectionRows;
-  const int parts = std::clamp(platecore::threadCount(threads, static_cast<long long>(rows) * q * q), 1, blocks);
-  std::vector<float> space(static_cast<std::size_t>(parts) * kProjectionRows * width);
-  platecore::runParts(parts, [&](int part) {
-    float* sums = space.data() + static_cast<std::size_t>(part) * kProjectionRows * width;
-    for (int block = blocks * part / parts; block < blocks * (part + 1) / parts; ++block) {
-      const int i0 = 1 + block * kProjectionRows;
-      const int count = std::min(kProjectionRows, q - i0 + 1);
-      std::fill(sums, sums + kProjectionRows * width, 0.0f);
-      for (int k = 0; k < rows; ++k) {
-        const float* bk = bt.data() + static_cast<std::size_t>(k) * width;
-        for (int r = 0; r < count; ++r) {
-          const float aik = a.column(i0 + r)[k];
-          float* s = sums + static_cast<std::size_t>(r) * width;
-          for (std::size_t j = 0; j < width; ++j) s[j] += aik * bk[j];
-        }
+  std::vector<float> space(static_cast<std::size_t>(blocks) * kProjectionRows * width, 0.0f);
+  platecore::shareChunks(platecore::threadCount(threads, static_cast<long long>(rows) * q * q), blocks, [&](int block) {
+    float* sums = space.data() + static_cast<std::size_t>(block) * kProjectionRows * width;
+    const int i0 = 1 + block * kProjectionRows;
+    const int count = std::min(kProjectionRows, q - i0 + 1);
+    for (int k = 0; k < rows; ++k) {
+      const float* bk = bt.data() + static_cast<std::size_t>(k) * width;
+      for (int r = 0; r < count; ++r) {
+        const float aik = a.column(i0 + r)[k];
+        float* s = sums + static_cast<std::size_t>(r) * width;
+        for (std::size_t j = 0; j < width; ++j) s[j] += aik * bk[j];
       }
-      for (int r = 0; r < count; ++r)
-        for (int j = 1; j <= q; ++j) p(i0 + r, j) = sums[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(j - 1)];
     }
+    for (int r = 0; r < count; ++r)
+      for (int j = 1; j <= q; ++j) p(i0 + r, j) = sums[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(j - 1)];
   });
   return p;
 }
@@ -71,16 +64,14 @@ SquareMatrix projection(const VectorBlock& a, const VectorBlock& b, int q, int t
 // X = X̄·Φ: entry (k, j) = Σ over m of X̄(k, m)·Φ(m, j), summed in increasing m; the rows k
 // are independent results and are formed side by side, and threads share the columns j.
 void combine(const VectorBlock& xbar, const SquareMatrix& phi, VectorBlock& x, int q, int threads) {
-  const int parts = std::clamp(platecore::threadCount(threads, static_cast<long long>(x.rows) * q * q), 1, q);
-  platecore::runParts(parts, [&](int part) {
-    for (int j = 1 + q * part / parts; j <= q * (part + 1) / parts; ++j) {
-      float* out = x.column(j);
-      for (int k = 0; k < x.rows; ++k) out[k] = 0.0f;
-      for (int m = 1; m <= q; ++m) {
-        const float* in = xbar.column(m);
-        const float f = phi(m, j);
-        for (int k = 0; k < x.rows; ++k) out[k] += in[k] * f;
-      }
+  platecore::shareChunks(platecore::threadCount(threads, static_cast<long long>(x.rows) * q * q), q, [&](int c) {
+    const int j = c + 1;
+    float* out = x.column(j);
+    for (int k = 0; k < x.rows; ++k) out[k] = 0.0f;
+    for (int m = 1; m <= q; ++m) {
+      const float* in = xbar.column(m);
+      const float f = phi(m, j);
+      for (int k = 0; k < x.rows; ++k) out[k] += in[k] * f;
     }
   });
 }

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "band_threads.hpp"
-
 namespace platetrans {
 
 WilsonConstants wilsonConstants(float theta, float pitch) {
@@ -41,18 +39,9 @@ void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix
     s.p[k] = 2.0f * s.a[k] + c.a2 * s.v[k] + c.a0 * s.u[k];
     s.q[k] = c.a3 * s.a[k] + 2.0f * s.v[k] + c.a1 * s.u[k];
   }
-  // The two products are independent: with two threads or more they run side by side, each
-  // sharing its rows among half of the threads.
-  const int count = platecore::threadCount(threads, 4LL * m.n() * m.nb());
-  if (count >= 2) {
-    platecore::runParts(2, [&](int part) {
-      if (part == 0) platecore::bandProduct(m, s.p, count / 2);
-      else platecore::bandProduct(d, s.q, count - count / 2);
-    });
-  } else {
-    platecore::bandProduct(m, s.p, 1);
-    platecore::bandProduct(d, s.q, 1);
-  }
+  // The two products are independent: they run side by side, sharing their rows among the
+  // threads.
+  platecore::bandProducts(m, s.p, d, s.q, threads);
   for (std::size_t k = 0; k < n; ++k) s.r[k] = s.p[k] + s.q[k] + force[k];
   platecore::bandSolve(factor, s.ut, s.r);
   const float overTheta = 1.0f / c.theta;
