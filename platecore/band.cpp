@@ -134,10 +134,6 @@ namespace {
 
 std::size_t index(int i, int nb) { return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb); }
 
-}  // namespace
-
-namespace {
-
 // The factorisation forms U a step of kStepRows rows at a time.  U(i, j) = (K(i, j) - S(i, j)) /
 // U(i, i) with S(i, j) = Σ U(k, i)·U(k, j) over k = max(1, j - nb + 1) … i - 1 in increasing
 // k.  For the rows i0 … i0 + kStepRows - 1 of a step the terms k < i0 come from rows finished
@@ -491,8 +487,11 @@ void forGroups(int first, int count, const Group& group) {
   if (end - j >= 1) group(std::integral_constant<int, 1>{}, j);
 }
 
-// Groups of at least four vectors to each thread of a solution.
-constexpr int kSolveVectorsPerThread = 4;
+// Vectors of a solution to each thread.  The back step of a group is one chain of dependent
+// sums per equation, as long in time for 1 vector as for 16 (the lanes of two wide
+// registers), so a group is split among threads only beyond 16 vectors: fewer vectors to a
+// thread would cost each thread as much time as the whole group.
+constexpr int kSolveVectorsPerThread = 16;
 
 }  // namespace
 
@@ -500,16 +499,15 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int t
   checkBlocks(n, u.n(), x, b, "band solution");
   if (n == 0) return;
   const int order = u.n();
-  const long long work = 2LL * order * u.nb() * n;
-  const int parts = std::clamp(threadCount(threads, work), 1, std::max(1, n / kSolveVectorsPerThread));
-  // Each part solves its share of the vectors with work space of its own, made here.
-  const std::size_t widest = static_cast<std::size_t>(std::min(16, (n + parts - 1) / parts));
-  std::vector<float> space(static_cast<std::size_t>(parts) * 2 * widest * static_cast<std::size_t>(order));
-  shareChunks(parts, parts, [&](int p) {
-    float* z = space.data() + static_cast<std::size_t>(p) * 2 * widest * static_cast<std::size_t>(order);
-    float* sum = z + widest * static_cast<std::size_t>(order);
-    const int first = 1 + n * p / parts;
-    forGroups(first, 1 + n * (p + 1) / parts - first, [&](auto width, int j) {
+  const int parts = (n + kSolveVectorsPerThread - 1) / kSolveVectorsPerThread;
+  // Each part solves its vectors with work space of its own, made here.
+  const std::size_t room = 2 * static_cast<std::size_t>(std::min(n, kSolveVectorsPerThread)) * static_cast<std::size_t>(order);
+  std::vector<float> space(static_cast<std::size_t>(parts) * room);
+  shareChunks(threadCount(threads, 2LL * order * u.nb() * n), parts, [&](int p) {
+    float* z = space.data() + static_cast<std::size_t>(p) * room;
+    float* sum = z + room / 2;
+    const int first = 1 + p * kSolveVectorsPerThread;
+    forGroups(first, std::min(kSolveVectorsPerThread, n - first + 1), [&](auto width, int j) {
       constexpr int G = decltype(width)::value;
       float* xs[G];
       float* bs[G];

@@ -9,11 +9,11 @@
 namespace platecore {
 
 // The count a kernel runs with: the caller's, or with 0 the machine's where the work (in
-// multiply-adds) is large enough; below a few million the start of the helpers costs more
-// than it saves.
+// multiply-adds) is large enough; below about a million, waking the helpers costs more than
+// they save.
 inline int threadCount(int threads, long long work) {
   if (threads > 0) return threads;
-  return work >= 4'000'000LL ? machineThreads() : 1;
+  return work >= 1'000'000LL ? machineThreads() : 1;
 }
 
 // Forms chunk(c) for c = 0 .. chunks - 1 on at most `threads` threads: this one and helpers

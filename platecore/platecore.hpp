@@ -153,7 +153,7 @@ int bandFactor(BandMatrix& a, int threads = 0);
 // Solves UᵀU·x = b with a factor; b is overwritten by the forward step's intermediate vector.
 // One vector's solution is a chain of dependent rows and runs on one thread.
 void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b);
-// The same for the first n vectors of the blocks; threads share out the vectors.
+// The same for the first n vectors of the blocks; threads share out groups of 16 vectors.
 void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads = 0);
 
 // x is replaced by A·x (x is read in full before it is replaced); threads share the rows.
