@@ -115,7 +115,7 @@ class Team {
       int bell = bell_.load(std::memory_order_acquire);
       for (int spin = 0; callOf(ticket_.load(std::memory_order_acquire)) == seen; ++spin) {
         if (stop_.load(std::memory_order_acquire)) return;
-        if (spin < 2000) {
+        if (spin < 200) {
           if (spin >= 64) std::this_thread::yield();
         } else {
           bell_.wait(bell, std::memory_order_acquire);
