@@ -59,7 +59,7 @@ const BandMatrix& cachedFactor(int n, int nb) {
   static BandMatrix u;
   if (cn != n || cnb != nb) {
     u = cachedBand(n, nb);
-    platecore::bandFactor(u);
+    platecore::bandFactor(u, 0);
     cn = n;
     cnb = nb;
   }
@@ -76,23 +76,25 @@ VectorBlock randomBlock(int rows, int cols) {
 
 void BM_bandFactor(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), nb = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
   const BandMatrix& k = cachedBand(n, nb);
   for (auto _ : state) {
     state.PauseTiming();
     BandMatrix a = k;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(platecore::bandFactor(a));
+    benchmark::DoNotOptimize(platecore::bandFactor(a, threads));
   }
 }
 
 void BM_bandSolve20(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), nb = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
   const BandMatrix& u = cachedFactor(n, nb);
   const VectorBlock rhs = randomBlock(n, 20);
   VectorBlock x(n, 20);
   for (auto _ : state) {
     VectorBlock b = rhs;
-    platecore::bandSolve(u, x, b, 20);
+    platecore::bandSolve(u, x, b, 20, threads);
     benchmark::DoNotOptimize(x.v.data());
   }
 }
@@ -111,22 +113,24 @@ void BM_bandSolve1(benchmark::State& state) {
 
 void BM_bandProduct20(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), nb = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
   const BandMatrix& k = cachedBand(n, nb);
   const VectorBlock x = randomBlock(n, 20);
   VectorBlock y(n, 20);
   for (auto _ : state) {
-    platecore::bandProduct(k, x, y, 20);
+    platecore::bandProduct(k, x, y, 20, threads);
     benchmark::DoNotOptimize(y.v.data());
   }
 }
 
 void BM_bandProduct1(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), nb = static_cast<int>(state.range(1));
+  const int threads = static_cast<int>(state.range(2));
   const BandMatrix& k = cachedBand(n, nb);
   const VectorBlock x0 = randomBlock(n, 1);
   for (auto _ : state) {
     std::vector<float> x = x0.v;
-    platecore::bandProduct(k, x);
+    platecore::bandProduct(k, x, threads);
     benchmark::DoNotOptimize(x.data());
   }
 }
@@ -185,12 +189,16 @@ void BM_lapack_spbtrs20(benchmark::State& state) {
 // of the eigenvalue program (2,501 nodes with NY = 40: 12,505 degrees, band 215) and the
 // band capacity.
 #define PLATE_SHAPES ->Args({6000, 165})->Args({5000, 300})->Args({12505, 215})->Args({25010, 700})->Unit(benchmark::kMillisecond)
+// The same shapes with a thread count: 1, 2 and the machine's (0).
+#define THREADED_SHAPES                                                                            \
+  ->ArgsProduct({{6000}, {165}, {1, 2, 0}})->ArgsProduct({{12505}, {215}, {1, 2, 0}})               \
+      ->ArgsProduct({{25010}, {700}, {1, 2, 0}})->Unit(benchmark::kMillisecond)
 
-BENCHMARK(BM_bandFactor) PLATE_SHAPES->Iterations(1);
-BENCHMARK(BM_bandSolve20) PLATE_SHAPES;
+BENCHMARK(BM_bandFactor) THREADED_SHAPES->Iterations(1)->UseRealTime();
+BENCHMARK(BM_bandSolve20) THREADED_SHAPES->UseRealTime();
 BENCHMARK(BM_bandSolve1) PLATE_SHAPES;
-BENCHMARK(BM_bandProduct20) PLATE_SHAPES;
-BENCHMARK(BM_bandProduct1) PLATE_SHAPES;
+BENCHMARK(BM_bandProduct20) THREADED_SHAPES->UseRealTime();
+BENCHMARK(BM_bandProduct1) THREADED_SHAPES->UseRealTime();
 #ifdef FLOOR_HAVE_LAPACK
 BENCHMARK(BM_lapack_spbtrf) PLATE_SHAPES->Iterations(1);
 BENCHMARK(BM_lapack_spbtrs20) PLATE_SHAPES;

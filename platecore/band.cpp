@@ -28,7 +28,9 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
+#include "band_threads.hpp"
 #include "platecore.hpp"
 
 // Kernels that run across independent results get a second build for wider vector units,
@@ -132,20 +134,18 @@ namespace {
 
 std::size_t index(int i, int nb) { return static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb); }
 
-}  // namespace
-
-namespace {
-
-// The factorisation forms kRows rows of U together.  U(i, j) = (K(i, j) - S(i, j)) / U(i, i)
-// with S(i, j) = Σ U(k, i)·U(k, j) over k = max(1, j - nb + 1) … i - 1 in increasing k.  For
-// the rows i0 … i0 + kRows - 1 of a block the terms k < i0 come from rows finished before
-// the block: each such row k adds the outer product of its entries U(k, i0 + r) and
-// U(k, i0 + c) to the block's sums, a tile of kLanes columns at a time held in registers
-// across all k.  The terms i0 <= k < i then follow row by row inside the block.  Every sum
-// keeps its own increasing k; a term whose entry lies outside the band enters as an exact
-// zero, which leaves a sum begun at +0 unchanged to the bit.
+// The factorisation forms U a step of kStepRows rows at a time.  U(i, j) = (K(i, j) - S(i, j)) /
+// U(i, i) with S(i, j) = Σ U(k, i)·U(k, j) over k = max(1, j - nb + 1) … i - 1 in increasing
+// k.  For the rows i0 … i0 + kStepRows - 1 of a step the terms k < i0 come from rows finished
+// before the step: each such row k adds the outer product of its entries U(k, i) and U(k, j)
+// to the step's sums, for kRows rows and a tile of kLanes columns at a time held in registers
+// across all k.  The tiles are independent results, shared out among the threads.  The terms
+// i0 <= k < i then follow row by row inside the step on one thread.  Every sum keeps its own
+// increasing k whatever the tiling and the thread count; a term whose entry lies outside the
+// band enters as an exact zero, which leaves a sum begun at +0 unchanged to the bit.
 constexpr int kRows = 4;
 constexpr int kLanes = 8;
+constexpr int kStepRows = 16;
 typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
 
 // The helpers are always inlined: a vector passed by value between a wide-vector build and a
@@ -170,42 +170,127 @@ typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
 
 [[gnu::always_inline]] inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
-// Sums of the block's rows over the rows k < i0 finished before it: sums[r][c] for row
-// i0 + r and column i0 + c, c < columns.
+// One tile of sums over the rows k < kEnd finished before the step: for the rows i1 + r,
+// r < rows (at most kRows), and the columns i1 + c, c0 <= c < c0 + kLanes, sums[r][c] receives
+// Σ U(k, i1 + r)·U(k, i1 + c) over those k (kEnd <= i1); c < columns are within the matrix.
 FLOOR_VECTOR_CLONES
-void blockSums(const float* u, int nb, int i0, int rows, int columns, float* const* sums) {
-  for (int c0 = 0; c0 < columns; c0 += kLanes) {
-    Lanes acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
-    const int kLow = std::max(1, i0 + c0 - nb + 1);  // first row whose band reaches column i0 + c0
-    // Rows from kFast on reach the whole tile and the whole block of rows.
-    const bool fullTile = columns - c0 >= kLanes && rows == kRows;
-    const int kFast = fullTile ? std::max({kLow, i0 + kRows - nb, i0 + c0 + kLanes - nb}) : i0;
-    for (int k = kLow; k < std::min(kFast, i0); ++k) {
-      const float* p = u + index(k, nb) + (i0 - k);  // p[c] = U(k, i0 + c)
-      const int reach = nb - (i0 - k);               // p[c] lies in the band for c < reach
-      const int valid = std::min({kLanes, reach - c0, columns - c0});
-      const Lanes y = loadLanes(p + c0, valid);
-      const float c[kRows] = {rows > 0 && reach > 0 ? p[0] : 0.0f, rows > 1 && reach > 1 ? p[1] : 0.0f,
-                              rows > 2 && reach > 2 ? p[2] : 0.0f, rows > 3 && reach > 3 ? p[3] : 0.0f};
-      acc0 += broadcast(c[0]) * y;
-      acc1 += broadcast(c[1]) * y;
-      acc2 += broadcast(c[2]) * y;
-      acc3 += broadcast(c[3]) * y;
-    }
-    const float* p = u + index(std::max(kFast, 1), nb) + (i0 - std::max(kFast, 1));
-    for (int k = kFast; k < i0; ++k, p += nb - 1) {
-      const Lanes y = loadLanes(p + c0);
-      acc0 += broadcast(p[0]) * y;
-      acc1 += broadcast(p[1]) * y;
-      acc2 += broadcast(p[2]) * y;
-      acc3 += broadcast(p[3]) * y;
-    }
-    storeLanes(sums[0] + c0, acc0);
-    storeLanes(sums[1] + c0, acc1);
-    storeLanes(sums[2] + c0, acc2);
-    storeLanes(sums[3] + c0, acc3);
+void tileSums(const float* u, int nb, int i1, int kEnd, int rows, int columns, int c0, float* const* sums) {
+  Lanes acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
+  const int kLow = std::max(1, i1 + c0 - nb + 1);  // first row whose band reaches column i1 + c0
+  // Rows from kFast on reach the whole tile and all kRows rows.
+  const bool fullTile = columns - c0 >= kLanes && rows == kRows;
+  const int kFast = fullTile ? std::max({kLow, i1 + kRows - nb, i1 + c0 + kLanes - nb}) : kEnd;
+  for (int k = kLow; k < std::min(kFast, kEnd); ++k) {
+    const float* p = u + index(k, nb) + (i1 - k);  // p[c] = U(k, i1 + c)
+    const int reach = nb - (i1 - k);               // p[c] lies in the band for c < reach
+    const int valid = std::min({kLanes, reach - c0, columns - c0});
+    const Lanes y = loadLanes(p + c0, valid);
+    const float c[kRows] = {rows > 0 && reach > 0 ? p[0] : 0.0f, rows > 1 && reach > 1 ? p[1] : 0.0f,
+                            rows > 2 && reach > 2 ? p[2] : 0.0f, rows > 3 && reach > 3 ? p[3] : 0.0f};
+    acc0 += broadcast(c[0]) * y;
+    acc1 += broadcast(c[1]) * y;
+    acc2 += broadcast(c[2]) * y;
+    acc3 += broadcast(c[3]) * y;
   }
+  const float* p = u + index(std::max(kFast, 1), nb) + (i1 - std::max(kFast, 1));
+  for (int k = kFast; k < kEnd; ++k, p += nb - 1) {
+    const Lanes y = loadLanes(p + c0);
+    acc0 += broadcast(p[0]) * y;
+    acc1 += broadcast(p[1]) * y;
+    acc2 += broadcast(p[2]) * y;
+    acc3 += broadcast(p[3]) * y;
+  }
+  storeLanes(sums[0] + c0, acc0);
+  storeLanes(sums[1] + c0, acc1);
+  storeLanes(sums[2] + c0, acc2);
+  storeLanes(sums[3] + c0, acc3);
 }
+
+// The factorisation's work for one step beginning at row i0: sums[r] holds the sums of row
+// i0 + r, column i0 + c at offset c.
+struct FactorStep {
+  const float* u = nullptr;
+  int n = 0;
+  int nb = 0;
+  int i0 = 1;
+  int rows = 0;   // rows of the step
+  int tiles = 0;  // pairs of column tiles of its first group of kRows rows, the widest
+  float* const* sums = nullptr;
+
+  // Tiles 2t and 2t + 1 of every group of kRows rows of the step that reaches so far: a thread
+  // takes two tiles together, which share the cache lines of the rows they read.
+  void tile(int t) const {
+    for (int g = 0; g * kRows < rows; ++g) {
+      const int i1 = i0 + g * kRows;
+      const int columns = std::min(nb - 1, n - i1 + 1);  // rows before the step reach c <= nb - 2
+      float* const rowSums[kRows] = {sums[g * kRows] + g * kRows, sums[g * kRows + 1] + g * kRows,
+                                     sums[g * kRows + 2] + g * kRows, sums[g * kRows + 3] + g * kRows};
+      for (int c0 = 2 * t * kLanes; c0 < std::min(columns, 2 * (t + 1) * kLanes); c0 += kLanes)
+        tileSums(u, nb, i1, i0, std::min(kRows, rows - g * kRows), columns, c0, rowSums);
+    }
+  }
+};
+
+// Forms rows i0 … i0 + rows - 1 of U from their sums over the earlier rows: the terms of the
+// step's own rows in increasing k, then the division by the pivot.  Returns the row whose pivot
+// was not above zero, or 0.
+int finishStep(float* u, int n, int nb, int i0, int rows, float* const* sums) {
+  for (int r = 0; r < rows; ++r) {
+    const int i = i0 + r;
+    float* s = sums[r];
+    for (int k = i0; k < i; ++k) {
+      if (i - k > nb - 1) continue;  // U(k, i) lies outside the band
+      const float* rowK = u + index(k, nb);
+      const float uki = rowK[i - k];
+      const int last = std::min(k + nb - 1, n);  // row k reaches column last
+      for (int j = i; j <= last; ++j) s[j - i0] += uki * rowK[j - k];
+    }
+    float* rowI = u + index(i, nb);
+    const float d = rowI[0] - s[r];
+    if (!(d > 0.0f)) return i;
+    const float pivot = std::sqrt(d);
+    rowI[0] = pivot;
+    const int width = std::min(nb, n - i + 1);
+    for (int t = 1; t < width; ++t) rowI[t] = (rowI[t] - s[r + t]) / pivot;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int bandFactor(BandMatrix& a, int threads) {
+  const int n = a.n(), nb = a.nb();
+  float* u = a.data();
+  // The sums of the step's rows, row r at sums + r·stride, column i0 + c at offset c: c runs
+  // to r + nb - 1, and the tiles of the last group of rows to its offset + nb + kLanes - 2.
+  const int stride = nb + kStepRows + kLanes;
+  std::vector<float> work(static_cast<std::size_t>(kStepRows) * static_cast<std::size_t>(stride));
+  float* sums[kStepRows];
+  for (int r = 0; r < kStepRows; ++r) sums[r] = work.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+
+  // Two pairs of tiles at least to each thread.
+  const int widestTiles = (std::max(nb - 1, 1) + 2 * kLanes - 1) / (2 * kLanes);
+  const long long multiplyAdds = static_cast<long long>(n) * nb * nb / 2;
+  const int count = std::clamp(threadCount(threads, multiplyAdds), 1, std::max(1, widestTiles / 2));
+
+  FactorStep step;
+  step.u = u;
+  step.n = n;
+  step.nb = nb;
+  step.sums = sums;
+  for (int i0 = 1; i0 <= n; i0 += kStepRows) {
+    std::fill(work.begin(), work.end(), 0.0f);
+    step.i0 = i0;
+    step.rows = std::min(kStepRows, n - i0 + 1);
+    step.tiles = (std::min(nb - 1, n - i0 + 1) + 2 * kLanes - 1) / (2 * kLanes);
+    shareChunks(count, step.tiles, [&step](int t) { step.tile(t); });
+    const int failed = finishStep(u, n, nb, i0, step.rows, sums);
+    if (failed != 0) return failed;
+  }
+  return 0;
+}
+
+namespace {
 
 // Forward step for one right-hand side: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i), written
 // over b.  Row k, once z(k) is known, adds its term to the sums of the equations after it,
@@ -226,15 +311,15 @@ void forwardOne(const float* f, int n, int nb, float* b, float* sum) {
   }
 }
 
-// Product for one vector, kLanes rows at a time: y(i) is one running sum along the full row
-// i of K in increasing column, the part left of and on the diagonal (the entries K(k, i) of
-// the rows above) first, then the part right of it.  The left parts of consecutive rows
-// share each row k above, so they run side by side in the lanes; the right parts are one
-// running sum per row, interleaved.
+// Product for one vector over the rows first … last, kLanes rows at a time from first: y(i)
+// is one running sum along the full row i of K in increasing column, the part left of and on
+// the diagonal (the entries K(k, i) of the rows above) first, then the part right of it.  The
+// left parts of consecutive rows share each row k above, so they run side by side in the
+// lanes; the right parts are one running sum per row, interleaved.
 FLOOR_VECTOR_CLONES
-void productOne(const float* f, int n, int nb, const float* x, float* y) {
-  for (int i0 = 1; i0 <= n; i0 += kLanes) {
-    const int rows = std::min(kLanes, n - i0 + 1);
+void productOne(const float* f, int n, int nb, const float* x, float* y, int first, int last) {
+  for (int i0 = first; i0 <= last; i0 += kLanes) {
+    const int rows = std::min(kLanes, last - i0 + 1);
     const bool full = rows == kLanes;
     Lanes acc = {};
     const int kLow = std::max(1, i0 - nb + 1);
@@ -274,45 +359,13 @@ void productOne(const float* f, int n, int nb, const float* x, float* y) {
   }
 }
 
-}  // namespace
+// Rows of a product taken together by one thread: a multiple of kLanes, so that the rows
+// go to the lanes as they would on one thread, and enough to outweigh taking them.
+constexpr int kProductChunkRows = 256;
 
-int bandFactor(BandMatrix& a) {
-  const int n = a.n(), nb = a.nb();
-  float* u = a.data();
-  // The sums of the block's rows, row r at sums + r·stride, column i0 + c at offset c.
-  const int stride = nb + 2 * kLanes;
-  static thread_local std::vector<float> work;
-  work.resize(static_cast<std::size_t>(kRows) * static_cast<std::size_t>(stride));
-  float* sums[kRows];
-  for (int r = 0; r < kRows; ++r) sums[r] = work.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
-  for (int i0 = 1; i0 <= n; i0 += kRows) {
-    const int rows = std::min(kRows, n - i0 + 1);
-    std::fill(work.begin(), work.end(), 0.0f);
-    // Columns i0 + c that rows before the block reach: c <= nb - 2, and within the matrix.
-    const int columns = std::min(nb - 1, n - i0 + 1);
-    blockSums(u, nb, i0, rows, columns, sums);
-    for (int r = 0; r < rows; ++r) {
-      const int i = i0 + r;
-      float* s = sums[r];
-      // The rows of the block above row i, in increasing k.
-      for (int k = i0; k < i; ++k) {
-        if (i - k > nb - 1) continue;  // U(k, i) lies outside the band
-        const float* rowK = u + index(k, nb);
-        const float uki = rowK[i - k];
-        const int last = std::min(k + nb - 1, n);  // row k reaches column last
-        for (int j = i; j <= last; ++j) s[j - i0] += uki * rowK[j - k];
-      }
-      float* rowI = u + index(i, nb);
-      const float d = rowI[0] - s[r];
-      if (!(d > 0.0f)) return i;
-      const float pivot = std::sqrt(d);
-      rowI[0] = pivot;
-      const int width = std::min(nb, n - i + 1);
-      for (int t = 1; t < width; ++t) rowI[t] = (rowI[t] - s[r + t]) / pivot;
-    }
-  }
-  return 0;
-}
+int productChunks(int n) { return (n + kProductChunkRows - 1) / kProductChunkRows; }
+
+}  // namespace
 
 void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
   const int n = u.n(), nb = u.nb();
@@ -337,31 +390,30 @@ namespace {
 // The solution for G right-hand sides at once, held interleaved: entry g of equation i at
 // [(i - 1)·G + g], so that the G independent sums of one equation sit side by side.
 template <int G>
-FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, std::vector<float>& z,
-                std::vector<float>& sum) {
+FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, float* z, float* sum) {
   const int n = u.n(), nb = u.nb();
   const float* f = u.data();
-  const std::size_t len = static_cast<std::size_t>(n) * G;
-  z.resize(len);
-  sum.assign(len, 0.0f);
   for (int i = 0; i < n; ++i) {
-    for (int g = 0; g < G; ++g) z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
+    for (int g = 0; g < G; ++g) {
+      z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
+      sum[static_cast<std::size_t>(i) * G + g] = 0.0f;
+    }
   }
   for (int k = 1; k <= n; ++k) {
     const float* rowK = f + index(k, nb);
-    float* zk = z.data() + static_cast<std::size_t>(k - 1) * G;
-    const float* sk = sum.data() + static_cast<std::size_t>(k - 1) * G;
+    float* zk = z + static_cast<std::size_t>(k - 1) * G;
+    const float* sk = sum + static_cast<std::size_t>(k - 1) * G;
     float zl[G];  // a local copy, which the sums below cannot alias
     for (int g = 0; g < G; ++g) zk[g] = zl[g] = (zk[g] - sk[g]) / rowK[0];
     const int count = std::min(nb - 1, n - k);
     for (int t = 1; t <= count; ++t) {
-      float* s = sum.data() + static_cast<std::size_t>(k - 1 + t) * G;
+      float* s = sum + static_cast<std::size_t>(k - 1 + t) * G;
       const float ukt = rowK[t];
       for (int g = 0; g < G; ++g) s[g] += ukt * zl[g];
     }
   }
   // The back step writes x over the spent sums.
-  float* xv = sum.data();
+  float* xv = sum;
   for (int i = n; i >= 1; --i) {
     const float* rowI = f + index(i, nb);
     const int count = std::min(nb - 1, n - i);
@@ -373,7 +425,7 @@ FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float
       for (int g = 0; g < G; ++g) s[g] += uit * xj[g];
     }
     float* xi = xv + static_cast<std::size_t>(i - 1) * G;
-    const float* zi = z.data() + static_cast<std::size_t>(i - 1) * G;
+    const float* zi = z + static_cast<std::size_t>(i - 1) * G;
     for (int g = 0; g < G; ++g) xi[g] = (zi[g] - s[g]) / rowI[0];
   }
   for (int i = 0; i < n; ++i) {
@@ -386,27 +438,23 @@ FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float
 
 // y(i) = Σ K(k, i)·x(k) over k = max(1, i - nb + 1) … i, then on in the same sum
 // + Σ K(i, j)·x(j) over j = i + 1 … min(n, i + nb - 1): one running sum along the full row
-// of K in increasing column, for G interleaved vectors.
+// of K in increasing column, for G vectors held interleaved in xv, rows first … last.
 template <int G>
-FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const float* const* xs, float* const* ys, std::vector<float>& xv) {
+FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const float* xv, float* const* ys, int first, int last) {
   const int n = a.n(), nb = a.nb();
   const float* f = a.data();
-  xv.resize(static_cast<std::size_t>(n) * G);
-  for (int i = 0; i < n; ++i) {
-    for (int g = 0; g < G; ++g) xv[static_cast<std::size_t>(i) * G + g] = xs[g][i];
-  }
-  for (int i = 1; i <= n; ++i) {
+  for (int i = first; i <= last; ++i) {
     float s[G];
     for (int g = 0; g < G; ++g) s[g] = 0.0f;
     for (int k = std::max(1, i - nb + 1); k <= i; ++k) {
       const float aki = f[index(k, nb) + static_cast<std::size_t>(i - k)];
-      const float* xk = xv.data() + static_cast<std::size_t>(k - 1) * G;
+      const float* xk = xv + static_cast<std::size_t>(k - 1) * G;
       for (int g = 0; g < G; ++g) s[g] += aki * xk[g];
     }
     const float* rowI = f + index(i, nb);
     const int count = std::min(nb - 1, n - i);
     for (int t = 1; t <= count; ++t) {
-      const float* xj = xv.data() + static_cast<std::size_t>(i - 1 + t) * G;
+      const float* xj = xv + static_cast<std::size_t>(i - 1 + t) * G;
       const float ait = rowI[t];
       for (int g = 0; g < G; ++g) s[g] += ait * xj[g];
     }
@@ -423,61 +471,123 @@ void checkBlocks(int n, int order, const VectorBlock& x, const VectorBlock& y, c
   }
 }
 
-}  // namespace
-
-void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n) {
-  checkBlocks(n, u.n(), x, b, "band solution");
-  std::vector<float> z, sum;
-  int j = 1;
-  auto run = [&](auto groupWidth) {
-    constexpr int G = decltype(groupWidth)::value;
-    float* xs[G];
-    float* bs[G];
-    for (int g = 0; g < G; ++g) {
-      xs[g] = x.column(j + g);
-      bs[g] = b.column(j + g);
-    }
-    solveGroup<G>(u, xs, bs, z, sum);
-    j += G;
-  };
-  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
-  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
-  if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
-  if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
-  if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
+// The vectors first … first + count - 1 in groups of 16, then 8, 4, 2 and 1: group(G, j) for
+// each group of G vectors from vector j.
+template <class Group>
+void forGroups(int first, int count, const Group& group) {
+  int j = first;
+  const int end = first + count;
+  while (end - j >= 16) {
+    group(std::integral_constant<int, 16>{}, j);
+    j += 16;
+  }
+  if (end - j >= 8) { group(std::integral_constant<int, 8>{}, j); j += 8; }
+  if (end - j >= 4) { group(std::integral_constant<int, 4>{}, j); j += 4; }
+  if (end - j >= 2) { group(std::integral_constant<int, 2>{}, j); j += 2; }
+  if (end - j >= 1) group(std::integral_constant<int, 1>{}, j);
 }
 
-void bandProduct(const BandMatrix& a, std::span<float> x) {
-  const int n = a.n();
-  if (x.size() < static_cast<std::size_t>(n)) {
-    throw std::invalid_argument("band product vector shorter than the order " + std::to_string(n));
+// Vectors of a solution to each thread.  The back step of a group is one chain of dependent
+// sums per equation, as long in time for 1 vector as for 16 (the lanes of two wide
+// registers), so a group is split among threads only beyond 16 vectors: fewer vectors to a
+// thread would cost each thread as much time as the whole group.
+constexpr int kSolveVectorsPerThread = 16;
+
+}  // namespace
+
+void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads) {
+  checkBlocks(n, u.n(), x, b, "band solution");
+  if (n == 0) return;
+  const int order = u.n();
+  const int parts = (n + kSolveVectorsPerThread - 1) / kSolveVectorsPerThread;
+  // Each part solves its vectors with work space of its own, made here.
+  const std::size_t room = 2 * static_cast<std::size_t>(std::min(n, kSolveVectorsPerThread)) * static_cast<std::size_t>(order);
+  std::vector<float> space(static_cast<std::size_t>(parts) * room);
+  shareChunks(threadCount(threads, 2LL * order * u.nb() * n), parts, [&](int p) {
+    float* z = space.data() + static_cast<std::size_t>(p) * room;
+    float* sum = z + room / 2;
+    const int first = 1 + p * kSolveVectorsPerThread;
+    forGroups(first, std::min(kSolveVectorsPerThread, n - first + 1), [&](auto width, int j) {
+      constexpr int G = decltype(width)::value;
+      float* xs[G];
+      float* bs[G];
+      for (int g = 0; g < G; ++g) {
+        xs[g] = x.column(j + g);
+        bs[g] = b.column(j + g);
+      }
+      solveGroup<G>(u, xs, bs, z, sum);
+    });
+  });
+}
+
+namespace {
+
+void checkProductVector(const BandMatrix& a, std::span<float> x) {
+  if (x.size() < static_cast<std::size_t>(a.n())) {
+    throw std::invalid_argument("band product vector shorter than the order " + std::to_string(a.n()));
   }
+}
+
+// Chunk c of the product y = A·x: rows kProductChunkRows·c + 1 onwards.
+void productChunk(const BandMatrix& a, const float* x, float* y, int c) {
+  const int first = c * kProductChunkRows + 1;
+  productOne(a.data(), a.n(), a.nb(), x, y, first, std::min(a.n(), first + kProductChunkRows - 1));
+}
+
+}  // namespace
+
+void bandProduct(const BandMatrix& a, std::span<float> x, int threads) {
+  checkProductVector(a, x);
+  const int n = a.n();
   // The products are gathered apart and copied over x at the end, so x is read unchanged.
   std::vector<float> y(static_cast<std::size_t>(n));
-  productOne(a.data(), n, a.nb(), x.data(), y.data());
+  shareChunks(threadCount(threads, 2LL * n * a.nb()), productChunks(n),
+              [&](int c) { productChunk(a, x.data(), y.data(), c); });
   std::copy(y.begin(), y.end(), x.begin());
 }
 
-void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n) {
+void bandProducts(const BandMatrix& a, std::span<float> x, const BandMatrix& b, std::span<float> y, int threads) {
+  checkProductVector(a, x);
+  checkProductVector(b, y);
+  std::vector<float> ax(static_cast<std::size_t>(a.n())), by(static_cast<std::size_t>(b.n()));
+  const int chunksA = productChunks(a.n());
+  shareChunks(threadCount(threads, 2LL * a.n() * a.nb() + 2LL * b.n() * b.nb()), chunksA + productChunks(b.n()),
+              [&](int c) {
+                if (c < chunksA) productChunk(a, x.data(), ax.data(), c);
+                else productChunk(b, y.data(), by.data(), c - chunksA);
+              });
+  std::copy(ax.begin(), ax.end(), x.begin());
+  std::copy(by.begin(), by.end(), y.begin());
+}
+
+void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n, int threads) {
   checkBlocks(n, a.n(), x, y, "band product");
-  std::vector<float> xv;
-  int j = 1;
-  auto run = [&](auto groupWidth) {
-    constexpr int G = decltype(groupWidth)::value;
-    const float* xs[G];
-    float* ys[G];
+  if (n == 0) return;
+  const int order = a.n();
+  // The vectors interleaved group by group: group from vector j at xv + (j - 1)·order.
+  std::vector<float> xv(static_cast<std::size_t>(order) * static_cast<std::size_t>(n));
+  forGroups(1, n, [&](auto width, int j) {
+    constexpr int G = decltype(width)::value;
+    float* v = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
     for (int g = 0; g < G; ++g) {
-      xs[g] = x.column(j + g);
-      ys[g] = y.column(j + g);
+      const float* c = x.column(j + g);
+      for (int i = 0; i < order; ++i) v[static_cast<std::size_t>(i) * G + g] = c[i];
     }
-    productGroup<G>(a, xs, ys, xv);
-    j += G;
-  };
-  while (n - j + 1 >= 16) run(std::integral_constant<int, 16>{});
-  if (n - j + 1 >= 8) run(std::integral_constant<int, 8>{});
-  if (n - j + 1 >= 4) run(std::integral_constant<int, 4>{});
-  if (n - j + 1 >= 2) run(std::integral_constant<int, 2>{});
-  if (n - j + 1 >= 1) run(std::integral_constant<int, 1>{});
+  });
+  // Chunks of a quarter of the single product's rows: each row carries n vectors.
+  constexpr int kRowsPerChunk = kProductChunkRows / 4;
+  shareChunks(threadCount(threads, 2LL * order * a.nb() * n), (order + kRowsPerChunk - 1) / kRowsPerChunk,
+              [&](int c) {
+                const int first = c * kRowsPerChunk + 1;
+                const int last = std::min(order, first + kRowsPerChunk - 1);
+                forGroups(1, n, [&](auto width, int j) {
+                  constexpr int G = decltype(width)::value;
+                  float* ys[G];
+                  for (int g = 0; g < G; ++g) ys[g] = y.column(j + g);
+                  productGroup<G>(a, xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order),
+                                  ys, first, last);
+                });
+              });
 }
 
 }  // namespace platecore

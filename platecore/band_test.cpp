@@ -299,3 +299,63 @@ TEST(Assembly, CondensesInPlaceToTheFreeDegrees) {
   const std::vector<int> unordered{3, 2};
   EXPECT_THROW(condense(a, unordered), std::invalid_argument);
 }
+
+// Every routine on 1 thread and on several, against the formulas row by row: the threads share
+// out tiles of a factor's rows, vectors of a solution and rows of a product, and no count may
+// move a bit.  The band 700 at the end is the capacity's, on a short matrix.
+TEST(BandSolverThreads, EveryCountGivesTheSameBits) {
+  std::vector<Shape> cases(std::begin(shapes), std::end(shapes));
+  cases.push_back({90, 700});
+  cases.push_back({400, 97});
+  cases.push_back({1100, 24});  // more rows than one chunk of a product
+  for (const Shape& s : cases) {
+    const BandMatrix k = randomBand(s.n, s.nb, 31u + static_cast<unsigned>(s.n));
+    BandMatrix ref = k;
+    ASSERT_EQ(literalFactor(ref), 0);
+    constexpr int kVectors = 19;
+    VectorBlock rhs(s.n, kVectors);
+    for (int j = 1; j <= kVectors; ++j) {
+      const std::vector<float> v = randomVector(s.n, 500u + static_cast<unsigned>(j));
+      std::copy(v.begin(), v.end(), rhs.column(j));
+    }
+    VectorBlock x1, b1, y1;
+    std::vector<float> p1;
+    for (int threads : {1, 2, 3, 5, 16}) {
+      BandMatrix u = k;
+      ASSERT_EQ(bandFactor(u, threads), 0);
+      EXPECT_TRUE(sameBits(u.data(), ref.data(), s.n * s.nb)) << s.n << " " << s.nb << " on " << threads;
+      VectorBlock x(s.n, kVectors), b = rhs, y(s.n, kVectors);
+      bandSolve(u, x, b, kVectors, threads);
+      bandProduct(k, x, y, kVectors, threads);
+      std::vector<float> p(rhs.column(1), rhs.column(1) + s.n);
+      bandProduct(k, p, threads);
+      // Two products side by side equal each on its own.
+      std::vector<float> p2(rhs.column(1), rhs.column(1) + s.n), q2(rhs.column(2), rhs.column(2) + s.n);
+      std::vector<float> q1 = q2;
+      bandProducts(k, p2, ref, q2, threads);
+      bandProduct(ref, q1, 1);
+      EXPECT_TRUE(sameBits(p2.data(), p.data(), s.n)) << s.n << " " << s.nb << " on " << threads;
+      EXPECT_TRUE(sameBits(q2.data(), q1.data(), s.n)) << s.n << " " << s.nb << " on " << threads;
+      if (threads == 1) {
+        x1 = x, b1 = b, y1 = y, p1 = p;
+        std::vector<float> xs(s.n), bs(rhs.column(kVectors), rhs.column(kVectors) + s.n);
+        literalSolve(ref, xs, bs);
+        EXPECT_TRUE(sameBits(x.column(kVectors), xs.data(), s.n)) << s.n << " " << s.nb;
+        const std::vector<float> literal = literalProduct(k, std::vector<float>(rhs.column(1), rhs.column(1) + s.n));
+        EXPECT_TRUE(sameBits(p.data(), literal.data(), s.n)) << s.n << " " << s.nb;
+        continue;
+      }
+      const int all = s.n * kVectors;
+      EXPECT_TRUE(sameBits(x.v.data(), x1.v.data(), all)) << s.n << " " << s.nb << " on " << threads;
+      EXPECT_TRUE(sameBits(b.v.data(), b1.v.data(), all)) << s.n << " " << s.nb << " on " << threads;
+      EXPECT_TRUE(sameBits(y.v.data(), y1.v.data(), all)) << s.n << " " << s.nb << " on " << threads;
+      EXPECT_TRUE(sameBits(p.data(), p1.data(), s.n)) << s.n << " " << s.nb << " on " << threads;
+    }
+  }
+  // A failing pivot in the middle of the rows formed together is named on any count.
+  for (int threads : {1, 4}) {
+    BandMatrix d = randomBand(300, 90, 2u);
+    d.at(138, 1) = -1.0f;
+    EXPECT_EQ(bandFactor(d, threads), 138) << threads;
+  }
+}

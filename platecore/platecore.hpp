@@ -126,6 +126,13 @@ void condense(BandMatrix& a, std::span<const int> freeDegrees);
 
 // ---------------------------------------------------------------------------------------------
 // Band solver
+//
+// Each routine takes the number of threads it may use; 0 leaves it to the machine (the
+// processors the process may run on, and one thread for small work).  Threads share out only
+// independent results, so every result is the same to the bit whatever the count.
+
+// The processors this process may run on (at least 1).
+int machineThreads();
 
 // A block of vectors of length rows, each contiguous: vector j (1..cols) at column(j).
 struct VectorBlock {
@@ -140,17 +147,21 @@ struct VectorBlock {
 
 // Factors a positive definite band matrix in place as UᵀU, row by row, without pivoting.
 // Returns 0, or the equation (1..n) whose pivot was not above zero; the factor is then
-// incomplete.
-int bandFactor(BandMatrix& a);
+// incomplete.  Threads share the entries of the rows formed together.
+int bandFactor(BandMatrix& a, int threads = 0);
 
 // Solves UᵀU·x = b with a factor; b is overwritten by the forward step's intermediate vector.
+// One vector's solution is a chain of dependent rows and runs on one thread.
 void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b);
-// The same for the first n vectors of the blocks.
-void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n);
+// The same for the first n vectors of the blocks; threads share out groups of 16 vectors.
+void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads = 0);
 
-// x is replaced by A·x (x is read in full before it is replaced).
-void bandProduct(const BandMatrix& a, std::span<float> x);
-// Y receives A·X for the first n vectors; X is unchanged.
-void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n);
+// x is replaced by A·x (x is read in full before it is replaced); threads share the rows.
+void bandProduct(const BandMatrix& a, std::span<float> x, int threads = 0);
+// x is replaced by A·x and y by B·y, the two side by side: threads share the rows of both.
+void bandProducts(const BandMatrix& a, std::span<float> x, const BandMatrix& b, std::span<float> y,
+                  int threads = 0);
+// Y receives A·X for the first n vectors; X is unchanged.  Threads share the rows.
+void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n, int threads = 0);
 
 }  // namespace platecore

@@ -1,9 +1,12 @@
 #include "subspace.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
+#include "band_threads.hpp"
 #include "projected.hpp"
 
 namespace platemodes {
@@ -12,35 +15,57 @@ namespace {
 
 using platecore::VectorBlock;
 
-void normaliseVectors(VectorBlock& x, int q) {
-  for (int j = 1; j <= q; ++j) {
-    float* c = x.column(j);
+// Each vector scaled to length 1; threads share the vectors.
+void normaliseVectors(VectorBlock& x, int q, int threads) {
+  platecore::shareChunks(platecore::threadCount(threads, static_cast<long long>(x.rows) * q), q, [&](int c) {
+    float* v = x.column(c + 1);
     float sum = 0.0f;
-    for (int k = 0; k < x.rows; ++k) sum += c[k] * c[k];
+    for (int k = 0; k < x.rows; ++k) sum += v[k] * v[k];
     const float length = std::sqrt(sum);
-    for (int k = 0; k < x.rows; ++k) c[k] = c[k] / length;
-  }
+    for (int k = 0; k < x.rows; ++k) v[k] = v[k] / length;
+  });
 }
 
-// P(i, j) = Σ over the rows of A(·, i)·B(·, j), summed in increasing row order.
-SquareMatrix projection(const VectorBlock& a, const VectorBlock& b, int q) {
+// Rows of a projected matrix formed together, so that one pass over B serves them all.
+constexpr int kProjectionRows = 4;
+
+// P(i, j) = Σ over the rows of A(·, i)·B(·, j), summed in increasing row order.  B is copied
+// row by row (the q entries of one row side by side), so that the q sums of one entry i run
+// side by side; threads share the entries i, kProjectionRows at a time.
+SquareMatrix projection(const VectorBlock& a, const VectorBlock& b, int q, int threads) {
   SquareMatrix p(q);
-  for (int i = 1; i <= q; ++i) {
-    const float* ai = a.column(i);
-    for (int j = 1; j <= q; ++j) {
-      const float* bj = b.column(j);
-      float sum = 0.0f;
-      for (int k = 0; k < a.rows; ++k) sum += ai[k] * bj[k];
-      p(i, j) = sum;
-    }
+  const int rows = a.rows;
+  const auto width = static_cast<std::size_t>(q);
+  std::vector<float> bt(static_cast<std::size_t>(rows) * width);
+  for (int j = 1; j <= q; ++j) {
+    const float* bj = b.column(j);
+    for (int k = 0; k < rows; ++k) bt[static_cast<std::size_t>(k) * width + static_cast<std::size_t>(j - 1)] = bj[k];
   }
+  const int blocks = (q + kProjectionRows - 1) / kProjectionRows;
+  std::vector<float> space(static_cast<std::size_t>(blocks) * kProjectionRows * width, 0.0f);
+  platecore::shareChunks(platecore::threadCount(threads, static_cast<long long>(rows) * q * q), blocks, [&](int block) {
+    float* sums = space.data() + static_cast<std::size_t>(block) * kProjectionRows * width;
+    const int i0 = 1 + block * kProjectionRows;
+    const int count = std::min(kProjectionRows, q - i0 + 1);
+    for (int k = 0; k < rows; ++k) {
+      const float* bk = bt.data() + static_cast<std::size_t>(k) * width;
+      for (int r = 0; r < count; ++r) {
+        const float aik = a.column(i0 + r)[k];
+        float* s = sums + static_cast<std::size_t>(r) * width;
+        for (std::size_t j = 0; j < width; ++j) s[j] += aik * bk[j];
+      }
+    }
+    for (int r = 0; r < count; ++r)
+      for (int j = 1; j <= q; ++j) p(i0 + r, j) = sums[static_cast<std::size_t>(r) * width + static_cast<std::size_t>(j - 1)];
+  });
   return p;
 }
 
 // X = X̄·Φ: entry (k, j) = Σ over m of X̄(k, m)·Φ(m, j), summed in increasing m; the rows k
-// are independent results and are formed side by side.
-void combine(const VectorBlock& xbar, const SquareMatrix& phi, VectorBlock& x, int q) {
-  for (int j = 1; j <= q; ++j) {
+// are independent results and are formed side by side, and threads share the columns j.
+void combine(const VectorBlock& xbar, const SquareMatrix& phi, VectorBlock& x, int q, int threads) {
+  platecore::shareChunks(platecore::threadCount(threads, static_cast<long long>(x.rows) * q * q), q, [&](int c) {
+    const int j = c + 1;
     float* out = x.column(j);
     for (int k = 0; k < x.rows; ++k) out[k] = 0.0f;
     for (int m = 1; m <= q; ++m) {
@@ -48,7 +73,7 @@ void combine(const VectorBlock& xbar, const SquareMatrix& phi, VectorBlock& x, i
       const float f = phi(m, j);
       for (int k = 0; k < x.rows; ++k) out[k] += in[k] * f;
     }
-  }
+  });
 }
 
 void writeStep(records::OutputFile& report, int step, const ProjectedSolution& s) {
@@ -68,7 +93,8 @@ void fillStartVectors(VectorBlock& x) {
 
 EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
                                 const platecore::BandMatrix& u, int q, float tol,
-                                records::OutputFile& report, const records::ProgressHook& stepDone) {
+                                records::OutputFile& report, const records::ProgressHook& stepDone,
+                                int threads) {
   const int n = k.n();
   EigenSolution result;
   VectorBlock x(n, q);
@@ -79,13 +105,13 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
   ProjectedSolution projected;
   for (int step = 0;; ++step) {
     result.step = step;
-    normaliseVectors(x, q);
-    platecore::bandProduct(m, x, y, q);
-    platecore::bandSolve(u, xbar, y, q);
-    platecore::bandProduct(k, xbar, y, q);
-    const SquareMatrix kr = projection(xbar, y, q);
-    platecore::bandProduct(m, xbar, y, q);
-    const SquareMatrix mr = projection(xbar, y, q);
+    normaliseVectors(x, q, threads);
+    platecore::bandProduct(m, x, y, q, threads);
+    platecore::bandSolve(u, xbar, y, q, threads);
+    platecore::bandProduct(k, xbar, y, q, threads);
+    const SquareMatrix kr = projection(xbar, y, q, threads);
+    platecore::bandProduct(m, xbar, y, q, threads);
+    const SquareMatrix mr = projection(xbar, y, q, threads);
 
     projected = solveProjected(kr, mr, tol);
     if (projected.massPivotFailure != 0) {
@@ -111,7 +137,7 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
       return result;
     }
 
-    combine(xbar, projected.phi, x, q);
+    combine(xbar, projected.phi, x, q, threads);
     float err = 0.0f;
     for (int i = 1; i <= q; ++i) {
       const float d = std::fabs(projected.phi(i, i) - 1.0f);

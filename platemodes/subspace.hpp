@@ -31,10 +31,13 @@ struct EigenSolution {
 inline constexpr int kLastStep = 51;  // steps it = 0 .. 51
 
 // The q lowest eigenpairs of the condensed K and M, with u the band factor of K (UᵀU = K).
-// stepDone, when given, hears the number of steps made after each step.
+// stepDone, when given, hears the number of steps made after each step.  Threads (0: the
+// machine's) share the vectors of the solutions, the rows of the products and the entries of
+// the projected matrices; the result is the same to the bit on any count.
 EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
                                 const platecore::BandMatrix& u, int q, float tol,
-                                records::OutputFile& report, const records::ProgressHook& stepDone = {});
+                                records::OutputFile& report, const records::ProgressHook& stepDone = {},
+                                int threads = 0);
 
 // Fills the vector block row by row (row 1 .. rows, within a row column 1 .. cols) from the
 // fixed start sequence.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -285,6 +286,45 @@ TEST(SubspaceIteration, LostMassDefinitenessIsReported) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "0        *** MATRIX(M) OF SUBSPACE NOT POSITIVE DEFINITE: STEP  0, VECTOR   1 ***");
   EXPECT_EQ(lines[1], "0        *** CHANGE THE NUMBER OF ITERATION VECTORS ***");
+}
+
+
+// The iteration on 1 thread and on several: the vectors of the solutions, the rows of the
+// products, the entries of the projected matrices and the columns of the new vectors are
+// shared out, and no count may move a bit of the eigenvalues, the modes or the report.
+TEST(SubspaceIteration, EveryThreadCountGivesTheSameBits) {
+  // A chain whose springs also reach the fourth mass on: band 4, well separated modes.
+  const int n = 300;
+  platecore::BandMatrix k(n, 4), m(n, 4);
+  for (int i = 1; i <= n; ++i) {
+    k.at(i, 1) = 2.5f + 0.001f * static_cast<float>(i % 7);
+    if (i < n) k.at(i, 2) = -1.0f;
+    if (i + 3 <= n) k.at(i, 4) = -0.25f;
+    m.at(i, 1) = 1.0f + 0.01f * static_cast<float>(i % 3);
+  }
+  platecore::BandMatrix u = k;
+  ASSERT_EQ(platecore::bandFactor(u, 1), 0);
+  EigenSolution first;
+  std::vector<std::string> firstLines;
+  for (int threads : {1, 2, 5}) {
+    testsupport::TempDir dir;
+    records::OutputFile report(3, dir.file("eigen-r.txt"));
+    const EigenSolution s = subspaceIteration(k, m, u, 13, 1.0e-3f, report, {}, threads);
+    report.close();
+    const auto lines = testsupport::readLines(dir.file("eigen-r.txt"));
+    if (threads == 1) {
+      ASSERT_GT(s.step, 1);
+      first = s;
+      firstLines = lines;
+      continue;
+    }
+    EXPECT_EQ(s.step, first.step) << threads;
+    EXPECT_EQ(lines, firstLines) << threads;
+    ASSERT_EQ(s.lambda.size(), first.lambda.size());
+    EXPECT_EQ(std::memcmp(s.lambda.data(), first.lambda.data(), sizeof(float) * s.lambda.size()), 0) << threads;
+    ASSERT_EQ(s.modes.v.size(), first.modes.v.size());
+    EXPECT_EQ(std::memcmp(s.modes.v.data(), first.modes.v.data(), sizeof(float) * s.modes.v.size()), 0) << threads;
+  }
 }
 
 }  // namespace

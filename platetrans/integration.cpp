@@ -19,9 +19,11 @@ WilsonConstants wilsonConstants(float theta, float pitch) {
 
 void formEffectiveStiffness(platecore::BandMatrix& k, const platecore::BandMatrix& d,
                             const platecore::BandMatrix& m, const WilsonConstants& c) {
-  // Band entries beyond the last row of the matrix are no part of it and are left alone.
-  for (int mm = 1; mm <= k.nb(); ++mm)
-    for (int i = 1; i + mm - 1 <= k.n(); ++i) k.at(i, mm) = k.at(i, mm) + c.a1 * d.at(i, mm) + c.a0 * m.at(i, mm);
+  // Band entries beyond the last row of the matrix are no part of it and are left alone.  The
+  // entries are independent; they are formed in the order they are stored, row by row.
+  for (int i = 1; i <= k.n(); ++i)
+    for (int mm = 1; mm <= k.nb() && i + mm - 1 <= k.n(); ++mm)
+      k.at(i, mm) = k.at(i, mm) + c.a1 * d.at(i, mm) + c.a0 * m.at(i, mm);
 }
 
 WilsonState::WilsonState(int equations) {
@@ -31,14 +33,15 @@ WilsonState::WilsonState(int equations) {
 
 void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix& m,
                 const platecore::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
-                WilsonState& s) {
+                WilsonState& s, int threads) {
   const std::size_t n = s.u.size();
   for (std::size_t k = 0; k < n; ++k) {
     s.p[k] = 2.0f * s.a[k] + c.a2 * s.v[k] + c.a0 * s.u[k];
     s.q[k] = c.a3 * s.a[k] + 2.0f * s.v[k] + c.a1 * s.u[k];
   }
-  platecore::bandProduct(m, s.p);
-  platecore::bandProduct(d, s.q);
+  // The two products are independent: they run side by side, sharing their rows among the
+  // threads.
+  platecore::bandProducts(m, s.p, d, s.q, threads);
   for (std::size_t k = 0; k < n; ++k) s.r[k] = s.p[k] + s.q[k] + force[k];
   platecore::bandSolve(factor, s.ut, s.r);
   const float overTheta = 1.0f / c.theta;

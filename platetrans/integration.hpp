@@ -37,10 +37,12 @@ struct WilsonState {
 
 // One step: forms the effective load from the state and the force vector F (over the solved
 // equations, evaluated at the Wilson point), solves with the factored K̂ and forms the new
-// state in u1, v1, a1.  The state itself is not yet advanced.
+// state in u1, v1, a1.  The state itself is not yet advanced.  The two products run side by
+// side on threads (0: the machine's), each sharing its rows; the solution is one chain of
+// dependent rows.  The state is the same to the bit on any count.
 void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix& m,
                 const platecore::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
-                WilsonState& s);
+                WilsonState& s, int threads = 0);
 
 // Takes the new state: U = U₁, V = V₁, A = A₁.
 void advanceState(WilsonState& s);

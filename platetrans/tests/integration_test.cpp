@@ -3,6 +3,7 @@
 #include "integration.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,49 @@ TEST(WilsonStep, ConstantsOfTheMethod) {
   EXPECT_EQ(w.a2, 6.0f / tau);
   EXPECT_EQ(w.a3, tau / 2.0f);
   EXPECT_EQ(w.pitch2, 0.001f * 0.001f);
+}
+
+}  // namespace
+
+namespace {
+
+// A longer chain whose springs and dashpots reach three masses on (band 4), for steps on
+// several threads: the products share their rows, which a short chain has too few of.
+TEST(WilsonStep, EveryThreadCountGivesTheSameBits) {
+  const int n = 240;
+  BandMatrix k(n, 4), m(n, 4), d(n, 4);
+  for (int i = 1; i <= n; ++i) {
+    k.at(i, 1) = 3.0e4f + 10.0f * static_cast<float>(i % 5);
+    m.at(i, 1) = 1.0f + 0.1f * static_cast<float>(i % 3);
+    d.at(i, 1) = 0.02f * k.at(i, 1);
+    for (int mm = 2; mm <= 4 && i + mm - 1 <= n; ++mm) {
+      k.at(i, mm) = -4.0e3f / static_cast<float>(mm);
+      m.at(i, mm) = 0.01f / static_cast<float>(mm);
+      d.at(i, mm) = 0.02f * k.at(i, mm);
+    }
+  }
+  const platetrans::WilsonConstants w = platetrans::wilsonConstants(1.4f, 0.002f);
+  platetrans::formEffectiveStiffness(k, d, m, w);
+  ASSERT_EQ(platecore::bandFactor(k, 1), 0);
+  std::vector<float> f(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)] = static_cast<float>((i * 37) % 11) - 5.0f;
+  WilsonState first(n);
+  for (int threads : {1, 2, 3, 8}) {
+    WilsonState s(n);
+    for (int step = 1; step <= 20; ++step) {
+      platetrans::wilsonStep(k, m, d, w, f, s, threads);
+      platetrans::advanceState(s);
+    }
+    if (threads == 1) {
+      first = s;
+      continue;
+    }
+    for (const auto member : {&WilsonState::u, &WilsonState::v, &WilsonState::a}) {
+      const std::vector<float>& got = s.*member;
+      const std::vector<float>& want = first.*member;
+      EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * want.size()), 0) << threads;
+    }
+  }
 }
 
 }  // namespace
