@@ -98,6 +98,20 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
     EXPECT_EQ(console, c.diagnostic) << c.name;
   }
   EXPECT_TRUE(std::filesystem::exists("eigen-d.txt"));
+  // A deck without line ends (a device, a binary file) stops instead of filling memory.
+  writeFile("endless-d.txt", "  12\n" + std::string(3u << 20, '7'));
+  std::filesystem::create_symlink("/dev/zero", "zero-d.txt");
+  for (const char* name : {"endless-d.txt", "zero-d.txt"}) {
+    const auto [status, console] = run([name] {
+      records::InputFile deck(2, name);
+      int n = 0;
+      deck.read("(I4)", n);
+      deck.read("(I4)", n);
+    });
+    EXPECT_NE(status, 0) << name;
+    EXPECT_EQ(console, std::string("input record too long, unit 2, file ") + name + ", line " +
+                           (name[0] == 'e' ? "2" : "1") + "\n");
+  }
   EXPECT_EQ(std::filesystem::file_size("eigen-d.txt"), 0u);
 }
 

@@ -636,6 +636,7 @@ bool isDirectory(const std::string& name) {
 }
 
 constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t kRecordLimit = std::size_t{1} << 20;  // characters of one input record
 
 }  // namespace
 
@@ -690,6 +691,9 @@ bool InputFile::nextRecord() {
     }
     record_.append(start, avail);
     bufferPos_ = bufferEnd_;
+    // No record of the suite comes near this length (the longest holds 25,010 characters):
+    // a file without line ends (a device, a binary file) stops here instead of filling memory.
+    if (record_.size() > kRecordLimit) fail("input record too long", lineNumber_ + 1);
   }
   if (any && !record_.empty()) {  // a last line without its line end
     if (record_.back() == '\r') record_.pop_back();
