@@ -85,7 +85,7 @@ struct SlabModel {
 
   std::vector<Section> sections;    // per element, index e - 1
   std::vector<Beam> beams;
-  std::vector<PointEntry> masses;   // in the order read (mass = weight / 9.8)
+  std::vector<PointEntry> masses;   // in the order read (mass = weight / g)
   std::vector<PointEntry> springs;
 
   std::vector<int> inPlaneCode;     // per node, index n - 1

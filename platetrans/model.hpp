@@ -122,7 +122,7 @@ struct Connection {
 
 // A point-mass, point-spring or dashpot record: one value at the w of each named node.
 struct PointRecord {
-  float value = 0.0f;  // mass (weight / 9.8), stiffness or damping coefficient
+  float value = 0.0f;  // mass (weight / g), stiffness or damping coefficient
   int slab = 0;        // 1: upper slab
   std::vector<int> nodes;
 };

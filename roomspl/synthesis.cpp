@@ -28,7 +28,7 @@ using spectral::csinh;
 
 namespace {
 
-constexpr Complex kAirImpedanceFactor{138720.0f, 0.0f};  // ρc² = 1.2 kg/m³ · 340² m²/s² (Pa)
+constexpr Complex kAirImpedanceFactor{138720.0f, 0.0f};  // ρc² of air, density 1.2f kg/m³ times (340 m/s)², in Pa
 
 // Lines are taken in chunks small enough that a chunk of P for every point stays in the
 // nearest cache while the modes run over it.
