@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,12 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
                            (name[0] == 'e' ? "2" : "1") + "\n");
   }
   EXPECT_EQ(std::filesystem::file_size("eigen-d.txt"), 0u);
+}
+
+TEST_F(Frame, AGuardThatFiresEndsTheRunWithOneLine) {
+  const auto [status, console] = run([] { throw std::invalid_argument("node 0 out of range"); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(console, "internal error: node 0 out of range; please report the deck that gave it\n");
 }
 
 TEST_F(Frame, NoPermissionIsItsOwnDiagnostic) {
