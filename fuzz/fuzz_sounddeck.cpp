@@ -35,11 +35,7 @@ long long readAndMeasure() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::enterWorkDirectory();
-  const std::uint8_t* end = data + size;
-  const std::uint8_t* split = std::find(data, end, std::uint8_t{0});
-  fuzzsupport::writeInput("sound-d.txt", data, static_cast<std::size_t>(split - data));
-  const std::uint8_t* work = split == end ? end : split + 1;
-  fuzzsupport::writeInput("accwork0", work, static_cast<std::size_t>(end - work));
+  fuzzsupport::writeDeckAndWork("sound-d.txt", data, size);
   if (readAndMeasure() <= kWorkLimit) fuzzsupport::runBody(roomspl::runRoomSound);
   return 0;
 }

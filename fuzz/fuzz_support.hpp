@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,16 @@ inline void enterWorkDirectory() {
 inline void writeInput(const char* name, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Writes a deck and the work file that goes with it from one input: the bytes up to the first
+// NUL are the deck, the rest is accwork0.
+inline void writeDeckAndWork(const char* deckName, const std::uint8_t* data, std::size_t size) {
+  const std::uint8_t* end = data + size;
+  const std::uint8_t* split = std::find(data, end, std::uint8_t{0});
+  writeInput(deckName, data, static_cast<std::size_t>(split - data));
+  const std::uint8_t* work = split == end ? end : split + 1;
+  writeInput("accwork0", work, static_cast<std::size_t>(end - work));
 }
 
 // Runs a program body in the frame: only the frame's diagnostics may end it early.

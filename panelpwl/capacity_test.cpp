@@ -11,19 +11,14 @@
 
 #include "deck.hpp"
 #include "records.hpp"
+#include "test_records.hpp"
 #include "test_support.hpp"
 
 namespace {
 
-template <class... Values>
-std::vector<std::string> recs(const char* layout, const Values&... values) {
-  return records::format(layout, values...);
-}
-
-template <class... Values>
-std::string rec(const char* layout, const Values&... values) {
-  return records::format(layout, values...).front();
-}
+using testsupport::rec;
+using testsupport::recs;
+using testsupport::gradedGroups;
 
 // rad-d.txt with the unit spectrum (no accwork0 is read).
 struct RadDeck {
@@ -40,16 +35,6 @@ struct RadDeck {
     return testsupport::deck(d);
   }
 };
-
-// `groups` groups: the first holds all divisions, the others none.
-std::vector<std::string> gradedGroups(int groups, int divisions, float size) {
-  std::vector<int> counts = {groups, divisions};
-  counts.resize(static_cast<std::size_t>(groups) + 1, 0);
-  std::vector<std::string> lines = recs("(30I2)", counts);
-  for (const std::string& l : recs("(7F10.3)", std::vector<float>(static_cast<std::size_t>(groups), size)))
-    lines.push_back(l);
-  return lines;
-}
 
 struct CapacityCase {
   const char* name;

@@ -26,25 +26,10 @@ const std::string kProgram = std::string(FLOOR_BIN_DIR) + "/panelpwl";
 constexpr int kSamples = 64;
 constexpr int kNodes = 6;
 
-struct Streams {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testsupport::Streams;
 
 // Runs the program in dir with standard output and standard error kept apart.
-Streams runSplit(const TempDir& dir) {
-  const std::string command = "cd '" + dir.path() + "' && '" + kProgram +
-                              "' > .stdout 2> .stderr < /dev/null";
-  const int raw = std::system(command.c_str());
-  Streams s;
-  s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  s.out = readFile(dir.file(".stdout"));
-  s.err = readFile(dir.file(".stderr"));
-  std::filesystem::remove(dir.file(".stdout"));
-  std::filesystem::remove(dir.file(".stderr"));
-  return s;
-}
+Streams runSplit(const TempDir& dir) { return testsupport::runInSplit(dir.path(), kProgram); }
 
 // `records` records of `values` values each: node n of step i holds 0.001·((n + i) mod 7) m/s.
 void writeWork(const TempDir& dir, int records, int values) {

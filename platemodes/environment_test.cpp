@@ -16,24 +16,10 @@ namespace {
 using testsupport::readFile;
 using testsupport::TempDir;
 
-struct Streams {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testsupport::Streams;
 
-Streams runSplit(const TempDir& dir) {
-  const std::string command = "cd '" + dir.path() + "' && '" + std::string(FLOOR_BIN_DIR) +
-                              "/platemodes' > .stdout 2> .stderr < /dev/null";
-  const int raw = std::system(command.c_str());
-  Streams s;
-  s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  s.out = readFile(dir.file(".stdout"));
-  s.err = readFile(dir.file(".stderr"));
-  std::filesystem::remove(dir.file(".stdout"));
-  std::filesystem::remove(dir.file(".stderr"));
-  return s;
-}
+// Runs the program in dir with standard output and standard error kept apart.
+Streams runSplit(const TempDir& dir) { return testsupport::runInSplit(dir.path(), std::string(FLOOR_BIN_DIR) + "/platemodes"); }
 
 TEST(EigenEnvironment, ReportFaultsEndTheRunAndLeaveTheDeckAlone) {
   struct FaultCase {

@@ -92,6 +92,27 @@ inline RunResult runIn(const std::string& dir, const std::string& program) {
   return r;
 }
 
+struct Streams {
+  int status = -1;  // exit status of the program
+  std::string out;  // what it wrote on standard output
+  std::string err;  // what it wrote on standard error
+};
+
+// Runs a program with the given directory as working directory, keeping its standard output
+// and standard error apart.
+inline Streams runInSplit(const std::string& dir, const std::string& program) {
+  const std::string command =
+      "cd '" + dir + "' && '" + program + "' > .stdout 2> .stderr < /dev/null";
+  const int raw = std::system(command.c_str());
+  Streams s;
+  s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  s.out = readFile(dir + "/.stdout");
+  s.err = readFile(dir + "/.stderr");
+  std::filesystem::remove(dir + "/.stdout");
+  std::filesystem::remove(dir + "/.stderr");
+  return s;
+}
+
 // Just enough JSON for the shared tables: arrays, objects, strings, numbers.
 struct Json {
   enum Kind { Null, Number, String, Array, Object } kind = Null;

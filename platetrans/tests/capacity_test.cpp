@@ -13,19 +13,13 @@
 #include "capacities.hpp"
 #include "decks.hpp"
 #include "records.hpp"
+#include "test_records.hpp"
 #include "test_support.hpp"
 
 namespace {
 
-template <class... Values>
-std::vector<std::string> recs(const char* layout, const Values&... values) {
-  return records::format(layout, values...);
-}
-
-template <class... Values>
-std::string rec(const char* layout, const Values&... values) {
-  return records::format(layout, values...).front();
-}
+using testsupport::rec;
+using testsupport::recs;
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
   to.insert(to.end(), lines.begin(), lines.end());
