@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "floatmath.hpp"
+
 namespace panelpwl {
 
 float lowerEdge(float centre) { return centre / 1.1225f; }
@@ -12,9 +14,9 @@ float bandWeight(float centre, float frequency) {
   const float low = lowerEdge(centre);
   const float high = upperEdge(centre);
   if (frequency >= low && frequency <= high) return 1.0f;
-  const float octaves = frequency < low ? std::log10(low / frequency) / 0.30103f
-                                        : std::log10(frequency / high) / 0.30103f;
-  return std::pow(10.0f, -octaves * 50.0f / 20.0f);
+  const float octaves = frequency < low ? floatmath::log10(low / frequency) / 0.30103f
+                                        : floatmath::log10(frequency / high) / 0.30103f;
+  return floatmath::pow(10.0f, -octaves * 50.0f / 20.0f);
 }
 
 BandSums bandSums(std::span<const float> frequency, std::span<const float> total,
@@ -39,19 +41,19 @@ BandSums bandSums(std::span<const float> frequency, std::span<const float> total
 
 BandLevels bandLevels(const BandSums& sums, int band) {
   const auto b = static_cast<std::size_t>(band - 1);
-  const float pi = 4.0f * std::atan(1.0f);
+  const float pi = 4.0f * floatmath::atan(1.0f);
   const float centre = kBandCentres[b];
   const float ptb = sums.total[b];
   const float qb = sums.meanSquare[b];
   const float pvb = sums.reference[b];
   BandLevels levels{0.0f, 0.0f, 0.0f, 0.0f};
   const float efficiency = pvb > 0.0f ? ptb / pvb : 0.0f;
-  if (efficiency > 0.0f) levels.radiation = 10.0f * std::log10(efficiency);
+  if (efficiency > 0.0f) levels.radiation = 10.0f * floatmath::log10(efficiency);
   if (qb > 0.0f) {
-    levels.velocity = 10.0f * std::log10(qb);
-    levels.acceleration = 20.0f * std::log10(2.0f * pi * centre * std::sqrt(qb) / 1.0e-5f);
+    levels.velocity = 10.0f * floatmath::log10(qb);
+    levels.acceleration = 20.0f * floatmath::log10(2.0f * pi * centre * std::sqrt(qb) / 1.0e-5f);
   }
-  if (ptb > 0.0f) levels.power = 10.0f * std::log10(ptb / 1.0e-12f);
+  if (ptb > 0.0f) levels.power = 10.0f * floatmath::log10(ptb / 1.0e-12f);
   return levels;
 }
 

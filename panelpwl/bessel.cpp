@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "floatmath.hpp"
+
 namespace panelpwl {
 
 float besselJ1(float x) {
@@ -31,7 +33,7 @@ float besselJ1(float x) {
                    0.00249511f * t4 + 0.00113653f * t5 - 0.00020033f * t6;
   const float phi = 0.78539816f - 0.12499612f * t - 0.00005650f * t2 + 0.00637879f * t3 -
                     0.00074348f * t4 - 0.00079824f * t5 + 0.00029166f * t6;
-  return (f1 / std::sqrt(x)) * std::sin(x - phi);
+  return (f1 / std::sqrt(x)) * floatmath::sin(x - phi);
 }
 
 }  // namespace panelpwl

@@ -14,11 +14,12 @@
 #include <unordered_map>
 
 #include "bessel.hpp"
+#include "floatmath.hpp"
 
 namespace panelpwl {
 
 Air air() {
-  const float pi = 4.0f * std::atan(1.0f);
+  const float pi = 4.0f * floatmath::atan(1.0f);
   const float soundSpeed = 340.0f;
   const float density = 1.2f;
   return {pi, soundSpeed, density * soundSpeed};
@@ -77,7 +78,7 @@ struct PairFactor {
 };
 inline PairFactor pairFactor(float kr) {
   if (kr == 0.0f) return {1.0f, 0.0f};
-  return {std::sin(kr) / kr, std::cos(kr) / kr};
+  return {floatmath::sin(kr) / kr, floatmath::cos(kr) / kr};
 }
 
 LinePowers sizedPowers(int lines) {

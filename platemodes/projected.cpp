@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "floatmath.hpp"
+
 namespace platemodes {
 
 SquareMatrix SquareMatrix::identity(int order) {
@@ -97,12 +99,12 @@ void rotate(SquareMatrix& a, SquareMatrix& phi, int p, int r) {
   const float d = a(p, p) - a(r, r);
   float theta;
   if (std::fabs(d) >= 1.0e-20f) {
-    theta = 0.5f * std::atan((2.0f * a(p, r)) / d);
+    theta = 0.5f * floatmath::atan((2.0f * a(p, r)) / d);
   } else {
-    theta = std::atan(1.0f);
+    theta = floatmath::atan(1.0f);
   }
-  const float c = std::cos(theta);
-  const float s = std::sin(theta);
+  const float c = floatmath::cos(theta);
+  const float s = floatmath::sin(theta);
   for (int k = 1; k <= q; ++k) {
     const float old = a(p, k);
     a(p, k) = c * a(p, k) + s * a(r, k);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "floatmath.hpp"
+
 namespace platemodes {
 
 // A dense q by q matrix, row-major: entry (i, j), i, j = 1..q.
@@ -28,7 +30,7 @@ class StartSequence {
   float next();
 
  private:
-  float s_ = 4.0f * std::atan(1.0f);
+  float s_ = 4.0f * floatmath::atan(1.0f);
 };
 
 // Cholesky factor B = RᵀR, row by row, R upper triangular (entries below the diagonal are left

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "band_threads.hpp"
+#include "floatmath.hpp"
 #include "projected.hpp"
 
 namespace platemodes {
@@ -154,7 +155,7 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
     }
   }
 
-  const float pi = 4.0f * std::atan(1.0f);
+  const float pi = 4.0f * floatmath::atan(1.0f);
   result.lambda = projected.lambda;
   result.frequency.resize(static_cast<std::size_t>(q));
   for (int i = 0; i < q; ++i) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "floatmath.hpp"
+
 namespace platetrans {
 
 namespace {
@@ -43,11 +45,11 @@ float pulseForce(const PulseGroup& group, const PulsePoint& point, float t) {
   if (!(point.start <= t && t <= point.end)) return 0.0f;
   const float tau = std::fmod(t - point.start, group.period);
   if (tau > group.duration) return 0.0f;
-  return group.amplitude * std::sin(kPi * tau / group.duration);
+  return group.amplitude * floatmath::sin(kPi * tau / group.duration);
 }
 
 float sineForce(const SineGroup& group, float t) {
-  return group.amplitude * std::sin(2.0f * kPi * std::fmod(t, group.period) / group.period + group.phase);
+  return group.amplitude * floatmath::sin(2.0f * kPi * std::fmod(t, group.period) / group.period + group.phase);
 }
 
 float interpolatedValue(const std::vector<float>& values, int step, float theta) {

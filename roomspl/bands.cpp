@@ -2,6 +2,7 @@
 // off by 17.5 dB per octave outside its flat range, and their levels in dB.
 #include <cmath>
 
+#include "floatmath.hpp"
 #include "roomspl.hpp"
 
 namespace roomspl {
@@ -55,8 +56,8 @@ std::array<float, kBands> bandEnergies(const WeightTable& weights, Line line) {
 
 float bandWeight(int band, float f) {
   const FlatRange r = flatRange(band);
-  if (f < r.low) return std::pow(10.0f, -(std::log10(r.low / f) / kOctaveDivisor) * kRollOff / 20.0f);
-  if (f > r.high) return std::pow(10.0f, -(std::log10(f / r.high) / kOctaveDivisor) * kRollOff / 20.0f);
+  if (f < r.low) return floatmath::pow(10.0f, -(floatmath::log10(r.low / f) / kOctaveDivisor) * kRollOff / 20.0f);
+  if (f > r.high) return floatmath::pow(10.0f, -(floatmath::log10(f / r.high) / kOctaveDivisor) * kRollOff / 20.0f);
   return 1.0f;
 }
 
@@ -64,7 +65,7 @@ float bandWeight(int band, float f) {
 float bandLevel(float energy, float reference) {
   const float ratio = energy / reference;
   if (!(ratio > 0.0f)) return kNoEnergyLevel;
-  return 10.0f * std::log10(ratio);
+  return 10.0f * floatmath::log10(ratio);
 }
 
 BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const float> frequencies,
@@ -84,7 +85,7 @@ BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const float>
     float weighted = 0.0f, area = 0.0f;
     for (int e = 1; e <= spectra.elements; ++e) {
       const float level = out.of(e)[static_cast<std::size_t>(b)];
-      weighted = weighted + std::pow(10.0f, level / 10.0f) * grid.width(e) * grid.height(e);
+      weighted = weighted + floatmath::pow(10.0f, level / 10.0f) * grid.width(e) * grid.height(e);
     }
     for (int e = 1; e <= spectra.elements; ++e) area = area + grid.width(e) * grid.height(e);
     out.total[static_cast<std::size_t>(b)] = bandLevel(weighted / area, 1.0f);
@@ -108,7 +109,7 @@ BandLevels pressureLevels(const PressureSpectra& pressure, std::span<const float
   for (int b = 0; b < kBands; ++b) {
     float sum = 0.0f;
     for (int p = 1; p <= pressure.points; ++p)
-      sum = sum + std::pow(10.0f, out.of(p)[static_cast<std::size_t>(b)] / 10.0f);
+      sum = sum + floatmath::pow(10.0f, out.of(p)[static_cast<std::size_t>(b)] / 10.0f);
     out.total[static_cast<std::size_t>(b)] = bandLevel(sum / static_cast<float>(pressure.points), 1.0f);
   }
   return out;

@@ -3,6 +3,7 @@
 // modal frequency, phases, normalisation, source factor and the mode shape at every point.
 #include <cmath>
 
+#include "floatmath.hpp"
 #include "roomspl.hpp"
 
 namespace roomspl {
@@ -63,7 +64,7 @@ Complex phase(Complex mu, float k, Complex beta) {
 }  // namespace
 
 Complex Admittance::at(float f) const {
-  return Complex{conductance * std::pow(f, conductanceExponent), susceptance * std::pow(f, susceptanceExponent)};
+  return Complex{conductance * floatmath::pow(f, conductanceExponent), susceptance * floatmath::pow(f, susceptanceExponent)};
 }
 
 Complex shapeArgument(Complex mu, float coordinate, float length, Complex phi) {

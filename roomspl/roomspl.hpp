@@ -16,6 +16,7 @@
 #include "complex.hpp"
 #include "console.hpp"
 #include "fft.hpp"
+#include "floatmath.hpp"
 #include "records.hpp"
 
 namespace roomspl {
@@ -204,7 +205,7 @@ void placeNodesAndCentres(PlateGrid& grid);
 // ---- room modes and pressure
 
 // π as the room model forms it: 4·arctan(1) in 32 bits.
-inline float piValue() { return 4.0f * std::atan(1.0f); }
+inline float piValue() { return 4.0f * floatmath::atan(1.0f); }
 
 // The argument of a mode-shape factor: μ times the imaginary number iπ·coordinate/length,
 // minus the phase φ.

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "fft.hpp"
+#include "floatmath.hpp"
 
 namespace spectral {
 
@@ -43,8 +44,8 @@ constexpr bool operator==(Complex a, Complex b) { return a.re == b.re && a.im ==
 constexpr float norm(Complex z) { return z.re * z.re + z.im * z.im; }
 
 inline Complex cexp(Complex z) {
-  const float scale = std::exp(z.re);
-  return {scale * std::cos(z.im), scale * std::sin(z.im)};
+  const float scale = floatmath::exp(z.re);
+  return {scale * floatmath::cos(z.im), scale * floatmath::sin(z.im)};
 }
 
 inline Complex ccosh(Complex w) {
@@ -58,7 +59,7 @@ inline Complex csinh(Complex w) {
 }
 
 inline Complex clog(Complex w) {
-  return {std::log(std::sqrt(norm(w))), std::atan2(w.im, w.re)};
+  return {floatmath::log(std::sqrt(norm(w))), floatmath::atan2(w.im, w.re)};
 }
 
 inline bool isFinite(Complex z) { return std::isfinite(z.re) && std::isfinite(z.im); }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "floatmath.hpp"
+
 namespace spectral {
 
 void fft(std::span<Complex> x) {
@@ -25,12 +27,12 @@ void fft(std::span<Complex> x) {
   }
 
   // Butterflies; the twiddle factor is exp of the complex number (0, θ).
-  const float pi = 4.0f * std::atan(1.0f);
+  const float pi = 4.0f * floatmath::atan(1.0f);
   for (int l = 1; l < n;) {
     const int step = 2 * l;
     for (int m = 1; m <= l; ++m) {
       const float theta = -static_cast<float>(m - 1) * pi / static_cast<float>(l);
-      const Complex w{std::cos(theta), std::sin(theta)};  // exp(0 + iθ)
+      const Complex w{floatmath::cos(theta), floatmath::sin(theta)};  // exp(0 + iθ)
       for (int q = m; q <= n; q += step) {
         const int q2 = q + l;
         const Complex b = at(q2);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Fails when a built program would take a float function from the shared libm: none of the
+# functions may be an undefined dynamic symbol of the program, and its sine must be the static
+# archive's own definition.
+#
+#   check_link.sh BIN_DIR PROGRAM ...
+set -euo pipefail
+bin=$1
+shift
+functions='sin|cos|tan|sincos|asin|acos|atan|atan2|sinh|cosh|tanh|exp|exp2|exp10|expm1|log|log10|log2|log1p|pow|hypot|cbrt'
+status=0
+for program in "$@"; do
+  file=$bin/$program
+  [ -x "$file" ] || { echo "$program: not built in $bin"; status=1; continue; }
+  from_libm=$(nm -D --undefined-only "$file" | awk '{ print $NF }' | sed 's/@.*//' |
+              grep -E -x "($functions)f?" || true)
+  if [ -n "$from_libm" ]; then
+    echo "$program: takes $(echo $from_libm | tr ' ' ',') from the shared libm"
+    status=1
+  fi
+  if ! nm "$file" | grep -E -q ' [Tt] sinf$'; then
+    echo "$program: sinf is not defined in the program (the static archive was not linked)"
+    status=1
+  fi
+done
+[ $status -ne 0 ] || echo "all float functions of $* are the static archive's"
+exit $status

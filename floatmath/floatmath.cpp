@@ -1,0 +1,35 @@
+// The wrappers of floatmath.hpp.  This file is compiled with -fno-builtin, so the compiler
+// neither folds nor merges these calls (a sin and a cos of the same argument would otherwise
+// become one sincosf, which could come from the shared libm); each wrapper calls the C name
+// that the static archive defines, and the link order puts that archive before the libm.
+#include "floatmath.hpp"
+
+extern "C" {
+float sinf(float);
+float cosf(float);
+float atanf(float);
+float atan2f(float, float);
+float expf(float);
+float logf(float);
+float log10f(float);
+float powf(float, float);
+float hypotf(float, float);
+float sinhf(float);
+float coshf(float);
+}
+
+namespace floatmath {
+
+float sin(float x) { return ::sinf(x); }
+float cos(float x) { return ::cosf(x); }
+float atan(float x) { return ::atanf(x); }
+float atan2(float y, float x) { return ::atan2f(y, x); }
+float exp(float x) { return ::expf(x); }
+float log(float x) { return ::logf(x); }
+float log10(float x) { return ::log10f(x); }
+float pow(float x, float y) { return ::powf(x, y); }
+float hypot(float x, float y) { return ::hypotf(x, y); }
+float sinh(float x) { return ::sinhf(x); }
+float cosh(float x) { return ::coshf(x); }
+
+}  // namespace floatmath

@@ -1,0 +1,1 @@
+float t(float x) { return std::cos(x); }
