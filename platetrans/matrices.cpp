@@ -70,20 +70,9 @@ void BlockBuilder::addLowerSlab(int e, ElementBlock& block) {
   const Section& s = at(model_.sections, e);
   Formed& f = lowerFormed_;
   if (!(f.valid && f.dx == dx && f.dy == dy && f.section == s)) {
-    float t = 0.0f;
-    for (int k = 0; k < s.layers; ++k) t += s.layer[static_cast<std::size_t>(k)].thickness;
-    float weighted = 0.0f;
-    for (int k = 0; k < s.layers; ++k)
-      weighted += s.layer[static_cast<std::size_t>(k)].density * s.layer[static_cast<std::size_t>(k)].thickness;
-    const float rho = weighted / t;
-    const Layer& l1 = s.layer[0];
-    const Layer& l2 = s.layer[1];
-    const Layer& l3 = s.layer[2];
-    f.m = platecore::plateMass(platecore::bendingScaling(dx, dy), rho, t, dx, dy);
-    f.k = platecore::plateStiffness(dx, dy, s.layers, l1.thickness, l2.thickness, l3.thickness,
-                                    l1.f1, l1.f2, l1.f3, l1.f4, l2.f1, l2.f2, l2.f3, l2.f4,
-                                    l3.f1, l3.f2, l3.f3, l3.f4, l1.modulus, l2.modulus, l3.modulus,
-                                    l1.poisson, l2.poisson, l3.poisson);
+    const platecore::PlateElement formed = platecore::plateElement(s, dx, dy);
+    f.m = formed.mass;
+    f.k = formed.stiffness;
     f.valid = true;
     f.dx = dx;
     f.dy = dy;
@@ -99,9 +88,8 @@ void BlockBuilder::addUpperSlab(int e, ElementBlock& block) {
   Formed& f = upperFormed_;
   if (!(f.valid && f.dx == dx && f.dy == dy)) {
     f.m = platecore::plateMass(platecore::bendingScaling(dx, dy), u.density, u.thickness, dx, dy);
-    f.k = platecore::plateStiffness(dx, dy, 1, u.thickness, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f,
-                                    0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                    u.modulus, 0.0f, 0.0f, u.poisson, 0.0f, 0.0f);
+    // One isotropic layer; its own density, not a thickness-weighted one, for the mass.
+    f.k = platecore::plateStiffness(platecore::homogeneousSection(u.thickness, u.modulus, u.poisson, u.density), dx, dy);
     f.valid = true;
     f.dx = dx;
     f.dy = dy;

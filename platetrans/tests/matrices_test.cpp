@@ -114,10 +114,8 @@ struct ElementOne {
     BlockBuilder builder(m);
     builder.form(1, block);
     const float h = 0.5f;
-    lowerK = platecore::plateStiffness(h, h, 1, 0.15f, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       m.lower.modulus, 0, 0, 0.2f, 0, 0);
-    upperK = platecore::plateStiffness(h, h, 1, 0.06f, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       m.upperMaterial.modulus, 0, 0, 0.2f, 0, 0);
+    lowerK = platecore::plateStiffness(platecore::homogeneousSection(0.15f, m.lower.modulus, 0.2f, 0.0f), h, h);
+    upperK = platecore::plateStiffness(platecore::homogeneousSection(0.06f, m.upperMaterial.modulus, 0.2f, 0.0f), h, h);
   }
 };
 
