@@ -471,6 +471,16 @@ Matrix20 plateStiffness(const Section& section, float dx, float dy) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Beam section sums
+
+void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre) {
+  s.ea += width * modulus * height;
+  s.es += width * modulus * height * centre;
+  s.ei += (height * height * height / 12.0f + centre * centre * height) * modulus * width;
+  s.area += width * height;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Beam segment stiffness
 
 Matrix10 beamStiffness(float ea, float es, float ei, float gj, float length, int direction,

@@ -108,6 +108,25 @@ struct PlateElement {
 // weighted density ρ = (Σ ρ_k·t_k) / t, both summed over the layers in order from zero.
 PlateElement plateElement(const Section& section, float dx, float dy);
 
+// Section sums of a beam about the plate's reference face, summed over its rectangular parts
+// from zero in the order the deck lists them:
+//   ea    axial stiffness EA = Σ E·b·h          (kgf)
+//   es    first moment ES = Σ E·b·h·e           (kgf·m)
+//   ei    bending stiffness EI = Σ (h³/12 + e²·h)·E·b   (kgf·m²)
+//   area  cross-section A = Σ b·h               (m²)
+struct BeamSection {
+  float ea = 0.0f;
+  float es = 0.0f;
+  float ei = 0.0f;
+  float area = 0.0f;
+};
+
+// Adds one rectangular part to the sums of s: modulus E (kg/m²), width b and height h (m),
+// and the height e (m) of the part's centre above the reference face.  Both plate programs
+// form their beams through this one routine, so that a beam of the same parts has the same
+// rigidities to the bit in either.
+void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre);
+
 // Beam segment stiffness; direction 1 along X, 0 along Y; transverse adds EA/L on the
 // in-plane component across the segment at both ends.  Beam vector: end 1's five degrees,
 // then end 2's.

@@ -70,8 +70,8 @@ void addBeams(const SlabModel& model, GlobalMatrices& g) {
       const int direction = step != 1 ? 1 : 0;
       const float length = direction == 1 ? std::fabs(grid.x[b] - grid.x[a]) : std::fabs(grid.y[b] - grid.y[a]);
       const platecore::Matrix10 k =
-          platecore::beamStiffness(beam.ea, beam.es, beam.ei, beam.gj, length, direction, false);
-      const platecore::Matrix10 m = platecore::beamMass(beam.density, beam.area, length);
+          platecore::beamStiffness(beam.section.ea, beam.section.es, beam.section.ei, beam.gj, length, direction, false);
+      const platecore::Matrix10 m = platecore::beamMass(beam.density, beam.section.area, length);
       const std::array<int, 2> nodes = {n1, n2};
       platecore::addElementBlock(g.stiffness, nodes, k);
       platecore::addElementBlock(g.mass, nodes, m);

@@ -24,11 +24,8 @@ struct Beam {
   int last = 0;
   float modulus = 0.0f;
   float density = 0.0f;
-  float ea = 0.0f;
-  float es = 0.0f;
-  float ei = 0.0f;
   float gj = 0.0f;
-  float area = 0.0f;
+  platecore::BeamSection section{};
 };
 
 // A point mass or point spring on the transverse displacement of a node.

@@ -149,8 +149,8 @@ void BlockBuilder::addBeams(int e, ElementBlock& block) {
       const bool alongY = beam.step() == 1;
       const float length = alongY ? std::fabs(at(g.y, n2) - at(g.y, n1)) : std::fabs(at(g.x, n2) - at(g.x, n1));
       const platecore::Matrix10 bk =
-          platecore::beamStiffness(beam.ea, beam.es, beam.ei, beam.gj, length, alongY ? 0 : 1, true);
-      const platecore::Matrix10 bm = platecore::beamMass(beam.density, beam.area, length);
+          platecore::beamStiffness(beam.section.ea, beam.section.es, beam.section.ei, beam.gj, length, alongY ? 0 : 1, true);
+      const platecore::Matrix10 bm = platecore::beamMass(beam.density, beam.section.area, length);
       const int offset = beam.upper() ? 20 : 0;
       for (int ea = 1; ea <= 2; ++ea) {
         for (int eb = 1; eb <= 2; ++eb) {

@@ -72,10 +72,7 @@ struct Beam {
   float modulus = 0.0f;
   float density = 0.0f;
   float gj = 0.0f;
-  float ea = 0.0f;
-  float es = 0.0f;
-  float ei = 0.0f;
-  float area = 0.0f;
+  platecore::BeamSection section{};
   int step() const { return (last - first) / segments; }
   // End nodes of segment m = 1..segments.
   int segmentStart(int m) const { return first + (m - 1) * step(); }

@@ -178,7 +178,7 @@ TEST(TwoSlabMatrices, BeamOnASharedGridLineGoesToTheLowerNumberedElement) {
   EXPECT_GT(nonZero(), 0);
   // Corner 3 (node 4) and corner 4 (node 5) of element 1: the beam's w stiffness 12·EI/L³.
   const Beam& b = s.model.beams[0];
-  EXPECT_FLOAT_EQ(entry(block.k, 13, 13), 12.0f * b.ei / (0.5f * 0.5f * 0.5f));
+  EXPECT_FLOAT_EQ(entry(block.k, 13, 13), 12.0f * b.section.ei / (0.5f * 0.5f * 0.5f));
   builder.form(2, block);
   EXPECT_GT(nonZero(), 0);
   builder.form(3, block);
