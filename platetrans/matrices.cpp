@@ -1,9 +1,6 @@
 #include "matrices.hpp"
 
 #include <cmath>
-#include <string>
-
-#include "records.hpp"
 
 namespace platetrans {
 
@@ -253,7 +250,7 @@ void addBlock(platecore::BandMatrix& k, platecore::BandMatrix& m, platecore::Ban
 GlobalMatrices assembleGlobalMatrices(const TwoSlabModel& model) {
   const int degrees = model.numbering.degrees();
   GlobalMatrices g{platecore::BandMatrix(degrees, model.bandWidth), platecore::BandMatrix(degrees, model.bandWidth),
-                   platecore::BandMatrix(degrees, model.bandWidth)};
+                   platecore::BandMatrix(degrees, model.bandWidth), std::nullopt};
   BlockBuilder builder(model);
   ElementBlock block;
   for (int e = 1; e <= model.elements(); ++e) {
@@ -262,12 +259,9 @@ GlobalMatrices assembleGlobalMatrices(const TwoSlabModel& model) {
   }
   const auto unused = builder.unusedSegments();
   if (!unused.empty()) {
-    throw records::RunError("respn-d.txt: beam " + std::to_string(unused.front()[0]) + ", segment " +
-                            std::to_string(unused.front()[1]) +
-                            ": its two nodes are not corners of one element" +
-                            (model.beams[static_cast<std::size_t>(unused.front()[0] - 1)].upper()
-                                 ? " of the covered area"
-                                 : ""));
+    const int beam = unused.front()[0];
+    g.unplaced = UnplacedSegment{beam, unused.front()[1], model.beams[static_cast<std::size_t>(beam - 1)].upper()};
+    return g;
   }
   for (const PointRecord& r : model.masses)
     for (int n : r.nodes) g.m.at(model.wDegree(n, r.slab == 1), 1) += r.value;
