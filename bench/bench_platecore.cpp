@@ -138,9 +138,12 @@ void BM_bandProduct1(benchmark::State& state) {
 // The element routines: once per distinct element of a run.
 void BM_plateStiffness(benchmark::State& state) {
   float dx = 0.25f;
+  platecore::Section section;
+  section.layers = 2;
+  section.layer[0] = platecore::Layer{0.15f, 1, 1, 1, 1, 2.1e9f, 0.2f, 0.0f};
+  section.layer[1] = platecore::Layer{0.05f, 1, 1, 1, 1, 1.0e9f, 0.25f, 0.0f};
   for (auto _ : state) {
-    const platecore::Matrix20 k = platecore::plateStiffness(dx, 0.2f, 2, 0.15f, 0.05f, 0.0f, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                            1, 1, 1, 1, 2.1e9f, 1.0e9f, 0.0f, 0.2f, 0.25f, 0.0f);
+    const platecore::Matrix20 k = platecore::plateStiffness(section, dx, 0.2f);
     benchmark::DoNotOptimize(k.data());
     dx = dx == 0.25f ? 0.3f : 0.25f;
   }

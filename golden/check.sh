@@ -7,7 +7,8 @@
 # A case folder holds its input files (decks, and an accwork0 where a chain starts from one),
 # a file 'programs' naming the programs to run in order, and expected/ with every file the run
 # is to leave behind that was not an input, plus console.txt, what the programs printed.
-# Files of more than 256 KiB (a whole accwork0) are kept as their SHA-256 sum, <name>.sha256.
+# Files of more than 256 KiB (a whole accwork0, a large report) are kept compressed, <name>.gz
+# (gzip -n, so the same file always gives the same bytes), and compared and diffed as text.
 # A case may instead take its inputs and programs from an example: a file 'example' holds the
 # example's folder name under examples/.
 set -euo pipefail
@@ -34,7 +35,7 @@ if [ "$mode" = "--update" ]; then
   mkdir -p "$case_dir/expected"
   keep() {
     if [ "$(stat -c %s "$work/$1")" -gt 262144 ]; then
-      (cd "$work" && sha256sum "$1") > "$case_dir/expected/$1.sha256"
+      gzip -n -9 -c "$work/$1" > "$case_dir/expected/$1.gz"
     else
       cp "$work/$1" "$case_dir/expected/"
     fi
@@ -47,9 +48,13 @@ if [ "$mode" = "--update" ]; then
 fi
 status=0
 for f in $(cd "$case_dir/expected" && ls -1); do
-  if [ "${f%.sha256}" != "$f" ]; then
-    (cd "$work" && sha256sum --quiet -c "$case_dir/expected/$f" >/dev/null 2>&1) ||
-      { echo "$(basename "$case_dir"): ${f%.sha256} differs from the kept sum"; status=1; }
+  if [ "${f%.gz}" != "$f" ]; then
+    name=${f%.gz}
+    if ! cmp -s <(gzip -dc "$case_dir/expected/$f") "$work/$name"; then
+      echo "$(basename "$case_dir"): $name differs from the kept copy"
+      diff <(gzip -dc "$case_dir/expected/$f" | tr -d '\r') <(tr -d '\r' < "$work/$name" 2>/dev/null) | head -n 20 || true
+      status=1
+    fi
     continue
   fi
   if ! cmp -s "$work/$f" "$case_dir/expected/$f"; then
@@ -59,6 +64,6 @@ for f in $(cd "$case_dir/expected" && ls -1); do
   fi
 done
 for f in $outputs; do
-  [ -f "$case_dir/expected/$f" ] || [ -f "$case_dir/expected/$f.sha256" ] || { echo "$(basename "$case_dir"): unexpected output file $f"; status=1; }
+  [ -f "$case_dir/expected/$f" ] || [ -f "$case_dir/expected/$f.gz" ] || { echo "$(basename "$case_dir"): unexpected output file $f"; status=1; }
 done
 exit $status

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "complex.hpp"
 #include "fft.hpp"
 #include "grid.hpp"
 #include "records.hpp"

@@ -391,16 +391,22 @@ const PlateIntegrals& plateIntegrals() {
 // ---------------------------------------------------------------------------------------------
 // Plate element stiffness
 
-Matrix20 plateStiffness(float dx, float dy, int nl, float t1, float t2, float t3,
-                        float f1_1, float f2_1, float f3_1, float f4_1,
-                        float f1_2, float f2_2, float f3_2, float f4_2,
-                        float f1_3, float f2_3, float f3_3, float f4_3,
-                        float e1, float e2, float e3, float nu1, float nu2, float nu3) {
+Section homogeneousSection(float thickness, float modulus, float poisson, float density) {
+  Section s;
+  s.layers = 1;
+  s.layer[0] = Layer{thickness, 1.0f, 1.0f, 1.0f, 1.0f, modulus, poisson, density};
+  return s;
+}
+
+Matrix20 plateStiffness(const Section& section, float dx, float dy) {
+  const int nl = section.layers;
   if (nl < 1 || nl > 3) throw std::invalid_argument("plate element layer count must be 1 to 3, got " + std::to_string(nl));
-  const float t[3] = {t1, t2, t3};
-  const float f1[3] = {f1_1, f1_2, f1_3}, f2[3] = {f2_1, f2_2, f2_3};
-  const float f3[3] = {f3_1, f3_2, f3_3}, f4[3] = {f4_1, f4_2, f4_3};
-  const float e[3] = {e1, e2, e3}, nu[3] = {nu1, nu2, nu3};
+  const std::array<Layer, 3>& l = section.layer;
+  const float t[3] = {l[0].thickness, l[1].thickness, l[2].thickness};
+  const float f1[3] = {l[0].f1, l[1].f1, l[2].f1}, f2[3] = {l[0].f2, l[1].f2, l[2].f2};
+  const float f3[3] = {l[0].f3, l[1].f3, l[2].f3}, f4[3] = {l[0].f4, l[1].f4, l[2].f4};
+  const float e[3] = {l[0].modulus, l[1].modulus, l[2].modulus};
+  const float nu[3] = {l[0].poisson, l[1].poisson, l[2].poisson};
 
   // Rigidities of the section about the reference face, summed over the layers in order:
   // each layer's plane-stress moduli Q11 = Q22 = E/(1 - ν²), Q12 = ν·Q11, Q33 = E/(2(1 + ν))
@@ -462,6 +468,16 @@ Matrix20 plateStiffness(float dx, float dy, int nl, float t1, float t2, float t3
   k.add(in.wxxwyy, bWxxWyy, pw, true);
   k.add(in.wxywxy, bWxyWxy, pw, false);
   return k.rounded();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Beam section sums
+
+void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre) {
+  s.ea += width * modulus * height;
+  s.es += width * modulus * height * centre;
+  s.ei += (height * height * height / 12.0f + centre * centre * height) * modulus * width;
+  s.area += width * height;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -622,6 +638,24 @@ Matrix10 beamMass(float rho, float area, float length) {
   Matrix10 m{};
   const Pair half = exact(rho) * exact(area) * exact(length) / exact(2.0f);
   m[2 * 10 + 2] = m[7 * 10 + 7] = half.hi + half.lo;
+  return m;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Element matrices of a section
+
+PlateElement plateElement(const Section& section, float dx, float dy) {
+  const std::array<Layer, 3>& l = section.layer;
+  float thickness = 0.0f;
+  for (int k = 0; k < section.layers; ++k) thickness += l[static_cast<std::size_t>(k)].thickness;
+  float weighted = 0.0f;
+  for (int k = 0; k < section.layers; ++k) {
+    weighted += l[static_cast<std::size_t>(k)].density * l[static_cast<std::size_t>(k)].thickness;
+  }
+  const float density = weighted / thickness;
+  PlateElement m;
+  m.mass = plateMass(bendingScaling(dx, dy), density, thickness, dx, dy);
+  m.stiffness = plateStiffness(section, dx, dy);
   return m;
 }
 

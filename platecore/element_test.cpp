@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "platecore.hpp"
@@ -18,8 +19,15 @@ constexpr int t1(int i) { return 5 * (i - 1) + 3; }
 constexpr int t2(int i) { return 5 * (i - 1) + 4; }
 
 Matrix20 isotropic(float dx, float dy, float t, float e, float nu) {
-  return plateStiffness(dx, dy, 1, t, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
-                        1.0f, 1.0f, 1.0f, 1.0f, e, 0.0f, 0.0f, nu, 0.0f, 0.0f);
+  return plateStiffness(homogeneousSection(t, e, nu, 0.0f), dx, dy);
+}
+
+// A section of the given layers (thickness, factors f1..f4, modulus, Poisson's ratio).
+Section layered(std::initializer_list<Layer> layers) {
+  Section s;
+  s.layers = static_cast<int>(layers.size());
+  std::copy(layers.begin(), layers.end(), s.layer.begin());
+  return s;
 }
 
 float at(const Matrix20& m, int i, int j) { return m[static_cast<std::size_t>(i) * 20 + j]; }
@@ -89,8 +97,10 @@ TEST(PlateStiffness, EntriesAreRoundedOnceFromTheExactIntegral) {
 
 TEST(PlateStiffness, LayersOfOneMaterialActAsOneLayer) {
   const Matrix20 one = isotropic(0.3f, 0.25f, 0.15f, 2.1e9f, 0.2f);
-  const Matrix20 three = plateStiffness(0.3f, 0.25f, 3, 0.05f, 0.06f, 0.04f, 1, 1, 1, 1, 1, 1, 1, 1,
-                                        1, 1, 1, 1, 2.1e9f, 2.1e9f, 2.1e9f, 0.2f, 0.2f, 0.2f);
+  const Matrix20 three = plateStiffness(layered({{0.05f, 1, 1, 1, 1, 2.1e9f, 0.2f},
+                                                 {0.06f, 1, 1, 1, 1, 2.1e9f, 0.2f},
+                                                 {0.04f, 1, 1, 1, 1, 2.1e9f, 0.2f}}),
+                                        0.3f, 0.25f);
   // Each element of a column of the matrix, against the column's largest entry.
   for (int i = 0; i < 20; ++i)
     for (int j = 0; j < 20; ++j) {
@@ -101,8 +111,7 @@ TEST(PlateStiffness, LayersOfOneMaterialActAsOneLayer) {
 
 TEST(PlateStiffness, FactorsActOnTheirOwnRows) {
   auto layer = [](float f1, float f2, float f3, float f4) {
-    return plateStiffness(0.4f, 0.3f, 1, 0.12f, 0, 0, f1, f2, f3, f4, 1, 1, 1, 1, 1, 1, 1, 1,
-                          2.0e9f, 0, 0, 0.2f, 0, 0);
+    return plateStiffness(layered({{0.12f, f1, f2, f3, f4, 2.0e9f, 0.2f}}), 0.4f, 0.3f);
   };
   auto inPlane = [](int i) { return i % 5 < 2; };
   const Matrix20 base = layer(1, 1, 1, 1);
@@ -131,8 +140,9 @@ TEST(PlateStiffness, RigidMotionsMeetNoResistance) {
   const float dx = 0.35f, dy = 0.2f;
   // Layer 2 stiffens its stretching equally both ways, so that an in-plane turn strains it
   // no more than layer 1.
-  const Matrix20 k = plateStiffness(dx, dy, 2, 0.12f, 0.05f, 0, 1, 1, 1, 1, 0.8f, 1.2f, 0.8f, 1.1f,
-                                    1, 1, 1, 1, 2.1e9f, 1.0e9f, 0, 0.2f, 0.3f, 0);
+  const Matrix20 k = plateStiffness(layered({{0.12f, 1, 1, 1, 1, 2.1e9f, 0.2f},
+                                             {0.05f, 0.8f, 1.2f, 0.8f, 1.1f, 1.0e9f, 0.3f}}),
+                                    dx, dy);
   const float cx[4] = {-dx / 2, -dx / 2, dx / 2, dx / 2}, cy[4] = {-dy / 2, dy / 2, -dy / 2, dy / 2};
   struct Motion { const char* name; std::vector<float> d; };
   std::vector<Motion> motions;
@@ -164,8 +174,9 @@ TEST(PlateStiffness, RigidMotionsMeetNoResistance) {
       EXPECT_LE(std::fabs(f), 1e-6 * scale + 1e-30) << m.name << " row " << i;
     }
   }
-  EXPECT_THROW(plateStiffness(1, 1, 4, 0.1f, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0),
-               std::invalid_argument);
+  Section four = layered({{0.1f, 1, 1, 1, 1, 1, 0}});
+  four.layers = 4;
+  EXPECT_THROW(plateStiffness(four, 1, 1), std::invalid_argument);
 }
 
 TEST(BeamStiffness, EntriesOfBothDirections) {
@@ -249,9 +260,9 @@ namespace {
 // An independent stiffness: shape functions fitted numerically in physical coordinates,
 // strain rows and layer rigidities as the definitions read them, and 4 by 4 Gauss points,
 // exact for these polynomial integrands, all in wide arithmetic.
-struct Layer { double t, e, nu, f1, f2, f3, f4; };
+struct QuadLayer { double t, e, nu, f1, f2, f3, f4; };
 
-std::vector<double> referenceStiffness(double dx, double dy, const std::vector<Layer>& layers) {
+std::vector<double> referenceStiffness(double dx, double dy, const std::vector<QuadLayer>& layers) {
   const double a = dx / 2, b = dy / 2;
   const double cx[4] = {-a, -a, a, a}, cy[4] = {-b, b, -b, b};
   const int terms[12][2] = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2},
@@ -301,7 +312,7 @@ std::vector<double> referenceStiffness(double dx, double dy, const std::vector<L
   const double gw[4] = {0.347854845137454, 0.652145154862546, 0.652145154862546, 0.347854845137454};
   std::vector<double> k(400, 0.0);
   double below = 0.0;
-  for (const Layer& l : layers) {
+  for (const QuadLayer& l : layers) {
     const double zb = below + l.t / 2;
     below += l.t;
     const double q11 = l.e / (1 - l.nu * l.nu), q12 = l.nu * q11, q33 = q11 * (1 - l.nu) / 2;
@@ -341,7 +352,7 @@ std::vector<double> referenceStiffness(double dx, double dy, const std::vector<L
 }  // namespace
 
 TEST(PlateStiffness, AgreesWithAnIndependentQuadratureOfTheLayeredSection) {
-  struct Case { float dx, dy; std::vector<Layer> layers; };
+  struct Case { float dx, dy; std::vector<QuadLayer> layers; };
   const Case cases[] = {
       {0.3f, 0.2f, {{0.15f, 2.1e9f, 0.2f, 1, 1, 1, 1}}},
       {0.25f, 0.4f, {{0.1f, 2.1e9f, 0.2f, 0.7f, 1.3f, 1.1f, 0.6f}}},
@@ -349,15 +360,16 @@ TEST(PlateStiffness, AgreesWithAnIndependentQuadratureOfTheLayeredSection) {
                      {0.02f, 1.0e9f, 0.25f, 1.1f, 0.9f, 1.0f, 0.7f}}},
   };
   for (const Case& c : cases) {
-    Layer l[3] = {};
-    for (std::size_t i = 0; i < c.layers.size(); ++i) l[i] = c.layers[i];
     auto f = [](double v) { return static_cast<float>(v); };
-    const Matrix20 k = plateStiffness(c.dx, c.dy, static_cast<int>(c.layers.size()), f(l[0].t), f(l[1].t), f(l[2].t),
-                                      f(l[0].f1), f(l[0].f2), f(l[0].f3), f(l[0].f4), f(l[1].f1), f(l[1].f2), f(l[1].f3), f(l[1].f4),
-                                      f(l[2].f1), f(l[2].f2), f(l[2].f3), f(l[2].f4), f(l[0].e), f(l[1].e), f(l[2].e),
-                                      f(l[0].nu), f(l[1].nu), f(l[2].nu));
-    std::vector<Layer> exactInputs = c.layers;  // the 32-bit inputs, widened
-    for (Layer& e : exactInputs) {
+    Section section;
+    section.layers = static_cast<int>(c.layers.size());
+    for (std::size_t i = 0; i < c.layers.size(); ++i) {
+      const QuadLayer& q = c.layers[i];
+      section.layer[i] = Layer{f(q.t), f(q.f1), f(q.f2), f(q.f3), f(q.f4), f(q.e), f(q.nu), 0.0f};
+    }
+    const Matrix20 k = plateStiffness(section, c.dx, c.dy);
+    std::vector<QuadLayer> exactInputs = c.layers;  // the 32-bit inputs, widened
+    for (QuadLayer& e : exactInputs) {
       e = {f(e.t), f(e.e), f(e.nu), f(e.f1), f(e.f2), f(e.f3), f(e.f4)};
     }
     const std::vector<double> ref = referenceStiffness(c.dx, c.dy, exactInputs);

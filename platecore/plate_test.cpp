@@ -31,7 +31,7 @@ Plate simplySupported(float a, float b, int nx, int ny) {
   p.k = BandMatrix(ndof, nb);
   p.m = BandMatrix(ndof, nb);
   const float dx = p.grid.dx[0], dy = p.grid.dy[0];
-  const Matrix20 ke = plateStiffness(dx, dy, 1, kT, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, kE, 0, 0, kNu, 0, 0);
+  const Matrix20 ke = plateStiffness(homogeneousSection(kT, kE, kNu, kRho), dx, dy);
   const Matrix20 me = plateMass(bendingScaling(dx, dy), kRho, kT, dx, dy);
   for (int e = 1; e <= p.grid.elements(); ++e) {
     const int nodes[4] = {p.grid.corner(e, 1), p.grid.corner(e, 2), p.grid.corner(e, 3), p.grid.corner(e, 4)};

@@ -60,13 +60,72 @@ using Matrix20 = std::array<float, 20 * 20>;
 using Matrix10 = std::array<float, 10 * 10>;
 using Matrix12 = std::array<float, 12 * 12>;
 
-// Layered plate element stiffness by exact integration; the reference surface is the outer
-// face of layer 1.  Argument order as callers use it.
-Matrix20 plateStiffness(float dx, float dy, int nl, float t1, float t2, float t3,
-                        float f1_1, float f2_1, float f3_1, float f4_1,
-                        float f1_2, float f2_2, float f3_2, float f4_2,
-                        float f1_3, float f2_3, float f3_3, float f4_3,
-                        float e1, float e2, float e3, float nu1, float nu2, float nu3);
+// A layer of a plate section.
+//   thickness  layer thickness t (m), above zero for a layer in use
+//   f1 .. f4   stiffness factors of the layer: f1 scales the membrane strains along X, f2 the
+//              bending strains along X, f3 the membrane strains along Y, f4 the bending strains
+//              along Y (1 for an isotropic layer)
+//   modulus    Young's modulus E (kg/m², that is kgf per m²)
+//   poisson    Poisson's ratio ν
+//   density    mass density ρ (kg·s²/m⁴, weight density over g)
+struct Layer {
+  float thickness = 0.0f;
+  float f1 = 0.0f;
+  float f2 = 0.0f;
+  float f3 = 0.0f;
+  float f4 = 0.0f;
+  float modulus = 0.0f;
+  float poisson = 0.0f;
+  float density = 0.0f;
+  bool operator==(const Layer&) const = default;
+};
+
+// The section of one plate element: layers 1..layers of layer[], stacked from the reference
+// face (the outer face of layer 1) upwards.  Layers above the count are carried but unused.
+struct Section {
+  int layers = 1;
+  std::array<Layer, 3> layer{};
+  bool operator==(const Section&) const = default;
+};
+
+// One isotropic layer (factors 1) of thickness t, modulus E, Poisson's ratio ν and mass
+// density ρ.
+Section homogeneousSection(float thickness, float modulus, float poisson, float density);
+
+// Layered plate element stiffness by exact integration over the element of sides dx by dy
+// (m), about the reference face of the section.  Every entry is the exact integral of the
+// 32-bit inputs, rounded once.  Throws std::invalid_argument when section.layers is not 1..3.
+Matrix20 plateStiffness(const Section& section, float dx, float dy);
+
+// The stiffness and consistent mass of one layered element.
+struct PlateElement {
+  Matrix20 stiffness{};
+  Matrix20 mass{};
+};
+
+// Both matrices of an element of sides dx by dy (m) with the given section.  The mass treats
+// the section as one homogeneous layer: the total thickness t = Σ t_k and the thickness-
+// weighted density ρ = (Σ ρ_k·t_k) / t, both summed over the layers in order from zero.
+PlateElement plateElement(const Section& section, float dx, float dy);
+
+// Section sums of a beam about the plate's reference face, summed over its rectangular parts
+// from zero in the order the deck lists them:
+//   ea    axial stiffness EA = Σ E·b·h          (kgf)
+//   es    first moment ES = Σ E·b·h·e           (kgf·m)
+//   ei    bending stiffness EI = Σ (h³/12 + e²·h)·E·b   (kgf·m²)
+//   area  cross-section A = Σ b·h               (m²)
+struct BeamSection {
+  float ea = 0.0f;
+  float es = 0.0f;
+  float ei = 0.0f;
+  float area = 0.0f;
+};
+
+// Adds one rectangular part to the sums of s: modulus E (kg/m²), width b and height h (m),
+// and the height e (m) of the part's centre above the reference face.  Both plate programs
+// form their beams through this one routine, so that a beam of the same parts has the same
+// rigidities to the bit in either.
+void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre);
 
 // Beam segment stiffness; direction 1 along X, 0 along Y; transverse adds EA/L on the
 // in-plane component across the segment at both ends.  Beam vector: end 1's five degrees,

@@ -25,38 +25,14 @@ bool sameElementInputs(const SlabModel& model, int e, int prev) {
   return true;
 }
 
-struct ElementMatrices {
-  platecore::Matrix20 stiffness{};
-  platecore::Matrix20 mass{};
-};
-
-ElementMatrices formElement(const SlabModel& model, int e) {
+platecore::PlateElement formElement(const SlabModel& model, int e) {
   const std::size_t i = static_cast<std::size_t>(e - 1);
-  const float dx = model.grid.dx[i];
-  const float dy = model.grid.dy[i];
-  const Section& s = model.sections[i];
-  const std::array<Layer, 3>& l = s.layer;
-  // One homogeneous layer for the mass: total thickness and thickness-weighted density.
-  float thickness = 0.0f;
-  for (int k = 0; k < s.layers; ++k) thickness += l[static_cast<std::size_t>(k)].thickness;
-  float weighted = 0.0f;
-  for (int k = 0; k < s.layers; ++k) {
-    weighted += l[static_cast<std::size_t>(k)].density * l[static_cast<std::size_t>(k)].thickness;
-  }
-  const float density = weighted / thickness;
-  ElementMatrices m;
-  m.mass = platecore::plateMass(platecore::bendingScaling(dx, dy), density, thickness, dx, dy);
-  m.stiffness = platecore::plateStiffness(
-      dx, dy, s.layers, l[0].thickness, l[1].thickness, l[2].thickness,
-      l[0].f1, l[0].f2, l[0].f3, l[0].f4, l[1].f1, l[1].f2, l[1].f3, l[1].f4,
-      l[2].f1, l[2].f2, l[2].f3, l[2].f4, l[0].modulus, l[1].modulus, l[2].modulus,
-      l[0].poisson, l[1].poisson, l[2].poisson);
-  return m;
+  return platecore::plateElement(model.sections[i], model.grid.dx[i], model.grid.dy[i]);
 }
 
 void addPlateElements(const SlabModel& model, GlobalMatrices& g) {
   const bool uniformPlate = model.spacingMode == 0 && model.sectionMode == 1;
-  ElementMatrices current;
+  platecore::PlateElement current;
   int previous = 1;
   for (int e = 1; e <= model.elements(); ++e) {
     if (e > 1 && model.removalGiven && model.removed[static_cast<std::size_t>(e - 1)] != 0) continue;
@@ -94,8 +70,8 @@ void addBeams(const SlabModel& model, GlobalMatrices& g) {
       const int direction = step != 1 ? 1 : 0;
       const float length = direction == 1 ? std::fabs(grid.x[b] - grid.x[a]) : std::fabs(grid.y[b] - grid.y[a]);
       const platecore::Matrix10 k =
-          platecore::beamStiffness(beam.ea, beam.es, beam.ei, beam.gj, length, direction, false);
-      const platecore::Matrix10 m = platecore::beamMass(beam.density, beam.area, length);
+          platecore::beamStiffness(beam.section.ea, beam.section.es, beam.section.ei, beam.gj, length, direction, false);
+      const platecore::Matrix10 m = platecore::beamMass(beam.density, beam.section.area, length);
       const std::array<int, 2> nodes = {n1, n2};
       platecore::addElementBlock(g.stiffness, nodes, k);
       platecore::addElementBlock(g.mass, nodes, m);

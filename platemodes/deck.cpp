@@ -352,11 +352,7 @@ void readBeams(InputFile& deck, SlabModel& model) {
       const float bm = width / 1000.0f;
       const float hm = height / 1000.0f;
       const float em = (offset + model.thicknessMm) / 1000.0f;
-      const float e = beam.modulus;
-      beam.ea += bm * e * hm;
-      beam.es += bm * e * hm * em;
-      beam.ei += (hm * hm * hm / 12.0f + em * em * hm) * e * bm;
-      beam.area += bm * hm;
+      platecore::addBeamPart(beam.section, beam.modulus, bm, hm, em);
     }
     model.beams.push_back(beam);
   }

@@ -12,26 +12,9 @@
 
 namespace platemodes {
 
-// One layer of a section: thickness (m), stiffness factors, modulus, Poisson's ratio and mass
-// density.
-struct Layer {
-  float thickness = 0.0f;
-  float f1 = 0.0f;
-  float f2 = 0.0f;
-  float f3 = 0.0f;
-  float f4 = 0.0f;
-  float modulus = 0.0f;
-  float poisson = 0.0f;
-  float density = 0.0f;
-  bool operator==(const Layer&) const = default;
-};
-
-// The section of one element: its layer count and three layers (those above the count are
-// carried but not used).
-struct Section {
-  int layers = 1;
-  std::array<Layer, 3> layer{};
-};
+// Layers and sections are the plate core's (thicknesses in m, moduli in kg/m²).
+using Layer = platecore::Layer;
+using Section = platecore::Section;
 
 // A rib along a grid line, first node to last node in equal segments, with the rigidities of
 // its section accumulated over its rectangular parts (about the plate's reference face).
@@ -41,11 +24,8 @@ struct Beam {
   int last = 0;
   float modulus = 0.0f;
   float density = 0.0f;
-  float ea = 0.0f;
-  float es = 0.0f;
-  float ei = 0.0f;
   float gj = 0.0f;
-  float area = 0.0f;
+  platecore::BeamSection section{};
 };
 
 // A point mass or point spring on the transverse displacement of a node.

@@ -108,8 +108,8 @@ void runEigenAnalysis() {
   const GlobalMatrices g = assembleAndCondense(model, free);
   const platecore::BandMatrix u = factorStiffness(g.stiffness, free, deck);
   records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
-  const EigenSolution solution =
-      subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, report, progress.hook());
+  ReportObserver observer(report, progress.hook());
+  const EigenSolution solution = subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, observer);
   progress.finish();
   checkOutcome(report, solution);
   writeResults(report, model, free, solution);

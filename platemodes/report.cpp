@@ -8,6 +8,21 @@
 
 namespace platemodes {
 
+void ReportObserver::stepSolved(int step, const ProjectedSolution& s) {
+  if (!s.rotationsConverged) report_.write("('0',T10,'*** NON CONVERGENSE ***')");
+  report_.write("('0',T10,I3,'COUNT',TR1,I3,TR1,'IN SUBSPACE')", step, s.rotations);
+  report_.write("('0',T10,10(E10.3,TR1))", s.lambda);
+  if (stepDone_) stepDone_(step + 1);
+}
+
+void ReportObserver::massBreakdown(int step, int vector) {
+  report_.write("('0',T10,'*** MATRIX(M) OF SUBSPACE NOT POSITIVE DEFINITE: STEP',I3,"
+                "', VECTOR',I4,' ***',/,'0',T10,'*** CHANGE THE NUMBER OF ITERATION VECTORS ***')",
+                step, vector);
+}
+
+void ReportObserver::stepsExhausted() { report_.write("('1',/,'0','MATRIX(M),(K) DO NOT CONVERGE')"); }
+
 namespace {
 
 void writeFrequencyBlock(records::OutputFile& report, int block, std::span<const float> frequencies) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <span>
+#include <utility>
 
+#include "console.hpp"
 #include "model.hpp"
 #include "records.hpp"
 #include "subspace.hpp"
@@ -12,6 +14,23 @@
 namespace platemodes {
 
 void writeHeading(records::OutputFile& report);
+
+// The iteration's records in the report as it goes: for every step its non-convergence
+// record when the rotations met their limit, its step and rotation count, and its
+// eigenvalues; the breakdown and non-convergence records.  stepDone, when given, hears the
+// number of steps made after each step (the progress line).
+class ReportObserver : public IterationObserver {
+ public:
+  explicit ReportObserver(records::OutputFile& report, records::ProgressHook stepDone = {})
+      : report_(report), stepDone_(std::move(stepDone)) {}
+  void stepSolved(int step, const ProjectedSolution& solution) override;
+  void massBreakdown(int step, int vector) override;
+  void stepsExhausted() override;
+
+ private:
+  records::OutputFile& report_;
+  records::ProgressHook stepDone_;
+};
 void writeInputList(records::OutputFile& report, const SlabModel& model);
 
 // The result tables of a solution that reached its frequencies.  A mode whose transverse

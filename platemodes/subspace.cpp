@@ -8,7 +8,7 @@
 
 #include "band_threads.hpp"
 #include "floatmath.hpp"
-#include "projected.hpp"
+#include "jacobi.hpp"
 
 namespace platemodes {
 
@@ -77,12 +77,6 @@ void combine(const VectorBlock& xbar, const SquareMatrix& phi, VectorBlock& x, i
   });
 }
 
-void writeStep(records::OutputFile& report, int step, const ProjectedSolution& s) {
-  if (!s.rotationsConverged) report.write("('0',T10,'*** NON CONVERGENSE ***')");
-  report.write("('0',T10,I3,'COUNT',TR1,I3,TR1,'IN SUBSPACE')", step, s.rotations);
-  report.write("('0',T10,10(E10.3,TR1))", s.lambda);
-}
-
 }  // namespace
 
 void fillStartVectors(VectorBlock& x) {
@@ -94,8 +88,7 @@ void fillStartVectors(VectorBlock& x) {
 
 EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
                                 const platecore::BandMatrix& u, int q, float tol,
-                                records::OutputFile& report, const records::ProgressHook& stepDone,
-                                int threads) {
+                                IterationObserver& observer, int threads) {
   const int n = k.n();
   EigenSolution result;
   VectorBlock x(n, q);
@@ -118,13 +111,10 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
     if (projected.massPivotFailure != 0) {
       result.outcome = EigenSolution::Outcome::MassBreakdown;
       result.breakdownVector = projected.massPivotFailure;
-      report.write("('0',T10,'*** MATRIX(M) OF SUBSPACE NOT POSITIVE DEFINITE: STEP',I3,"
-                   "', VECTOR',I4,' ***',/,'0',T10,'*** CHANGE THE NUMBER OF ITERATION VECTORS ***')",
-                   step, result.breakdownVector);
+      observer.massBreakdown(step, result.breakdownVector);
       return result;
     }
-    writeStep(report, step, projected);
-    if (stepDone) stepDone(step + 1);
+    observer.stepSolved(step, projected);
     for (const float lambda : projected.lambda) {
       if (std::isnan(lambda)) {
         result.outcome = EigenSolution::Outcome::NotANumber;
@@ -149,7 +139,7 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
       break;
     }
     if (step > kLastStep - 1) {  // it > 50
-      report.write("('1',/,'0','MATRIX(M),(K) DO NOT CONVERGE')");
+      observer.stepsExhausted();
       result.outcome = EigenSolution::Outcome::NotConverged;
       break;
     }

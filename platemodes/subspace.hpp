@@ -1,16 +1,30 @@
 // Subspace iteration for the lowest eigenpairs of K·φ = λ·M·φ: q vectors are driven towards
 // the lowest modes by repeated solution with the factor of K, and each step solves the
-// projected q by q problem by generalised Jacobi rotations.  The iteration writes its progress
-// lines (step and rotation count, the eigenvalues of the step) to the report as it goes.
+// projected q by q problem by generalised Jacobi rotations.  What it has to tell as it goes
+// (each step's rotations and eigenvalues, a breakdown, the end of its steps) goes to an
+// observer; the report code implements it.
 #pragma once
 
 #include <vector>
 
-#include "console.hpp"
+#include "jacobi.hpp"
 #include "platecore.hpp"
-#include "records.hpp"
 
 namespace platemodes {
+
+// Hears the iteration step by step.  Steps are numbered from 0.
+class IterationObserver {
+ public:
+  virtual ~IterationObserver() = default;
+  // Step `step` solved its projected problem: solution.rotations rotations, converged or not
+  // (solution.rotationsConverged), and the step's eigenvalues solution.lambda.
+  virtual void stepSolved(int step, const ProjectedSolution& solution) = 0;
+  // The projected mass of step `step` lost positive definiteness at vector `vector`; the
+  // iteration ends without results.
+  virtual void massBreakdown(int step, int vector) = 0;
+  // The last step was made without convergence; the results are those of that step.
+  virtual void stepsExhausted() = 0;
+};
 
 struct EigenSolution {
   enum class Outcome {
@@ -30,14 +44,14 @@ struct EigenSolution {
 
 inline constexpr int kLastStep = 51;  // steps it = 0 .. 51
 
-// The q lowest eigenpairs of the condensed K and M, with u the band factor of K (UᵀU = K).
-// stepDone, when given, hears the number of steps made after each step.  Threads (0: the
+// The q lowest eigenpairs of the condensed K and M, with u the band factor of K (UᵀU = K),
+// iterated until every diagonal entry of the projected eigenvector matrix is within tol of 1
+// or the last step is made.  observer hears every step as it is made.  Threads (0: the
 // machine's) share the vectors of the solutions, the rows of the products and the entries of
 // the projected matrices; the result is the same to the bit on any count.
 EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
                                 const platecore::BandMatrix& u, int q, float tol,
-                                records::OutputFile& report, const records::ProgressHook& stepDone = {},
-                                int threads = 0);
+                                IterationObserver& observer, int threads = 0);
 
 // Fills the vector block row by row (row 1 .. rows, within a row column 1 .. cols) from the
 // fixed start sequence.

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "platecore.hpp"
-#include "projected.hpp"
+#include "jacobi.hpp"
 #include "records.hpp"
+#include "report.hpp"
 #include "subspace.hpp"
 #include "test_support.hpp"
 
@@ -174,7 +175,8 @@ TEST(SubspaceIteration, FindsTheLowestEigenvaluesOfAChain) {
   const Chain c = chain(n);
   testsupport::TempDir dir;
   records::OutputFile report(3, dir.file("eigen-r.txt"));
-  const EigenSolution s = subspaceIteration(c.k, c.m, c.u, 6, 1.0e-4f, report);
+  ReportObserver observer(report);
+  const EigenSolution s = subspaceIteration(c.k, c.m, c.u, 6, 1.0e-4f, observer);
   report.close();
   ASSERT_EQ(s.outcome, EigenSolution::Outcome::Converged);
   const double pi = 3.14159265358979;
@@ -204,7 +206,8 @@ TEST(SubspaceIteration, OneVectorMakesOneStep) {
   const Chain c = chain(10);
   testsupport::TempDir dir;
   records::OutputFile report(3, dir.file("eigen-r.txt"));
-  const EigenSolution s = subspaceIteration(c.k, c.m, c.u, 1, 0.001f, report);
+  ReportObserver observer(report);
+  const EigenSolution s = subspaceIteration(c.k, c.m, c.u, 1, 0.001f, observer);
   report.close();
   EXPECT_EQ(s.outcome, EigenSolution::Outcome::Converged);
   EXPECT_EQ(s.step, 0);
@@ -225,7 +228,8 @@ TEST(SubspaceIteration, NegativeHigherEigenvalueHasNoFrequency) {
   u.at(2, 1) = std::sqrt(5.0f);
   testsupport::TempDir dir;
   records::OutputFile report(3, dir.file("eigen-r.txt"));
-  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, report);
+  ReportObserver observer(report);
+  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, observer);
   report.close();
   ASSERT_EQ(s.outcome, EigenSolution::Outcome::Converged);
   EXPECT_NEAR(s.lambda[0], 2.0f, 1e-5);
@@ -245,7 +249,8 @@ TEST(SubspaceIteration, NegativeFirstEigenvalueStopsAfterItsLines) {
   }
   testsupport::TempDir dir;
   records::OutputFile report(3, dir.file("eigen-r.txt"));
-  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, report);
+  ReportObserver observer(report);
+  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, observer);
   report.close();
   EXPECT_EQ(s.outcome, EigenSolution::Outcome::NegativeFirst);
   EXPECT_EQ(s.step, 0);
@@ -263,7 +268,8 @@ TEST(SubspaceIteration, EigenvaluesThatAreNoNumbersStopTheSolution) {
   k.at(2, 1) = std::numeric_limits<float>::infinity();
   testsupport::TempDir dir;
   records::OutputFile report(3, dir.file("eigen-r.txt"));
-  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, report);
+  ReportObserver observer(report);
+  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, observer);
   report.close();
   EXPECT_EQ(s.outcome, EigenSolution::Outcome::NotANumber);
   EXPECT_EQ(s.step, 0);
@@ -277,7 +283,8 @@ TEST(SubspaceIteration, LostMassDefinitenessIsReported) {
   }
   testsupport::TempDir dir;
   records::OutputFile report(3, dir.file("eigen-r.txt"));
-  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, report);
+  ReportObserver observer(report);
+  const EigenSolution s = subspaceIteration(k, m, u, 2, 0.001f, observer);
   report.close();
   EXPECT_EQ(s.outcome, EigenSolution::Outcome::MassBreakdown);
   EXPECT_EQ(s.step, 0);
@@ -309,7 +316,8 @@ TEST(SubspaceIteration, EveryThreadCountGivesTheSameBits) {
   for (int threads : {1, 2, 5}) {
     testsupport::TempDir dir;
     records::OutputFile report(3, dir.file("eigen-r.txt"));
-    const EigenSolution s = subspaceIteration(k, m, u, 13, 1.0e-3f, report, {}, threads);
+    ReportObserver observer(report);
+    const EigenSolution s = subspaceIteration(k, m, u, 13, 1.0e-3f, observer, threads);
     report.close();
     const auto lines = testsupport::readLines(dir.file("eigen-r.txt"));
     if (threads == 1) {

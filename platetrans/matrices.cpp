@@ -1,9 +1,6 @@
 #include "matrices.hpp"
 
 #include <cmath>
-#include <string>
-
-#include "records.hpp"
 
 namespace platetrans {
 
@@ -70,20 +67,9 @@ void BlockBuilder::addLowerSlab(int e, ElementBlock& block) {
   const Section& s = at(model_.sections, e);
   Formed& f = lowerFormed_;
   if (!(f.valid && f.dx == dx && f.dy == dy && f.section == s)) {
-    float t = 0.0f;
-    for (int k = 0; k < s.layers; ++k) t += s.layer[static_cast<std::size_t>(k)].thickness;
-    float weighted = 0.0f;
-    for (int k = 0; k < s.layers; ++k)
-      weighted += s.layer[static_cast<std::size_t>(k)].density * s.layer[static_cast<std::size_t>(k)].thickness;
-    const float rho = weighted / t;
-    const Layer& l1 = s.layer[0];
-    const Layer& l2 = s.layer[1];
-    const Layer& l3 = s.layer[2];
-    f.m = platecore::plateMass(platecore::bendingScaling(dx, dy), rho, t, dx, dy);
-    f.k = platecore::plateStiffness(dx, dy, s.layers, l1.thickness, l2.thickness, l3.thickness,
-                                    l1.f1, l1.f2, l1.f3, l1.f4, l2.f1, l2.f2, l2.f3, l2.f4,
-                                    l3.f1, l3.f2, l3.f3, l3.f4, l1.modulus, l2.modulus, l3.modulus,
-                                    l1.poisson, l2.poisson, l3.poisson);
+    const platecore::PlateElement formed = platecore::plateElement(s, dx, dy);
+    f.m = formed.mass;
+    f.k = formed.stiffness;
     f.valid = true;
     f.dx = dx;
     f.dy = dy;
@@ -99,9 +85,8 @@ void BlockBuilder::addUpperSlab(int e, ElementBlock& block) {
   Formed& f = upperFormed_;
   if (!(f.valid && f.dx == dx && f.dy == dy)) {
     f.m = platecore::plateMass(platecore::bendingScaling(dx, dy), u.density, u.thickness, dx, dy);
-    f.k = platecore::plateStiffness(dx, dy, 1, u.thickness, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f,
-                                    0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                    u.modulus, 0.0f, 0.0f, u.poisson, 0.0f, 0.0f);
+    // One isotropic layer; its own density, not a thickness-weighted one, for the mass.
+    f.k = platecore::plateStiffness(platecore::homogeneousSection(u.thickness, u.modulus, u.poisson, u.density), dx, dy);
     f.valid = true;
     f.dx = dx;
     f.dy = dy;
@@ -161,8 +146,8 @@ void BlockBuilder::addBeams(int e, ElementBlock& block) {
       const bool alongY = beam.step() == 1;
       const float length = alongY ? std::fabs(at(g.y, n2) - at(g.y, n1)) : std::fabs(at(g.x, n2) - at(g.x, n1));
       const platecore::Matrix10 bk =
-          platecore::beamStiffness(beam.ea, beam.es, beam.ei, beam.gj, length, alongY ? 0 : 1, true);
-      const platecore::Matrix10 bm = platecore::beamMass(beam.density, beam.area, length);
+          platecore::beamStiffness(beam.section.ea, beam.section.es, beam.section.ei, beam.gj, length, alongY ? 0 : 1, true);
+      const platecore::Matrix10 bm = platecore::beamMass(beam.density, beam.section.area, length);
       const int offset = beam.upper() ? 20 : 0;
       for (int ea = 1; ea <= 2; ++ea) {
         for (int eb = 1; eb <= 2; ++eb) {
@@ -265,7 +250,7 @@ void addBlock(platecore::BandMatrix& k, platecore::BandMatrix& m, platecore::Ban
 GlobalMatrices assembleGlobalMatrices(const TwoSlabModel& model) {
   const int degrees = model.numbering.degrees();
   GlobalMatrices g{platecore::BandMatrix(degrees, model.bandWidth), platecore::BandMatrix(degrees, model.bandWidth),
-                   platecore::BandMatrix(degrees, model.bandWidth)};
+                   platecore::BandMatrix(degrees, model.bandWidth), std::nullopt};
   BlockBuilder builder(model);
   ElementBlock block;
   for (int e = 1; e <= model.elements(); ++e) {
@@ -274,12 +259,9 @@ GlobalMatrices assembleGlobalMatrices(const TwoSlabModel& model) {
   }
   const auto unused = builder.unusedSegments();
   if (!unused.empty()) {
-    throw records::RunError("respn-d.txt: beam " + std::to_string(unused.front()[0]) + ", segment " +
-                            std::to_string(unused.front()[1]) +
-                            ": its two nodes are not corners of one element" +
-                            (model.beams[static_cast<std::size_t>(unused.front()[0] - 1)].upper()
-                                 ? " of the covered area"
-                                 : ""));
+    const int beam = unused.front()[0];
+    g.unplaced = UnplacedSegment{beam, unused.front()[1], model.beams[static_cast<std::size_t>(beam - 1)].upper()};
+    return g;
   }
   for (const PointRecord& r : model.masses)
     for (int n : r.nodes) g.m.at(model.wDegree(n, r.slab == 1), 1) += r.value;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "model.hpp"
@@ -68,12 +69,23 @@ std::vector<int> elementNodeTable(const TwoSlabModel& model, int element);
 void addBlock(platecore::BandMatrix& k, platecore::BandMatrix& m, platecore::BandMatrix& d,
               const std::vector<int>& nodes, const ElementBlock& block);
 
+// A beam segment (beam and segment numbered from 1) whose two nodes are not corners of one
+// element, or for a beam on the upper slab not corners of one covered element: no element
+// takes it.
+struct UnplacedSegment {
+  int beam = 0;
+  int segment = 0;
+  bool upperSlab = false;
+};
+
 struct GlobalMatrices {
   platecore::BandMatrix k, m, d;
+  std::optional<UnplacedSegment> unplaced;  // set: the first such segment; k, m, d are incomplete
 };
 
 // Assembles all elements, the point masses, springs and dashpots, and condenses to the
-// solved equations.
+// solved equations.  A beam segment that no element takes stops the assembly with
+// GlobalMatrices::unplaced set.
 GlobalMatrices assembleGlobalMatrices(const TwoSlabModel& model);
 
 }  // namespace platetrans

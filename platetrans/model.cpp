@@ -66,10 +66,7 @@ EquationLists equationLists(const std::vector<int>& physical, const std::vector<
 
 void addBeamRectangle(Beam& beam, float slabThickness, const BeamRectangle& r) {
   const float e = slabThickness + r.offset;
-  beam.ea += beam.modulus * r.width * r.height;
-  beam.es += beam.modulus * r.width * r.height * e;
-  beam.ei += beam.modulus * r.width * (r.height * r.height * r.height / 12.0f + e * e * r.height);
-  beam.area += r.width * r.height;
+  platecore::addBeamPart(beam.section, beam.modulus, r.width, r.height, e);
 }
 
 std::vector<float> nodalAreas(const platecore::PlateGrid& grid) {

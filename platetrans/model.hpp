@@ -59,25 +59,9 @@ struct Damping {
   float springFactor = 0.0f;
 };
 
-// One layer of an element section; the factors scale membrane X, bending X, membrane Y and
-// bending Y stiffness.
-struct Layer {
-  float thickness = 0.0f;  // m
-  float f1 = 0.0f;
-  float f2 = 0.0f;
-  float f3 = 0.0f;
-  float f4 = 0.0f;
-  float modulus = 0.0f;    // kg/m²
-  float poisson = 0.0f;
-  float density = 0.0f;    // mass density
-  bool operator==(const Layer&) const = default;
-};
-
-struct Section {
-  int layers = 1;
-  std::array<Layer, 3> layer{};
-  bool operator==(const Section&) const = default;
-};
+// Layers and sections are the plate core's (thicknesses in m, moduli in kg/m²).
+using Layer = platecore::Layer;
+using Section = platecore::Section;
 
 // A beam along a grid line, its section summed over its rectangles.
 struct Beam {
@@ -88,10 +72,7 @@ struct Beam {
   float modulus = 0.0f;
   float density = 0.0f;
   float gj = 0.0f;
-  float ea = 0.0f;
-  float es = 0.0f;
-  float ei = 0.0f;
-  float area = 0.0f;
+  platecore::BeamSection section{};
   int step() const { return (last - first) / segments; }
   // End nodes of segment m = 1..segments.
   int segmentStart(int m) const { return first + (m - 1) * step(); }

@@ -128,6 +128,12 @@ void runPlatetrans() {
   reader.readPointRecords();
 
   GlobalMatrices matrices = assembleGlobalMatrices(model);
+  if (matrices.unplaced) {
+    const UnplacedSegment& s = *matrices.unplaced;
+    throw records::RunError("respn-d.txt: beam " + std::to_string(s.beam) + ", segment " + std::to_string(s.segment) +
+                            ": its two nodes are not corners of one element" +
+                            (s.upperSlab ? " of the covered area" : ""));
+  }
   const ResponseStatistics stats =
       integrateResponse(study, matrices, wave ? &*wave : nullptr, work ? &*work : nullptr);
   writeResultTables(report,

@@ -20,13 +20,9 @@ using records::detail::InSegment;
 using records::detail::OutSegment;
 using testsupport::Json;
 
-// The shared tables of writes and reads (tab-separated, JSON columns): from the team's shared
-// folder beside the checkout where it is there, else the copy kept beside the tests.
-std::string casesDir() {
-  const std::string shared = std::string(FLOOR_SOURCE_DIR) + "/../shared/records-cases";
-  if (std::filesystem::exists(shared + "/output.tsv")) return shared;
-  return std::string(FLOOR_SOURCE_DIR) + "/records/cases";
-}
+// The tables of writes and reads (tab-separated, JSON columns), kept beside the tests.  The
+// test records.cases_match_shared says when they and the team's shared tables differ.
+std::string casesDir() { return std::string(FLOOR_SOURCE_DIR) + "/records/cases"; }
 
 std::vector<std::vector<std::string>> readTsv(const std::string& path) {
   std::ifstream in(path);

@@ -6,7 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 scratch=${STUDY_DIR:-$top/scratch/study}
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLOOR_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
 rm -rf "$scratch"
 mkdir -p "$scratch"

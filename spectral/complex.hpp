@@ -13,10 +13,15 @@
 
 #include <cmath>
 
-#include "fft.hpp"
 #include "floatmath.hpp"
 
 namespace spectral {
+
+// A complex value as a pair of 32-bit reals.
+struct Complex {
+  float re = 0.0f;
+  float im = 0.0f;
+};
 
 constexpr Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
 constexpr Complex operator-(Complex a, Complex b) { return {a.re - b.re, a.im - b.im}; }

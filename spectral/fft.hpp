@@ -3,13 +3,9 @@
 
 #include <span>
 
-namespace spectral {
+#include "complex.hpp"
 
-// A complex value as a pair of 32-bit reals.
-struct Complex {
-  float re = 0.0f;
-  float im = 0.0f;
-};
+namespace spectral {
 
 // In-place radix-2 decimation-in-time transform of x (length a power of two), forwards and
 // scaled by 1/N: x_out(k) = (1/N)·Σ_n x_in(n)·exp(-2πi·(n-1)·(k-1)/N), natural order in and

@@ -114,10 +114,8 @@ struct ElementOne {
     BlockBuilder builder(m);
     builder.form(1, block);
     const float h = 0.5f;
-    lowerK = platecore::plateStiffness(h, h, 1, 0.15f, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       m.lower.modulus, 0, 0, 0.2f, 0, 0);
-    upperK = platecore::plateStiffness(h, h, 1, 0.06f, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       m.upperMaterial.modulus, 0, 0, 0.2f, 0, 0);
+    lowerK = platecore::plateStiffness(platecore::homogeneousSection(0.15f, m.lower.modulus, 0.2f, 0.0f), h, h);
+    upperK = platecore::plateStiffness(platecore::homogeneousSection(0.06f, m.upperMaterial.modulus, 0.2f, 0.0f), h, h);
   }
 };
 
@@ -180,7 +178,7 @@ TEST(TwoSlabMatrices, BeamOnASharedGridLineGoesToTheLowerNumberedElement) {
   EXPECT_GT(nonZero(), 0);
   // Corner 3 (node 4) and corner 4 (node 5) of element 1: the beam's w stiffness 12·EI/L³.
   const Beam& b = s.model.beams[0];
-  EXPECT_FLOAT_EQ(entry(block.k, 13, 13), 12.0f * b.ei / (0.5f * 0.5f * 0.5f));
+  EXPECT_FLOAT_EQ(entry(block.k, 13, 13), 12.0f * b.section.ei / (0.5f * 0.5f * 0.5f));
   builder.form(2, block);
   EXPECT_GT(nonZero(), 0);
   builder.form(3, block);

@@ -114,10 +114,20 @@ TEST(TwoSlabModel, BeamSegmentsAndSection) {
   beam.modulus = 2.0f;
   addBeamRectangle(beam, 0.1f, BeamRectangle{0.2f, 0.3f, 0.05f});
   const double e = 0.15, b = 0.2, h = 0.3;
-  EXPECT_NEAR(beam.ea, 2 * b * h, 1e-6);
-  EXPECT_NEAR(beam.es, 2 * b * h * e, 1e-6);
-  EXPECT_NEAR(beam.ei, 2 * b * (h * h * h / 12 + e * e * h), 1e-6);
-  EXPECT_NEAR(beam.area, b * h, 1e-7);
+  EXPECT_NEAR(beam.section.ea, 2 * b * h, 1e-6);
+  EXPECT_NEAR(beam.section.es, 2 * b * h * e, 1e-6);
+  EXPECT_NEAR(beam.section.ei, 2 * b * (h * h * h / 12 + e * e * h), 1e-6);
+  EXPECT_NEAR(beam.section.area, b * h, 1e-7);
+
+  // The sums are the plate core's, which platemodes forms its beams with too: for a concrete
+  // modulus the other grouping of E·b·(h³/12 + e²·h) differs in the last bit.
+  Beam concrete;
+  concrete.modulus = 2.1e9f;
+  addBeamRectangle(concrete, 0.1f, BeamRectangle{0.2f, 0.3f, 0.05f});
+  platecore::BeamSection shared;
+  platecore::addBeamPart(shared, 2.1e9f, 0.2f, 0.3f, 0.1f + 0.05f);
+  EXPECT_EQ(concrete.section.ei, shared.ei);
+  EXPECT_EQ(concrete.section.es, shared.es);
 }
 
 TEST(TwoSlabModel, NodalAreasAreQuarterElements) {

@@ -1,4 +1,4 @@
-#include "projected.hpp"
+#include "jacobi.hpp"
 
 #include <cmath>
 #include <vector>
