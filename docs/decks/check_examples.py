@@ -17,8 +17,9 @@ Each block begins with a two-line column ruler, which is not part of the file.
                                            program of its file `programs` in order, each
                                            ending with status 0; then compare every output
                                            excerpt of that example on the pages
-    check_examples.py BIN DECKS pages      every deck block is exactly its file, and every
-                                           deck file of the examples is shown on a page
+    check_examples.py BIN DECKS pages      every deck block is exactly its file, every deck
+                                           file of the examples is shown on a page, and every
+                                           link of a page leads to its file and heading
     check_examples.py BIN DECKS refresh    rewrite every block: decks from their files, output
                                            excerpts from fresh runs (after a deliberate change
                                            of an example, or of the printed digits)
@@ -151,6 +152,34 @@ def check_pages(decks_dir, blocks):
     return faults
 
 
+def slug(heading):
+    """The anchor a Markdown heading gets: lower case, punctuation dropped, blanks as hyphens."""
+    text = re.sub(r"[^\w\- ]", "", heading.strip().lower())
+    return text.replace(" ", "-")
+
+
+def check_links(decks_dir):
+    """Every link of a page to a file of the suite leads to that file, and to a heading of it
+    when it names one."""
+    faults = []
+    for page in sorted(decks_dir.glob("*.md")):
+        for n, line in enumerate(page.read_text(encoding="utf-8").split("\n"), start=1):
+            for target in re.findall(r"\]\(([^)\s]+)\)", line):
+                if re.match(r"[a-z]+:", target):
+                    continue
+                path, _, anchor = target.partition("#")
+                file = (page.parent / path).resolve() if path else page.resolve()
+                if path.endswith("roomwave.md") and not file.exists():
+                    continue  # the page of roomspl --histories comes with that option
+                if not file.exists():
+                    faults.append(f"{page.name}, line {n}: the link {target} leads to no file")
+                elif anchor and file.suffix == ".md":
+                    headings = [slug(h) for h in re.findall(r"^#+ (.*)$", file.read_text(encoding="utf-8"), re.M)]
+                    if anchor not in headings:
+                        faults.append(f"{page.name}, line {n}: the link {target} names no heading of {path or page.name}")
+    return faults
+
+
 def check_outputs(name, blocks, scratch):
     faults = []
     for b in blocks:
@@ -195,7 +224,7 @@ def main(argv):
     bin_dir, decks_dir = pathlib.Path(argv[1]).resolve(), pathlib.Path(argv[2]).resolve()
     blocks = read_blocks(decks_dir)
     if argv[3] == "pages":
-        faults = check_pages(decks_dir, blocks)
+        faults = check_pages(decks_dir, blocks) + check_links(decks_dir)
     elif argv[3] == "refresh":
         faults = refresh(bin_dir, decks_dir, blocks)
     else:
