@@ -81,7 +81,9 @@ def a_fast_maximum(pressure, fs):
     factor = a_weighting_factor(fs)
     x = np.asarray(pressure, dtype=float)
     if factor > 1:
-        x = signal.resample_poly(x, factor, 1)
+        # Padded along the line through the end values: zero padding would put a step at
+        # each end of the record, whose click the A weighting would read as sound.
+        x = signal.resample_poly(x, factor, 1, padtype="line")
     weighted = signal.sosfilt(a_weighting_filter(fs * factor), x)
     return level(float(np.max(exponential_mean(weighted ** 2, fs * factor, FAST_S))))
 
