@@ -3,7 +3,13 @@ weighted RMS, maximum transient vibration value, vibration dose value and respon
 
 Each weighting is W(s) = K * H_h * H_l * H_t * H_s: band limiting (a high pass at f1 and a
 low pass at f2, Q1 = 1/sqrt(2)), the acceleration-velocity transition H_t and the upward step
-H_s.  The digital filters are the bilinear transforms of these analogue stages, each with its
+
+    H_s = (s^2 + s*w5/Q5 + w5^2) / (s^2 + s*w6/Q6 + w6^2),
+
+which rises from (w5/w6)^2 below f5 to 1 above f6.  (Written with unit constant terms, as
+(1 + s/(Q5 w5) + s^2/w5^2) / (1 + s/(Q6 w6) + s^2/w6^2), the step would rise from 1 to
+(w6/w5)^2, and W_k would peak near 2.1 instead of the standard's 1.054 at 6.3 Hz.)  The
+digital filters are the bilinear transforms of these analogue stages, each with its
 characteristic frequencies prewarped so that they fall where the analogue ones lie.
 """
 
@@ -34,8 +40,7 @@ class Weighting:
             ([1.0, 0.0, 0.0], [1.0, w1 / self.q1, w1 * w1]),
             ([0.0, 0.0, w2 * w2], [1.0, w2 / self.q1, w2 * w2]),
             ([0.0, 1.0 / w3, 1.0], [1.0 / (w4 * w4), 1.0 / (self.q4 * w4), 1.0]),
-            ([1.0 / (w5 * w5), 1.0 / (self.q5 * w5), 1.0],
-             [1.0 / (w6 * w6), 1.0 / (self.q6 * w6), 1.0]),
+            ([1.0, w5 / self.q5, w5 * w5], [1.0, w6 / self.q6, w6 * w6]),
         ]
 
     def sos(self, fs):

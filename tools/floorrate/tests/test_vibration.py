@@ -27,7 +27,7 @@ def analogue_magnitude(name, f):
     hh = s * s / (s * s + w1 * s / q1 + w1 * w1)
     hl = w2 * w2 / (s * s + w2 * s / q1 + w2 * w2)
     ht = (1.0 + s / w3) / (1.0 + s / (q4 * w4) + (s / w4) ** 2)
-    hs = (1.0 + s / (q5 * w5) + (s / w5) ** 2) / (1.0 + s / (q6 * w6) + (s / w6) ** 2)
+    hs = (s * s + w5 * s / q5 + w5 * w5) / (s * s + w6 * s / q6 + w6 * w6)
     return abs(k * hh * hl * ht * hs)
 
 
@@ -48,6 +48,18 @@ class Weightings(unittest.TestCase):
                         self.assertAlmostEqual(20.0 * math.log10(value),
                                                20.0 * math.log10(analogue_magnitude(
                                                    weighting.name, f)), delta=0.1)
+
+    def test_w_k_meets_the_tabulated_weighting(self):
+        # The standard's table of W_k (factors times 1000) at one-third-octave frequencies.
+        table = ((1.0, 482), (2.0, 531), (4.0, 967), (5.0, 1039), (6.3, 1054), (8.0, 1036),
+                 (10.0, 988), (16.0, 768), (31.5, 405), (63.0, 186), (80.0, 132))
+        fs = 4000.0
+        frequencies = [f for f, _ in table]
+        _, h = signal.sosfreqz(vibration.W_K.sos(fs), worN=frequencies, fs=fs)
+        for (f, value), got in zip(table, np.abs(h)):
+            with self.subTest(f=f):
+                self.assertAlmostEqual(20.0 * math.log10(got), 20.0 * math.log10(value / 1000.0),
+                                       delta=0.1)
 
     def test_a_coarse_record_is_told_about_100_Hz(self):
         self.assertEqual(vibration.vibration_notes(0.5e-3), [])
