@@ -17,6 +17,10 @@ and writes DIR/ratings.txt (a table), DIR/ratings.json (the same numbers) and
 DIR/plots/ratings.png and .svg.  roomwave.txt comes from 'roomspl --histories'."""
 
 
+def data_name(key):
+    return "roomwave.txt" if key == "room" else "wave0.txt"
+
+
 def rate_directory(path, out, err):
     """Rates one directory; returns True when it wrote its ratings."""
     from . import inputs, ratings
@@ -38,12 +42,18 @@ def rate_directory(path, out, err):
         if data is None:
             result[key] = None
             continue
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
-            if key == "room":
-                result[key] = rater(data)
-            else:
-                result[key], running = ratings.rate_vibration(data)
+        try:
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")
+                if key == "room":
+                    result[key] = rater(data)
+                else:
+                    result[key], running = ratings.rate_vibration(data)
+        except Exception as fault:  # a history the filters cannot take: say so in one line
+            err("floorrate: %s: %s could not be rated: %s: %s"
+                % (shown, data_name(key), type(fault).__name__, fault))
+            result[key] = None
+            faults += 1
     if result.get("room") is None and result.get("vibration") is None:
         if not faults:
             err("floorrate: %s: nothing to rate (looked for roomwave.txt with sound-d.txt "
@@ -58,9 +68,15 @@ def rate_directory(path, out, err):
             json.dump(ratings.finite(result), handle, indent=1, allow_nan=False)
             handle.write("\n")
         from . import plots
-        picture = plots.draw(result, running, os.path.join(path, "plots"))
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            picture = plots.draw(result, running, os.path.join(path, "plots"))
     except OSError as fault:
         err("floorrate: %s: cannot write the ratings: %s" % (shown, fault.strerror or fault))
+        return False
+    except Exception as fault:  # a picture that fails must not hide the numbers written
+        err("floorrate: %s: plots/ratings could not be drawn: %s: %s"
+            % (shown, type(fault).__name__, fault))
         return False
     out("%s: wrote ratings.txt, ratings.json, %s and .svg"
         % (shown, os.path.relpath(picture, path)))
