@@ -71,6 +71,18 @@ class AWeighting(unittest.TestCase):
                 with self.subTest(fs=fs, weight=weight):
                     self.assertAlmostEqual(value, weight, delta=0.1)
 
+    def test_the_filter_follows_the_analogue_curve_up_to_1_kHz(self):
+        # The standard's closed form: A(f) = 20 lg R_A(f) + 2.00 dB.
+        f = np.geomspace(10.0, 1000.0, 200)
+        f2 = f * f
+        ra = 12194.0 ** 2 * f2 * f2 / ((f2 + 20.6 ** 2) * np.sqrt((f2 + 107.7 ** 2)
+                                                                 * (f2 + 737.9 ** 2))
+                                       * (f2 + 12194.0 ** 2))
+        analogue = 20.0 * np.log10(ra) + 2.0
+        for fs in (16000.0, 24000.0):
+            _, h = signal.sosfreqz(room.a_weighting_filter(fs), worN=f, fs=fs)
+            self.assertLess(np.max(np.abs(20.0 * np.log10(np.abs(h)) - analogue)), 0.05, fs)
+
     def test_a_coarse_record_is_upsampled_to_16_kHz_or_more(self):
         for fs, factor in ((2000.0, 8), (1000.0, 16), (3000.0, 6), (16000.0, 1), (44100.0, 1)):
             self.assertEqual(room.a_weighting_factor(fs), factor)
