@@ -5,8 +5,9 @@
 #   golden/check.sh BIN_DIR CASE_DIR --update  keep the outputs of this run as the new copies
 #
 # A case folder holds its input files (decks, and an accwork0 where a chain starts from one),
-# a file 'programs' naming the programs to run in order, and expected/ with every file the run
-# is to leave behind that was not an input, plus console.txt, what the programs printed.
+# a file 'programs' naming the programs to run in order, one a line with its arguments if any,
+# and expected/ with every file the run is to leave behind that was not an input, plus
+# console.txt, what the programs printed.
 # Files of more than 256 KiB (a whole accwork0, a large report) are kept compressed, <name>.gz
 # (gzip -n, so the same file always gives the same bytes), and compared and diffed as text.
 # A case may instead take its inputs and programs from an example: a file 'example' holds the
@@ -24,9 +25,10 @@ fi
 find "$source_dir" -maxdepth 1 -type f ! -name programs ! -name example -exec cp {} "$work"/ \;
 inputs=$(cd "$work" && ls -1)
 : > "$work/.console"
-while read -r program; do
+while read -r program arguments; do
   [ -n "$program" ] || continue
-  (cd "$work" && "$bin/$program" >> .console 2>&1 < /dev/null) || echo "exit status $? from $program" >> "$work/.console"
+  # shellcheck disable=SC2086  # a program's arguments are the words after its name
+  (cd "$work" && "$bin/$program" $arguments >> .console 2>&1 < /dev/null) || echo "exit status $? from $program" >> "$work/.console"
 done < "$source_dir/programs"
 mv "$work/.console" "$work/console.txt"
 outputs=$(cd "$work" && ls -1 | grep -v -x -F "$inputs" || true)

@@ -1,4 +1,6 @@
 // roomspl: octave-band vibration levels of a floor and sound pressure levels in the room below.
+#include <string_view>
+
 #include "console.hpp"
 #include "records.hpp"
 #include "roomspl.hpp"
@@ -13,12 +15,20 @@ constexpr const char* kUsage =
     "  reads   sound-d.txt   the data deck\n"
     "          accwork0      node accelerations from platetrans (work-file mode 1)\n"
     "  writes  sound-r.txt   the report: vibration levels, room modes, sound pressure levels\n"
-    "  --help     print this text and stop\n"
-    "  --version  print the version and stop\n";
+    "          roomwave.txt  with --histories: the sound pressure (Pa) at the calculation points,\n"
+    "                        one record per time step k = 0..N-1 (time k*dt), points 1..NP in\n"
+    "                        E12.4 fields: p(k) = Re P(1) + 2*sum_{j=2..NF} Re(P(j)*exp(2*pi*i*(j-1)*k/N)),\n"
+    "                        line j in bin j-1 (the cycles it holds), lines beyond NF zero\n"
+    "  --histories  write roomwave.txt as well (a room run: run type 1 or 2)\n"
+    "  --help       print this text and stop\n"
+    "  --version    print the version and stop\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!records::answerArguments(argc, argv, "roomspl", kUsage)) return 0;
-  return records::runProgram(roomspl::runRoomSound);
+  roomspl::RunOptions options;
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--histories") options.histories = true;
+  return records::runProgram([&options] { roomspl::runRoomSoundWith(options); });
 }

@@ -1,13 +1,20 @@
 // The run order of roomspl: deck, grid, element spectra, vibration part, room part.
+#include <cstdio>
+#include <optional>
+
 #include "accwork.hpp"
 #include "roomspl.hpp"
 
 namespace roomspl {
 
-void runRoomSound() {
+void runRoomSound() { runRoomSoundWith(RunOptions{}); }
+
+void runRoomSoundWith(const RunOptions& options) {
   records::InputFile deck(2, "sound-d.txt");
   records::OutputFile report(3, "sound-r.txt");
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName);
+  std::optional<records::OutputFile> histories;
+  if (options.histories) histories.emplace(7, "roomwave.txt");
 
   const RunControl run = readRunControl(deck);
   const Room room = readRoom(deck, run);
@@ -27,8 +34,13 @@ void runRoomSound() {
     progress.finish();
     const BandLevels sound = pressureLevels(pressure, run.frequencies);
     writeRoomPart(report, run, room, input, modes, sound);
+    if (histories) writeHistories(*histories, pressureHistories(pressure, run.samples));
+  } else if (histories) {
+    std::fputs("roomspl: warning: --histories: this run type computes no room pressures; "
+               "roomwave.txt holds no records\n", stderr);
   }
   report.close();
+  if (histories) histories->close();
   records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
 }
 

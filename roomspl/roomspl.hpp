@@ -182,6 +182,30 @@ struct PressureSpectra {
   }
 };
 
+// p(k, p): sound pressure (Pa) at time k·dt (k = 0..N-1) at point p, from the pressure spectra.
+struct PressureHistories {
+  int samples = 0;
+  int points = 0;
+  std::vector<float> values;  // step-major: the NP points of step 0, then step 1, ...
+
+  PressureHistories() = default;
+  PressureHistories(int sampleCount, int pointCount)
+      : samples(sampleCount), points(pointCount),
+        values(static_cast<std::size_t>(sampleCount) * static_cast<std::size_t>(pointCount)) {}
+  float& at(int k, int p) {
+    return values[static_cast<std::size_t>(k) * static_cast<std::size_t>(points) +
+                  static_cast<std::size_t>(p - 1)];
+  }
+  float at(int k, int p) const {
+    return values[static_cast<std::size_t>(k) * static_cast<std::size_t>(points) +
+                  static_cast<std::size_t>(p - 1)];
+  }
+  std::span<const float> step(int k) const {
+    return {values.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(points),
+            static_cast<std::size_t>(points)};
+  }
+};
+
 // L(b, k) for elements or points k, six bands each, and the total of each band.
 struct BandLevels {
   std::vector<std::array<float, kBands>> levels;  // by element or point
@@ -230,13 +254,31 @@ BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const float>
                            const PlateGrid& grid);
 BandLevels pressureLevels(const PressureSpectra& pressure, std::span<const float> frequencies);
 
+// ---- pressure histories (roomspl --histories)
+
+// The history of every point p over N = `samples` steps (a power of two):
+//   p(k, p) = Re P(1, p) + 2·Σ_{j=2..NF} Re(P(j, p)·e^{2πi(j-1)k/N}),   k = 0..N-1,
+// line j placed in transform bin j - 1 and the bins beyond NF zero; lines beyond N are not
+// used.  Formed with spectral::fft.  For NF <= N/2 the mean square of each history is
+// (Re P(1, p))² + Σ_{j>=2} 2·|P(j, p)|²; above N/2 the lines alias onto lower bins.
+PressureHistories pressureHistories(const PressureSpectra& pressure, int samples);
+
+// roomwave.txt: N records, record k holding the pressures of points 1..NP in E12.4 fields.
+void writeHistories(records::OutputFile& file, const PressureHistories& histories);
+
 // ---- the report
 
 void writeVibrationPart(records::OutputFile& report, const RunControl& run, const BandLevels& levels);
 void writeRoomPart(records::OutputFile& report, const RunControl& run, const Room& room,
                    const RoomInput& input, const RoomModes& modes, const BandLevels& levels);
 
-// The whole program, in its run order.
+// What the command line adds to a run.
+struct RunOptions {
+  bool histories = false;  // --histories: write roomwave.txt besides the report
+};
+
+// The whole program, in its run order: as the deck asks, and with the options given.
 void runRoomSound();
+void runRoomSoundWith(const RunOptions& options);
 
 }  // namespace roomspl

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the programs and runs the example study: every folder of examples/ that holds a
-# file named 'programs' is copied into a scratch directory, and the programs it lists run
-# there one after another (they meet only through the files of that directory).
+# file named 'programs' is copied into a scratch directory, and the commands it lists run
+# there one after another (they meet only through the files of that directory).  Each line
+# of 'programs' is a program of the suite or a companion command of tools/ (floorrate,
+# floorplot), with its arguments: "roomspl --histories".
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 scratch=${STUDY_DIR:-$top/scratch/study}
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLOOR_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
+build=$(cd "$build" && pwd)   # the commands run inside the example folders
 rm -rf "$scratch"
 mkdir -p "$scratch"
 found=0
@@ -19,10 +22,19 @@ for example in "$top"/examples/*/; do
   mkdir -p "$work"
   cp "$example"/*.txt "$work"/ 2>/dev/null || true
   echo "== $name"
-  while read -r program; do
+  while read -r program arguments; do
     [ -n "$program" ] || continue
-    echo "   running $program"
-    (cd "$work" && "$build/bin/$program")
+    echo "   running $program${arguments:+ $arguments}"
+    if [ -x "$build/bin/$program" ]; then
+      # shellcheck disable=SC2086  # the arguments are words of the programs file
+      (cd "$work" && "$build/bin/$program" $arguments)
+    elif [ -f "$top/tools/$program/$program" ]; then
+      # shellcheck disable=SC2086
+      (cd "$work" && /usr/bin/python3 "$top/tools/$program/$program" $arguments)
+    else
+      echo "   $program: neither a program of $build/bin nor a command of tools/" >&2
+      exit 1
+    fi
   done < "$example/programs"
   echo "   files in $work:"
   (cd "$work" && ls -1 | sed 's/^/     /')

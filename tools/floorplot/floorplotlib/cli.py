@@ -4,7 +4,7 @@ import os
 import sys
 import warnings
 
-from . import decks, reports
+from . import decks, reports, roomwave
 from .layout import EndOfRecords, FieldError
 
 USAGE = """usage: floorplot [DIR ...]
@@ -15,6 +15,7 @@ DIR/plots/, as PNG and SVG:
   respn-r.txt, wave0.txt    maps of the maximum and RMS distributions, time histories
   sound-r.txt               octave-band sound pressure levels, vibration level maps
   rad-r.txt, radfil.txt     one-third-octave band levels, radiation efficiencies
+  roomwave.txt              sound pressure histories (roomspl --histories)
 The decks (eigen-d.txt, respn-d.txt, sound-d.txt, rad-d.txt) give node coordinates and
 output points."""
 
@@ -174,7 +175,7 @@ def _radfil(where, draw, state):
 
 
 REPORTS = ("eigen-r.txt", "respn-r.txt", "wave0.txt", "sound-r.txt", "rad-r.txt",
-           "radfil.txt")
+           "radfil.txt", "roomwave.txt")
 
 
 def plot_directory(path, out=print, err=None):
@@ -201,6 +202,7 @@ def plot_directory(path, out=print, err=None):
         "sound-r.txt": lambda: _sound(where, draw),
         "rad-r.txt": lambda: _rad(where, draw, state),
         "radfil.txt": lambda: _radfil(where, draw, state),
+        "roomwave.txt": lambda: roomwave.plot(where),
     }
     for name in present:
         where.attempt(name, steps[name])

@@ -23,6 +23,7 @@ PICTURES = {
     "sound-r.txt": ["sound-spl", "sound-val"],
     "rad-r.txt": ["rad-bands"],
     "radfil.txt": ["rad-efficiency"],
+    "roomwave.txt": ["room-wave"],
 }
 
 
@@ -78,7 +79,8 @@ class WholeStudy(unittest.TestCase):
         lines = self.result.stdout.splitlines()
         self.assertIn("drew plots/eigen-mode-01.png and .svg  (from eigen-r.txt)", lines)
         self.assertIn("drew plots/respn-wave.png and .svg  (from wave0.txt)", lines)
-        self.assertEqual(sum(line.startswith("drew ") for line in lines), 14)
+        # every picture of PICTURES once, with eigen-mode-02 and -03
+        self.assertEqual(sum(line.startswith("drew ") for line in lines), 15)
 
     def test_the_svg_text_is_the_same_on_a_second_run(self):
         with open(os.path.join(self.dir, "plots", "rad-bands.svg")) as handle:
@@ -187,8 +189,15 @@ def run_examples(examples, bin_dir, into):
             if deck.endswith(".txt"):
                 shutil.copy(os.path.join(source, deck), work)
         with open(os.path.join(source, "programs")) as handle:
-            for program in handle.read().split():
-                subprocess.run([os.path.join(bin_dir, program)], cwd=work, check=True,
+            for line in handle.read().splitlines():
+                if not line.split():
+                    continue
+                program, *arguments = line.split()
+                command = [os.path.join(bin_dir, program)]
+                tool = os.path.join(HERE, "..", "..", program, program)
+                if not os.path.exists(command[0]) and os.path.isfile(tool):
+                    command = [sys.executable, tool]   # a companion command of tools/
+                subprocess.run(command + arguments, cwd=work, check=True,
                                stdout=subprocess.DEVNULL, timeout=600)
 
 

@@ -1,0 +1,1 @@
+"""floorrate: maximum levels, single-number impact ratings and floor vibration values."""
