@@ -10,6 +10,7 @@ companions of the source tree and of an install), and finally on PATH.
 import hashlib
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -96,7 +97,8 @@ def run_chain(directory, chain, cpus=None, running=None):
 
     `cpus` pins each step to those processors (and tells the programs how many threads to
     use); `running`, when given, is a set that holds the live process while it runs, so
-    that an interrupt can stop it.
+    that an interrupt can stop it.  Each step runs in a process group of its own, which
+    `stop` ends as a whole.
     """
     environment = dict(os.environ)
     preexec = None
@@ -119,27 +121,39 @@ def run_chain(directory, chain, cpus=None, running=None):
             log.flush()
             try:
                 process = subprocess.Popen(argv, cwd=directory, stdin=subprocess.DEVNULL,
-                                           stdout=log, stderr=subprocess.PIPE,
-                                           env=environment, preexec_fn=preexec)
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                           env=environment, preexec_fn=preexec,
+                                           start_new_session=True)
             except OSError as fault:
                 return "%s: cannot start %s: %s" % (step, path, fault.strerror)
             if running is not None:
                 running.add(process)
             try:
-                _, errors = process.communicate()
+                output, errors = process.communicate()
             finally:
                 if running is not None:
                     running.discard(process)
+            output = output.decode("utf-8", "replace")
             errors = errors.decode("utf-8", "replace")
+            log.write(output)
             log.write(errors)
             if process.returncode != 0:
                 if process.returncode < 0:
                     how = "stopped by signal %d" % -process.returncode
                 else:
                     how = "exit %d" % process.returncode
-                message = _last_line(errors)
+                # The programs' diagnostic is their last line, on either stream.
+                message = _last_line(errors) or _last_line(output)
                 return "%s failed (%s)%s" % (step, how, ": " + message if message else "")
     return "ok"
+
+
+def stop(process):
+    """Ends a running step and everything it started."""
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except OSError:
+        pass
 
 
 def run_remote(task):

@@ -144,10 +144,7 @@ def _run_local(study, pending, jobs, progress):
         for future in futures:
             future.cancel()
         for process in list(running):
-            try:
-                process.terminate()
-            except OSError:
-                pass
+            chains.stop(process)
         pool.shutdown(wait=True, cancel_futures=True)
         raise
     pool.shutdown(wait=True)

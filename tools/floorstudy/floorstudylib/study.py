@@ -192,9 +192,10 @@ def _kind(entry, values, current):
         if kind not in ("real", "integer"):
             return None, "type %r is neither \"real\" nor \"integer\"" % (kind,)
         return kind, None
-    if any(isinstance(v, float) for v in values) or re.search(r"[.EeDd]", current):
-        return "real", None
-    return "integer", None
+    # The field's present text decides; a blank field goes by the values.
+    if current.strip():
+        return ("real" if re.search(r"[.EeDd]", current) else "integer"), None
+    return ("real" if any(isinstance(v, float) for v in values) else "integer"), None
 
 
 def _vary(path, index, entry, decks):
