@@ -7,7 +7,7 @@ import warnings
 from . import decks, reports, structure as structures
 from .layout import EndOfRecords, FieldError
 
-USAGE = """usage: floorplot [DIR ...]
+USAGE = """usage: floorplot [--html] [DIR ...]
 
 Draws the reports found in each working directory (default: the current one) into
 DIR/plots/, as PNG and SVG:
@@ -15,8 +15,9 @@ DIR/plots/, as PNG and SVG:
   respn-r.txt, wave0.txt    maps of the maximum and RMS distributions, time histories
   sound-r.txt               octave-band sound pressure levels, vibration level maps
   rad-r.txt, radfil.txt     one-third-octave band levels, radiation efficiencies
-The decks (eigen-d.txt, respn-d.txt, sound-d.txt, rad-d.txt) give node coordinates and
-output points."""
+The decks (eigen-d.txt, respn-d.txt, sound-d.txt, rad-d.txt) give node coordinates,
+output points and the structure drawn on the maps.
+  --html                    also writes DIR/report.html, one self-contained overview page"""
 
 EXPECTED_FAULTS = (FieldError, EndOfRecords, reports.ReportError, decks.DeckError,
                    OSError, ValueError)
@@ -230,6 +231,8 @@ def main(argv=None):
     if any(arg in ("-h", "--help") for arg in argv):
         print(USAGE)
         return 0
+    overview = "--html" in argv
+    argv = [arg for arg in argv if arg != "--html"]
     options = [arg for arg in argv if arg.startswith("-") and arg != "-"]
     if options:
         print("floorplot: unknown option %s" % options[0], file=sys.stderr)
@@ -247,6 +250,12 @@ def main(argv=None):
         where = plot_directory(path)
         drawn += len(where.drawn)
         failed += where.failed
+        if overview and os.path.isdir(path):
+            from . import page
+            title = "Overview of %s" % os.path.basename(os.path.abspath(path))
+            written = page.write_page(os.path.join(path, "report.html"), title,
+                                      page.directory_sections(path))
+            where.note("wrote %s" % os.path.normpath(written))
     if drawn == 0 and failed:
         return 1
     return 0
