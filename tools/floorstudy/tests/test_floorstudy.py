@@ -291,6 +291,20 @@ class Faults(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(folder, "floorstudy.log")))
         self.assertIn("modes=101: platemodes failed", result.stderr)
 
+        # The study's page: the table in front, the comparisons, then every variant.
+        result = study.run("report", timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(study.out, "report.html"), encoding="utf-8") as handle:
+            page = handle.read()
+        order = [page.index(text) for text in ("<h2>Results</h2>", "<h2>Comparisons</h2>",
+                                               "<h2>Variant modes=6</h2>",
+                                               "<h2>Variant modes=101</h2>")]
+        self.assertEqual(order, sorted(order))
+        self.assertIn('<tr class="failed"><td class="text">modes=101</td>', page)
+        self.assertIn('alt="vs-modes"', page)
+        self.assertTrue(os.path.isfile(os.path.join(study.out, "modes=8", "plots",
+                                                    "eigen-modes.png")))
+
     def test_an_interrupted_study_resumes_without_rerunning_finished_variants(self):
         # A stand-in for platemodes that copies a kept report, and waits on the second deck.
         kept = tempfile.mkdtemp(prefix="floorstudy-bin-")
