@@ -40,14 +40,15 @@ def main(argv=None):
         options = _parser().parse_args(argv)
         if options.jobs is not None and options.jobs < 1:
             raise StudyError("--jobs %d: at least one worker" % options.jobs)
-        if options.action == "report" and (options.jobs or options.dask or options.skip):
-            raise StudyError("report takes no --jobs, --dask or --skip")
+        if options.action == "report" and (options.jobs or options.dask):
+            raise StudyError("report takes no --jobs or --dask")
         study = load_study(options.study)
         for command in options.skip:
             kept = [step for step in study.chain if step[0] != command]
             if len(kept) == len(study.chain):
                 raise StudyError("--skip %s: the chain has no such step" % command)
-            print("floorstudy: %s skipped: its columns stay out of the table" % command)
+            if options.action == "run":
+                print("floorstudy: %s skipped: its columns stay out of the table" % command)
             study.chain = kept
         if options.action == "run":
             return _run(study, options)

@@ -95,7 +95,7 @@ class Job:
     def __init__(self, study, variant):
         self.variant = variant
         self.directory = os.path.join(study.output, variant.directory_name)
-        self.decks = variant.decks(study.base_decks)
+        self.decks = variant.decks(study.base_decks, study.alternatives)
         self.digest = chains.deck_hash(study.chain_text, self.decks)
         self.status = None
         self.row = None
@@ -243,8 +243,7 @@ def write_table(study, jobs):
     columns = _columns(study, jobs)
     rows = []
     for job in jobs:
-        cells = {vary.name: value for vary, value in
-                 ((vary, vary.values[k]) for vary, k in job.variant.picks)}
+        cells = {vary.name: vary.values[k] for vary, k in job.variant.picks}
         cells["status"] = job.status
         cells.update(job.row or {})
         rows.append(cells)

@@ -14,6 +14,11 @@ A study file (TOML) holds
     values = [150.0, 180.0]
     group = "a"                   # optional: entries of one group are zipped
 
+An entry may instead swap a whole deck: `decks = ["respn-bare.txt", "respn-floating.txt"]`
+names one file of the base folder per value, written as `file` in the variant (values may
+then be left out: they default to the file names).  Field entries on the same file apply
+to whichever deck the variant has.
+
 Every value is turned into the text of its field before anything runs, so that a value which
 cannot be written is refused with the entry that holds it.
 """
@@ -69,25 +74,37 @@ class Variant:
     def directory_name(self):
         parts = []
         for vary, k in self.picks:
-            text = vary.texts[k].strip()
+            text = str(vary.values[k]) if vary.kind == "deck" else vary.texts[k].strip()
             parts.append("%s=%s" % (vary.name, text))
         return _safe_name(",".join(parts)) or "base"
 
-    def decks(self, base_decks):
-        """The deck texts of this variant: the base decks with every field of its picks set."""
-        edited = dict(base_decks)
+    def decks(self, base_decks, alternatives=()):
+        """The deck texts of this variant: the base decks, a whole deck swapped for each
+        deck choice, then every field of its picks set.  The alternative decks themselves
+        are not among them."""
+        edited = {name: text for name, text in base_decks.items() if name not in alternatives}
         for vary, k in self.picks:
+            if vary.kind == "deck":
+                edited[vary.file] = base_decks[vary.texts[k]]
+        for vary, k in self.picks:
+            if vary.kind == "deck":
+                continue
             lines = edited[vary.file].split("\n")
             line = lines[vary.line - 1]
+            end = "\r" if line.endswith("\r") else ""
+            line = line[:len(line) - len(end)]
             if len(line) < vary.last:
                 line = line.ljust(vary.last)
-            lines[vary.line - 1] = line[:vary.first - 1] + vary.texts[k] + line[vary.last:]
+            lines[vary.line - 1] = (line[:vary.first - 1] + vary.texts[k] + line[vary.last:]
+                                    + end)
             edited[vary.file] = "\n".join(lines)
         return edited
 
 
 class Study:
     def __init__(self, path, base, chain, output, varies, variants, base_decks):
+        self.alternatives = {name for vary in varies if vary.kind == "deck"
+                             for name in vary.texts}
         self.path = path
         self.base = base
         self.chain = chain          # [(command, [options])]
@@ -206,6 +223,8 @@ def _vary(path, index, entry, decks):
     if not isinstance(name, str) or not name:
         _fail(path, "%s has no name" % label)
     label = "vary entry %d (%s)" % (index, name)
+    if "decks" in entry:
+        return _deck_choice(path, index, label, entry, decks)
     for key in ("file", "line", "columns", "values"):
         if key not in entry:
             _fail(path, "%s: no %s" % (label, key))
@@ -217,7 +236,7 @@ def _vary(path, index, entry, decks):
                                    entry["values"])
     if file not in decks:
         _fail(path, "%s: the base folder holds no %s" % (label, file))
-    lines = decks[file].split("\n")
+    lines = [text.rstrip("\r") for text in decks[file].split("\n")]
     if not isinstance(line, int) or isinstance(line, bool) or not 1 <= line <= len(lines):
         _fail(path, "%s: line %r is not a line of %s (1 to %d)" % (label, line, file,
                                                                    len(lines)))
@@ -250,6 +269,38 @@ def _vary(path, index, entry, decks):
     if group is not None and not isinstance(group, str):
         _fail(path, "%s: group must be a name" % label)
     return Vary(index, name, file, line, first, last, values, group, kind, texts)
+
+
+def _deck_choice(path, index, label, entry, decks):
+    unknown = sorted(set(entry) - {"name", "file", "decks", "values", "group"})
+    if unknown:
+        _fail(path, "%s: unknown key %s" % (label, unknown[0]))
+    if "file" not in entry:
+        _fail(path, "%s: no file" % label)
+    names = entry["decks"]
+    if not isinstance(names, list) or not names or not all(isinstance(n, str) for n in names):
+        _fail(path, "%s: decks must be a list of file names" % label)
+    for name in names:
+        if name not in decks:
+            _fail(path, "%s: the base folder holds no %s" % (label, name))
+    values = entry.get("values", names)
+    if not isinstance(values, list) or len(values) != len(names):
+        _fail(path, "%s: %d values for %d decks" % (label, len(values), len(names)))
+    group = entry.get("group")
+    if group is not None and not isinstance(group, str):
+        _fail(path, "%s: group must be a name" % label)
+    return Vary(index, entry["name"], entry["file"], 0, 0, 0, values, group, "deck", names)
+
+
+def _check_alternatives(path, varies, decks):
+    """Every field entry must exist in each deck its file can be swapped for."""
+    for choice in (v for v in varies if v.kind == "deck"):
+        for vary in (v for v in varies if v.kind != "deck" and v.file == choice.file):
+            for name in choice.texts:
+                count = len(decks[name].split("\n"))
+                if vary.line > count:
+                    _fail(path, "vary entry %d (%s): line %d is not a line of %s (1 to %d)"
+                          % (vary.index, vary.name, vary.line, name, count))
 
 
 def _combine(path, varies):
@@ -312,6 +363,7 @@ def load_study(path):
     if not isinstance(entries, list):
         _fail(path, "vary must be an array of tables ([[vary]])")
     varies = [_vary(path, index, entry, decks) for index, entry in enumerate(entries, 1)]
+    _check_alternatives(path, varies, decks)
     names = [vary.name for vary in varies]
     duplicate = [name for name in names if names.count(name) > 1]
     if duplicate:
