@@ -157,18 +157,25 @@ def stop(process):
 
 
 def run_remote(task):
-    """A variant as a task on a Dask worker: decks in, output files and status out.
+    """A variant as a task on a Dask worker: decks in; status, row and output files out.
 
     `task` holds 'decks' (name -> bytes) and 'chain' ([(command, options)]).  The chain
-    runs in a scratch directory of the worker; every file it leaves there comes back.
+    runs in a scratch directory of the worker; its row is read there, and every file it
+    leaves there comes back.
     """
+    from .collect import collect
     with tempfile.TemporaryDirectory(prefix="floorstudy-") as scratch:
         write_decks(scratch, task["decks"])
         status = run_chain(scratch, task["chain"])
+        row = {}
+        if status == "ok":
+            row, problems = collect(scratch, task["chain"])
+            if problems:
+                status = "; ".join(problems)
         files = {}
         for name in sorted(os.listdir(scratch)):
             full = os.path.join(scratch, name)
             if os.path.isfile(full):
                 with open(full, "rb") as handle:
                     files[name] = handle.read()
-    return {"status": status, "files": files}
+    return {"status": status, "row": row, "files": files}

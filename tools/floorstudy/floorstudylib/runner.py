@@ -80,13 +80,15 @@ def _fresh(directory):
     os.makedirs(directory)
 
 
-def _finish(directory, study, digest, status):
-    """Reads the row of a finished chain and records the run; returns (status, row)."""
-    row = {}
-    if status == "ok":
-        row, problems = collect(directory, study.chain)
-        if problems:
-            status = "; ".join(problems)
+def _finish(directory, study, digest, status, row=None):
+    """Reads the row of a finished chain (unless it came with it) and records the run;
+    returns (status, row)."""
+    if row is None:
+        row = {}
+        if status == "ok":
+            row, problems = collect(directory, study.chain)
+            if problems:
+                status = "; ".join(problems)
     _write_marker(directory, digest, status, row)
     return status, row
 
@@ -182,7 +184,7 @@ def _run_dask(study, pending, address, progress):
                 _fresh(job.directory)
                 chains.write_decks(job.directory, result["files"])
                 job.status, job.row = _finish(job.directory, study, job.digest,
-                                              result["status"])
+                                              result["status"], result["row"])
             progress.step()
     except KeyboardInterrupt:
         client.cancel(list(futures))
