@@ -358,6 +358,40 @@ class Faults(unittest.TestCase):
         return folder
 
 
+class Pinning(unittest.TestCase):
+    @unittest.skipUnless(len(os.sched_getaffinity(0)) >= 2, "one processor only")
+    def test_each_worker_runs_on_its_own_share_of_the_processors(self):
+        bin_dir = tempfile.mkdtemp(prefix="floorstudy-bin-")
+        self.addCleanup(shutil.rmtree, bin_dir, True)
+        report = os.path.join(TOP, "tools", "floorplot", "tests", "data", "plain", "eigen-r.txt")
+        stand_in = os.path.join(bin_dir, "platemodes")
+        with open(stand_in, "w") as handle:
+            handle.write("#!/bin/sh\nsed -n 's/^Cpus_allowed_list:\\s*//p' /proc/self/status"
+                         " > cpus.txt\necho \"$FLOOR_THREADS\" > threads.txt\nsleep 0.2\n"
+                         "cp %s eigen-r.txt\n" % report)
+        os.chmod(stand_in, 0o755)
+        study = Study(self, {"eigen-d.txt": plain_slab()}, ["platemodes"],
+                      [vary("nu", "eigen-d.txt", 2, (11, 20), [0.15, 0.2, 0.25, 0.3])],
+                      bin_dir=bin_dir)
+        result = study.run("run", "--jobs", "2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        shares = set()
+        for row in json.loads(study.text("results.json"))["rows"]:
+            folder = os.path.join(study.out, row["directory"])
+            with open(os.path.join(folder, "cpus.txt")) as handle:
+                cpus = set()
+                for part in handle.read().strip().split(","):
+                    low, _, high = part.partition("-")
+                    cpus.update(range(int(low), int(high or low) + 1))
+            with open(os.path.join(folder, "threads.txt")) as handle:
+                self.assertEqual(int(handle.read()), len(cpus))
+            shares.add(frozenset(cpus))
+        self.assertEqual(len(shares), 2, shares)
+        first, second = shares
+        self.assertFalse(first & second)
+        self.assertEqual(first | second, set(os.sched_getaffinity(0)))
+
+
 @needs_programs
 class Ratings(unittest.TestCase):
     def test_floorrate_numbers_come_from_ratings_json(self):
