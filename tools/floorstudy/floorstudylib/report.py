@@ -72,8 +72,16 @@ def _panels(columns, varied):
     return panels
 
 
-def _against(table, vary, others, folder):
+def _against(table, vary, others, folder, values):
+    """Each headline number against the varied value `vary` (whose values, in study order,
+    are `values`: numbers on a plain axis, anything else as named positions)."""
     plt = _plt()
+    numeric = all(_number(v) is not None for v in values)
+
+    def position(value):
+        if numeric:
+            return _number(value)
+        return values.index(value) if value in values else None
     rows = [row for row in table["rows"] if row.get("status") == "ok"]
     panels = _panels(table["columns"], set(others) | {vary})
     if not rows or not panels:
@@ -90,8 +98,8 @@ def _against(table, vary, others, folder):
         for index, (name, label) in enumerate(members):
             colour = cmap(index / max(len(members) - 1, 1) * 0.9)
             for number, (key, group) in enumerate(sorted(groups.items(), key=str)):
-                points = sorted((_number(r.get(vary)), _number(r.get(name))) for r in group
-                                if _number(r.get(vary)) is not None
+                points = sorted((position(r.get(vary)), _number(r.get(name))) for r in group
+                                if position(r.get(vary)) is not None
                                 and _number(r.get(name)) is not None)
                 if not points:
                     continue
@@ -104,6 +112,9 @@ def _against(table, vary, others, folder):
                 ax.plot(xs, ys, style, marker="o", markersize=3, color=colour,
                         label=text if (number == 0 or index == 0) else None)
         ax.set_xlabel(vary)
+        if not numeric:
+            ax.set_xticks(range(len(values)))
+            ax.set_xticklabels([str(v) for v in values])
         ax.set_title(title, fontsize=9)
         ax.grid(True, linewidth=0.3)
         if ax.get_legend_handles_labels()[0]:
@@ -156,8 +167,9 @@ def study_report(study):
     folder = os.path.join(study.output, "plots")
     varied = [vary.name for vary in study.varies]
     stems = []
-    for name in varied:
-        stem = _against(table, name, [o for o in varied if o != name], folder)
+    for vary in study.varies:
+        name = vary.name
+        stem = _against(table, name, [o for o in varied if o != name], folder, vary.values)
         if stem:
             stems.append(stem)
     stems += _spectra(table, folder)
@@ -168,11 +180,13 @@ def study_report(study):
                                            len(table["rows"]),
                                            page.html.escape(study.output))]
     columns = table["columns"]
+    sections.append('<div style="overflow-x: auto">')
     sections.append(page.table(["variant"] + columns,
                                [[row["directory"]] + [row.get(c) for c in columns]
                                 for row in table["rows"]],
                                ["" if row.get("status") == "ok" else "failed"
                                 for row in table["rows"]]))
+    sections.append("</div>")
     if stems:
         sections.append("<h2>Comparisons</h2>")
         sections.extend(page.image(os.path.join(folder, stem + ".png"), stem)
@@ -186,6 +200,9 @@ def study_report(study):
         if row.get("status") != "ok":
             sections.append('<p class="note">%s</p>' % page.html.escape(str(row["status"])))
         sections.append(page.directory_sections(directory, heading_level=3))
-    title = "Study %s" % os.path.splitext(os.path.basename(study.path))[0]
+    stem = os.path.splitext(os.path.basename(study.path))[0]
+    if stem == "study":     # examples/study-thickness/study.toml: the folder names it
+        stem = os.path.basename(os.path.dirname(os.path.abspath(study.path)))
+    title = "Study %s" % stem
     return page.write_page(os.path.join(study.output, "report.html"), title,
                            "\n".join(sections))
