@@ -56,6 +56,15 @@ def main(argv=None):
     except StudyError as fault:
         print("floorstudy: %s" % fault, file=sys.stderr)
         return 2
+    except OSError as fault:
+        where = fault.filename if fault.filename else ""
+        print("floorstudy: %s%s" % (where + ": " if where else "",
+                                    fault.strerror or fault), file=sys.stderr)
+        return 1
+    except ImportError as fault:
+        print("floorstudy: %s cannot import %s (install it from the distribution: "
+              "python3-%s)" % (sys.executable, fault.name, fault.name), file=sys.stderr)
+        return 1
     except KeyboardInterrupt:
         print("\nfloorstudy: interrupted; the variants done so far are kept, and the next "
               "run goes on from there", file=sys.stderr)
