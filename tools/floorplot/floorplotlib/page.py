@@ -107,8 +107,8 @@ def directory_sections(path, heading_level=2, name=None):
         return os.path.join(path, name)
 
     have = {n: os.path.isfile(file(n)) for n in
-            ("eigen-d.txt", "eigen-r.txt", "respn-d.txt", "respn-r.txt", "sound-r.txt",
-             "rad-r.txt", "ratings.txt")}
+            ("eigen-d.txt", "eigen-r.txt", "respn-d.txt", "respn-r.txt", "sound-d.txt",
+             "sound-r.txt", "rad-d.txt", "rad-r.txt", "ratings.txt")}
     eigen = respn = sound = rad = None
     if have["eigen-r.txt"]:
         eigen, note = _try(reports.read_eigen_report, file("eigen-r.txt"))
@@ -124,7 +124,9 @@ def directory_sections(path, heading_level=2, name=None):
         notes.append(note)
     decks = []
     for deck, reader in (("eigen-d.txt", structures.read_eigen_structure),
-                         ("respn-d.txt", structures.read_respn_structure)):
+                         ("respn-d.txt", structures.read_respn_structure),
+                         ("sound-d.txt", structures.read_sound_values),
+                         ("rad-d.txt", structures.read_rad_values)):
         if have[deck]:
             found, note = _try(reader, file(deck))
             notes.append(note)

@@ -219,3 +219,38 @@ def read_respn_structure(path, name="respn-d.txt"):
             if target is not None:
                 target.extend(nodes[:max(0, min(listed, 10))])
     return structure
+
+
+def read_sound_values(path, name="sound-d.txt"):
+    """The key values of the room sound deck (records 1 to 4), in SI."""
+    deck = open_deck(path, name)
+    found = Structure(name)
+    found.title = "".join(deck.read("(12A5)")).strip()
+    n, nf, dt_ms, _grid_type, _run_type = deck.read("(2I5,F10.3,2I5)")
+    room = deck.read("(3F10.2)")
+    plx, ply, x0, y0, nx, ny = deck.read("(4F10.2,2I5)")
+    found.value("record length N, spectrum lines NF", "%d, %d" % (n, nf), "")
+    found.value("time step Δt", dt_ms / 1000.0, "s")
+    if dt_ms > 0:
+        found.value("Nyquist frequency 1/(2Δt)", 500.0 / dt_ms, "Hz")
+    found.value("room lengths x × y × z", "%g × %g × %g" % tuple(room), "m")
+    found.value("floor plate a × b, at (x, y)", "%g × %g at (%g, %g)" % (plx, ply, x0, y0), "m")
+    found.value("plate grid", "%d × %d elements" % (nx, ny), "")
+    return found
+
+
+def read_rad_values(path, name="rad-d.txt"):
+    """The key values of the radiated power deck (records 1 to 3), in SI."""
+    deck = open_deck(path, name)
+    found = Structure(name)
+    found.title = "".join(deck.read("(12A5)")).strip()
+    n, dt_ms = deck.read("(I5,F10.3)")
+    plx, ply, nx, ny, _grid_type, source = deck.read("(2F10.2,4I5)")
+    found.value("record length N", n, "")
+    found.value("time step Δt", dt_ms / 1000.0, "s")
+    if dt_ms > 0:
+        found.value("Nyquist frequency 1/(2Δt)", 500.0 / dt_ms, "Hz")
+    found.value("plate a × b", "%g × %g" % (plx, ply), "m")
+    found.value("plate grid", "%d × %d elements" % (nx, ny), "")
+    found.value("spectrum source", source, "")
+    return found
