@@ -3,7 +3,9 @@
 # file named 'programs' is copied into a scratch directory, and the commands it lists run
 # there one after another (they meet only through the files of that directory).  Each line
 # of 'programs' is a program of the suite or a companion command of tools/ (floorrate,
-# floorplot), with its arguments: "roomspl --histories".
+# floorplot), with its arguments: "roomspl --histories".  Every folder that holds a
+# study.toml is a study of many variants: floorstudy runs it in its own scratch copy and
+# draws its overview page.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -14,11 +16,13 @@ build=$(cd "$build" && pwd)   # the commands run inside the example folders
 rm -rf "$scratch"
 mkdir -p "$scratch"
 found=0
+chains=()
 for example in "$top"/examples/*/; do
   [ -f "$example/programs" ] || continue
   found=1
   name=$(basename "$example")
   work="$scratch/$name"
+  chains+=("$work")
   mkdir -p "$work"
   cp "$example"/*.txt "$work"/ 2>/dev/null || true
   echo "== $name"
@@ -46,8 +50,33 @@ else
 fi
 if [ "$found" = 1 ]; then
   if /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
-    "$top/tools/floorplot/floorplot" "$scratch"/*/
+    /usr/bin/python3 "$top/tools/floorplot/floorplot" "${chains[@]}"
   else
     echo "Pictures skipped: /usr/bin/python3 has no matplotlib (apt-get install python3-matplotlib)."
   fi
 fi
+
+# Studies of many variants.  A chain step whose companion command is not in this tree yet
+# is left out, with a note, and its columns stay out of the table.
+for example in "$top"/examples/*/; do
+  [ -f "$example/study.toml" ] || continue
+  name=$(basename "$example")
+  work="$scratch/$name"
+  rm -rf "$work"
+  cp -r "$example" "$work"
+  skip=()
+  for companion in floorrate; do
+    if grep -q "\"$companion" "$work/study.toml" && [ ! -x "$top/tools/$companion/$companion" ] &&
+       ! command -v "$companion" >/dev/null; then
+      echo "   note: $companion is not in this tree; the study runs without it"
+      skip+=(--skip "$companion")
+    fi
+  done
+  echo "== $name (study)"
+  FLOORSTUDY_BIN="$build/bin" /usr/bin/python3 "$top/tools/floorstudy/floorstudy" run \
+    "$work/study.toml" "${skip[@]}" || echo "   some variants failed: see the status column"
+  if /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
+    FLOORSTUDY_BIN="$build/bin" /usr/bin/python3 "$top/tools/floorstudy/floorstudy" report \
+      "$work/study.toml" "${skip[@]}"
+  fi
+done

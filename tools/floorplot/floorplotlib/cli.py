@@ -4,10 +4,10 @@ import os
 import sys
 import warnings
 
-from . import decks, reports, roomwave
+from . import decks, reports, roomwave, structure as structures
 from .layout import EndOfRecords, FieldError
 
-USAGE = """usage: floorplot [DIR ...]
+USAGE = """usage: floorplot [--html] [DIR ...]
 
 Draws the reports found in each working directory (default: the current one) into
 DIR/plots/, as PNG and SVG:
@@ -16,8 +16,9 @@ DIR/plots/, as PNG and SVG:
   sound-r.txt               octave-band sound pressure levels, vibration level maps
   rad-r.txt, radfil.txt     one-third-octave band levels, radiation efficiencies
   roomwave.txt              sound pressure histories (roomspl --histories)
-The decks (eigen-d.txt, respn-d.txt, sound-d.txt, rad-d.txt) give node coordinates and
-output points."""
+The decks (eigen-d.txt, respn-d.txt, sound-d.txt, rad-d.txt) give node coordinates,
+output points and the structure drawn on the maps.
+  --html                    also writes DIR/report.html, one self-contained overview page"""
 
 EXPECTED_FAULTS = (FieldError, EndOfRecords, reports.ReportError, decks.DeckError,
                    OSError, ValueError)
@@ -63,17 +64,20 @@ class Directory:
             self.out("drew %s.png and .svg  (from %s)"
                      % (self.show(os.path.join(self.plots, stem)), source))
 
-    def deck(self, name, reader):
-        """A deck's grid data, or None (with a message) when it is missing or unreadable."""
-        if name not in self._decks:
+    def deck(self, key, reader):
+        """What a reader takes from a deck, or None (with a message) when the deck is
+        missing or unreadable.  `key` is the deck's name, with '#what' when one deck has
+        several readers."""
+        if key not in self._decks:
+            name = key.split("#")[0]
             value = None
             if self.has(name):
                 try:
                     value = reader(self.file(name), name)
                 except EXPECTED_FAULTS as fault:
                     self.fault(name, fault)
-            self._decks[name] = value
-        return self._decks[name]
+            self._decks[key] = value
+        return self._decks[key]
 
     def attempt(self, name, body):
         try:
@@ -102,15 +106,23 @@ def _plate_grid(where, deck_name, deck_grid, nx, ny, x_length, y_length, report_
     return PlateGrid.uniform(x_length, y_length, nx, ny, report_name), " (uniform grid)"
 
 
+def _sound_pitch_s(path, name):
+    """The time step (s) the room spectra were formed with: record 2 of sound-d.txt."""
+    deck = decks.open_deck(path, name)
+    deck.read("(12A5)")
+    return deck.read("(2I5,F10.3,2I5)")[2] / 1000.0
+
+
 def _eigen(where, draw):
     report = reports.read_eigen_report(where.file("eigen-r.txt"))
+    structure = where.deck("eigen-d.txt#structure", structures.read_eigen_structure)
     grid, note = _plate_grid(where, "eigen-d.txt", where.deck("eigen-d.txt",
                                                               decks.read_eigen_deck),
                              report.nx, report.ny, report.x_length, report.y_length,
                              "eigen-r.txt")
     if not report.converged:
         note += " (not converged)"
-    where.record("eigen-r.txt", draw.eigen_modes(report, grid, where.plots, note))
+    where.record("eigen-r.txt", draw.eigen_modes(report, grid, where.plots, note, structure))
 
 
 def _respn(where, draw, state):
@@ -121,7 +133,9 @@ def _respn(where, draw, state):
                              report.nx, report.ny, report.x_length, report.y_length,
                              "respn-r.txt")
     state["grid"] = grid
-    where.record("respn-r.txt", draw.respn_maps(report, grid, where.plots, note))
+    structure = where.deck("respn-d.txt#structure", structures.read_respn_structure)
+    state["structure"] = structure
+    where.record("respn-r.txt", draw.respn_maps(report, grid, where.plots, note, structure))
 
 
 def _wave(where, draw, state):
@@ -145,10 +159,11 @@ def _wave(where, draw, state):
                                                   pitch, title, where.plots))
 
 
-def _sound(where, draw):
+def _sound(where, draw, state):
     report = reports.read_sound_report(where.file("sound-r.txt"))
+    pitch = where.deck("sound-d.txt#pitch", _sound_pitch_s)
     if report.points is not None:
-        where.record("sound-r.txt", draw.sound_spl_bars(report, where.plots))
+        where.record("sound-r.txt", draw.sound_spl_bars(report, where.plots, pitch))
     if report.elements is not None:
         grid = where.deck("sound-d.txt", decks.read_sound_deck)
         if grid is None:
@@ -158,7 +173,11 @@ def _sound(where, draw):
             raise reports.ReportError("sound-r.txt: %d element lines, but sound-d.txt gives "
                                       "%d by %d elements"
                                       % (len(report.elements), grid.nx, grid.ny))
-        where.record("sound-r.txt", draw.sound_val_maps(report, grid, where.plots))
+        structure = state.get("structure")
+        if structure is None and where.has("respn-d.txt"):
+            structure = where.deck("respn-d.txt#structure", structures.read_respn_structure)
+        where.record("sound-r.txt", draw.sound_val_maps(report, grid, where.plots, "", pitch,
+                                                        structure))
 
 
 def _rad(where, draw, state):
@@ -199,7 +218,7 @@ def plot_directory(path, out=print, err=None):
         "eigen-r.txt": lambda: _eigen(where, draw),
         "respn-r.txt": lambda: _respn(where, draw, state),
         "wave0.txt": lambda: _wave(where, draw, state),
-        "sound-r.txt": lambda: _sound(where, draw),
+        "sound-r.txt": lambda: _sound(where, draw, state),
         "rad-r.txt": lambda: _rad(where, draw, state),
         "radfil.txt": lambda: _radfil(where, draw, state),
         "roomwave.txt": lambda: roomwave.plot(where),
@@ -214,6 +233,8 @@ def main(argv=None):
     if any(arg in ("-h", "--help") for arg in argv):
         print(USAGE)
         return 0
+    overview = "--html" in argv
+    argv = [arg for arg in argv if arg != "--html"]
     options = [arg for arg in argv if arg.startswith("-") and arg != "-"]
     if options:
         print("floorplot: unknown option %s" % options[0], file=sys.stderr)
@@ -231,6 +252,12 @@ def main(argv=None):
         where = plot_directory(path)
         drawn += len(where.drawn)
         failed += where.failed
+        if overview and os.path.isdir(path):
+            from . import page
+            title = "Overview of %s" % os.path.basename(os.path.abspath(path))
+            written = page.write_page(os.path.join(path, "report.html"), title,
+                                      page.directory_sections(path))
+            where.note("wrote %s" % os.path.normpath(written))
     if drawn == 0 and failed:
         return 1
     return 0

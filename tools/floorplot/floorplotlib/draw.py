@@ -13,6 +13,7 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after the backend is chosen)
 import matplotlib.cm  # noqa: E402
 import matplotlib.colors  # noqa: E402
+import matplotlib.patches  # noqa: E402
 import matplotlib.ticker  # noqa: E402
 import numpy as np  # noqa: E402
 
@@ -101,6 +102,64 @@ def _no_values(ax, low, high):
     return matplotlib.cm.ScalarMappable(matplotlib.colors.Normalize(low, high), SEQUENTIAL)
 
 
+def draw_structure(ax, grid, structure):
+    """Supports, beams, the upper slab's outline, masses, springs, force and output points."""
+    if structure is None:
+        return
+
+    def at(nodes):
+        points = [grid.node_xy(node) for node in nodes]
+        return [p for p in points if p is not None]
+
+    def scatter(nodes, label, **style):
+        points = at(nodes)
+        if points:
+            xs, ys = zip(*points)
+            ax.plot(xs, ys, linestyle="none", label=label, zorder=6, clip_on=False, **style)
+
+    scatter(structure.supports, "support (w held)", marker="^", markersize=5,
+            color="black", markerfacecolor="white", markeredgewidth=0.8)
+    drawn = False
+    for first, last, upper in structure.beams:
+        ends = at((first, last))
+        if len(ends) == 2:
+            (x0, y0), (x1, y1) = ends
+            ax.plot((x0, x1), (y0, y1), color="saddlebrown", linewidth=3.0, alpha=0.8,
+                    solid_capstyle="butt", zorder=5, linestyle="--" if upper else "-",
+                    label=None if drawn else "beam")
+            drawn = True
+    corners = at(structure.upper_corners)
+    if len(corners) >= 2:
+        xs, ys = zip(*corners)
+        ax.add_patch(matplotlib.patches.Rectangle(
+            (min(xs), min(ys)), max(xs) - min(xs), max(ys) - min(ys), fill=False,
+            edgecolor="orangered", linewidth=1.8, linestyle="--", zorder=6,
+            label="upper slab outline"))
+    scatter(structure.masses, "point mass", marker="s", markersize=6, color="orange",
+            markeredgecolor="black")
+    scatter(structure.springs, "point spring", marker="D", markersize=5, color="none",
+            markeredgecolor="magenta", markeredgewidth=1.2)
+    scatter(sorted(set(structure.forces)), "force point", marker="*", markersize=11,
+            color="red", markeredgecolor="black", markeredgewidth=0.5)
+    for number, point in enumerate(at(structure.outputs), start=1):
+        ax.plot(*point, marker="o", markersize=7, color="white", markeredgecolor="black",
+                zorder=7, linestyle="none", label="output point" if number == 1 else None)
+        ax.annotate(str(number), point, textcoords="offset points", xytext=(5, 4),
+                    fontsize=7, zorder=7)
+    if ax.get_legend_handles_labels()[0]:
+        ax.legend(loc="upper left", bbox_to_anchor=(0.0, -0.12), fontsize=7, ncol=4,
+                  frameon=False)
+
+
+def nyquist_edge(frequencies, ratio, pitch_s):
+    """Indices of the bands whose upper edge (centre times `ratio`) is above the Nyquist
+    frequency 1/(2 dt) of the time step the spectra were formed with."""
+    if not pitch_s or pitch_s <= 0:
+        return [], None
+    nyquist = 0.5 / pitch_s
+    return [k for k, f in enumerate(frequencies) if f * ratio > nyquist], nyquist
+
+
 SIGNED_LEVELS = np.linspace(-1.0, 1.0, 21)
 UNIT_LEVELS = np.linspace(0.0, 1.0, 21)
 
@@ -109,14 +168,25 @@ UNIT_LEVELS = np.linspace(0.0, 1.0, 21)
 # Mode maps
 
 def _mode_title(mode):
-    return "Mode %d, %s Hz" % (mode.number, mode.frequency_text)
+    # An in-plane mode (w below 1/1000 of u, v) is named: its map of w is not its motion.
+    return "Mode %d, %s Hz%s" % (mode.number, mode.frequency_text,
+                                 " (in-plane mode)" if mode.in_plane else "")
 
 
-def eigen_modes(report, grid, directory, note=""):
+def _mark_in_plane(ax, mode):
+    if mode.in_plane:
+        ax.text(0.5, 0.5, "in-plane mode\nw < 10⁻³ · max(|u|, |v|)", transform=ax.transAxes,
+                ha="center", va="center", fontsize=9, zorder=8,
+                bbox={"facecolor": "white", "alpha": 0.85, "edgecolor": "red"})
+
+
+def eigen_modes(report, grid, directory, note="", structure=None):
     stems = []
     for mode in report.modes:
         fig, ax = plt.subplots(figsize=_map_size(grid), layout="constrained")
         filled = _node_map(ax, grid, mode.shape, SIGNED_LEVELS)
+        draw_structure(ax, grid, structure)
+        _mark_in_plane(ax, mode)
         ax.set_title(_mode_title(mode) + note)
         bar = fig.colorbar(filled, ax=ax, shrink=0.9)
         bar.set_label("normalised transverse displacement w / max|w| (–)")
@@ -130,6 +200,7 @@ def eigen_modes(report, grid, directory, note=""):
     filled = None
     for ax, mode in zip(axes.flat, first):
         filled = _node_map(ax, grid, mode.shape, SIGNED_LEVELS)
+        _mark_in_plane(ax, mode)
         ax.set_title(_mode_title(mode), fontsize=10)
     for ax in list(axes.flat)[len(first):]:
         ax.set_visible(False)
@@ -183,18 +254,20 @@ def _max_node(report, key):
     return None
 
 
-def respn_maps(report, grid, directory, note=""):
+def respn_maps(report, grid, directory, note="", structure=None):
     stems = []
     for key, z in report.grids.items():
         title, levels = RESPN_TITLES[key]
         fig, ax = plt.subplots(figsize=_map_size(grid), layout="constrained")
         filled = _node_map(ax, grid, z, levels)
+        draw_structure(ax, grid, structure)
         node = _max_node(report, key)
         where = grid.node_xy(node) if node else None
         if where:
-            ax.plot(*where, marker="x", color="red", markersize=9, mew=2, zorder=5,
-                    label="node %d" % node)
-            ax.legend(loc="upper right", fontsize=8)
+            ax.plot(*where, marker="x", color="red", markersize=9, mew=2, zorder=8,
+                    linestyle="none", label="largest, node %d" % node)
+            ax.legend(loc="upper left", bbox_to_anchor=(0.0, -0.12), fontsize=7, ncol=4,
+                      frameon=False)
         caption = _respn_caption(report, key)
         ax.set_title(title + ("\n" + caption if caption else "") + note, fontsize=10)
         bar = fig.colorbar(filled, ax=ax, shrink=0.9)
@@ -247,7 +320,14 @@ def _band_axis(ax, labels):
     ax.set_xlabel("octave band centre frequency (Hz)")
 
 
-def sound_spl_bars(report, directory):
+def _shade_bands(ax, indices, nyquist, positions, half):
+    for number, k in enumerate(indices):
+        ax.axvspan(positions[k] - half, positions[k] + half, color="0.6", alpha=0.25,
+                   zorder=0, label=(None if number else
+                                    "band reaches above fN = 1/(2Δt) = %g Hz" % nyquist))
+
+
+def sound_spl_bars(report, directory, pitch_s=None):
     labels = list(BANDS_OCTAVE)
     points = report.points
     groups = len(points) + 1
@@ -263,6 +343,8 @@ def sound_spl_bars(report, directory):
                label=label)
     ax.bar(x - 0.4 + width * (groups - 0.5), report.point_total, width, color="white",
            edgecolor="black", hatch="//", label="total (point mean)")
+    above, nyquist = nyquist_edge([float(b) for b in labels], 2.0 ** 0.5, pitch_s)
+    _shade_bands(ax, above, nyquist, x, 0.5)
     _band_axis(ax, labels)
     ax.set_ylabel("sound pressure level (dB re 20 µPa)")
     ax.grid(True, axis="y", linewidth=0.3)
@@ -279,7 +361,7 @@ def sound_spl_bars(report, directory):
 BANDS_OCTAVE = ("31.5", "63", "125", "250", "500", "1000")
 
 
-def sound_val_maps(report, grid, directory, note=""):
+def sound_val_maps(report, grid, directory, note="", pitch_s=None, structure=None):
     """Vibration acceleration level of every element, one panel per octave band."""
     nx, ny = grid.nx, grid.ny
     fig, axes = plt.subplots(2, 3, figsize=_map_size(grid, 3, 2, 4.2), layout="constrained")
@@ -294,9 +376,14 @@ def sound_val_maps(report, grid, directory, note=""):
         else:
             mesh = ax.pcolormesh(grid.x, grid.y, cells, cmap=SEQUENTIAL, shading="flat")
         _plate_axes(ax, grid)
+        draw_structure(ax, grid, structure)
+        if ax.get_legend():
+            ax.get_legend().remove()
         total = report.element_total_text[band] if report.element_total_text else ""
-        ax.set_title("%s Hz band, total %s" % (BANDS_OCTAVE[band], _printed(total, "dB")),
-                     fontsize=10)
+        above, nyquist = nyquist_edge([float(BANDS_OCTAVE[band])], 2.0 ** 0.5, pitch_s)
+        ax.set_title("%s Hz band, total %s%s" % (BANDS_OCTAVE[band], _printed(total, "dB"),
+                                                 "\n(above fN = %g Hz)" % nyquist
+                                                 if above else ""), fontsize=10)
         bar = fig.colorbar(mesh, ax=ax, shrink=0.85)
         bar.set_label("VAL (dB re 10⁻⁵ m/s²)")
     _suptitle(fig, (report.title + "  " if report.title else "")
@@ -323,12 +410,20 @@ def _log_frequency(ax, label):
 
 def rad_levels(report, directory):
     centres = np.array(report.centres)
+    pitch = report.condition[2] / 1000.0 if report.condition and report.condition[2] else None
+    above, nyquist = nyquist_edge(report.centres, 2.0 ** (1.0 / 6.0), pitch)
     fig, axes = plt.subplots(2, 2, figsize=(11.0, 7.5), sharex=True, layout="constrained")
     colour = plt.get_cmap(SEQUENTIAL)(0.25)
     for number, (ax, (key, ylabel)) in enumerate(zip(axes.flat, RAD_PANELS)):
         values = np.array(report.levels[key][:len(centres)], dtype=float)
         _log_frequency(ax, "one-third-octave band centre frequency (Hz)" if number >= 2 else "")
         _frequency_ticks(ax, centres)
+        if above:
+            ax.axvspan(centres[above[0]] / 2.0 ** (1.0 / 6.0), centres[-1] * 2.0 ** (1.0 / 6.0),
+                       color="0.6", alpha=0.25, zorder=0,
+                       label="bands reaching above fN = 1/(2Δt) = %g Hz" % nyquist)
+            if number == 0:
+                ax.legend(fontsize=7, loc="best")
         if np.isfinite(values).any():
             ax.plot(centres, values, marker="o", markersize=4, color=colour, linewidth=1.2)
         else:

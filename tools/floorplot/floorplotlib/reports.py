@@ -76,6 +76,16 @@ class Mode:
         self.frequency = frequency        # Hz, as printed (NaN when printed as asterisks)
         self.frequency_text = frequency_text
         self.shape = shape                # normalised w, shape[j][i] (j = 0 at y = 0)
+        self.largest_w = None             # max |w| of the nodal table, when it was read
+        self.largest_uv = None            # max |u|, |v| of the nodal table
+
+    @property
+    def in_plane(self):
+        """True for a mode of in-plane stretching: its largest |w| is below 1/1000 of its
+        largest |u|, |v|.  Such a mode does not follow the bending laws of the slab."""
+        if self.largest_w is None or not self.largest_uv:
+            return False
+        return self.largest_w < 1.0e-3 * self.largest_uv
 
 
 class EigenReport:
@@ -94,6 +104,20 @@ _EIGEN_MAP_ROW = "('0',T5,30(TR1,F5.2),/)"
 _EIGEN_TABLE_HEAD = "('0',T22,10(I2,'-TH',TR5))"
 _EIGEN_TABLE_RULE = "('0',T19,102('-'))"
 _EIGEN_TABLE_FREQ = "('0',T21,10(F8.2,TR2))"
+_EIGEN_NODE_HEAD = "('1',/,'0',T10,I2,T13,'JI NO KOYUCHI',T30,F13.1,TR1,'(HZ)',/,/,/)"
+_EIGEN_NODE_ROW = "('0',T12,I5,T20,5(TR2,E14.4))"
+
+
+def _nodal_extremes(report, head, nodes):
+    """max |w| and max |u|, |v| of the nodal displacement table headed at line `head`."""
+    _read_at(report, head - 1, _EIGEN_NODE_HEAD)
+    largest_w = largest_uv = 0.0
+    for _ in range(nodes):
+        _node, w, _t1, _t2, u, v = report.read(_EIGEN_NODE_ROW)
+        largest_w = max(largest_w, abs(_nan(w)) if w is not None else math.inf)
+        for value in (u, v):
+            largest_uv = max(largest_uv, abs(value) if value is not None else math.inf)
+    return largest_w, largest_uv
 
 
 def read_eigen_report(path, name="eigen-r.txt"):
@@ -128,6 +152,16 @@ def read_eigen_report(path, name="eigen-r.txt"):
             raise ReportError("%s, line %d: mode map %d is numbered %d"
                               % (name, head + 1, ordinal, number))
         modes.append(Mode(ordinal, _nan(frequency), text, rows))
+
+    # The nodal tables (w, rotations, u, v) tell in-plane modes from bending modes.
+    tables = [i for i in range(1, len(lines))
+              if lines[i - 1] == "1" and _at(lines[i], 13, "JI NO KOYUCHI")]
+    for mode, head in zip(modes, tables):
+        try:
+            mode.largest_w, mode.largest_uv = _nodal_extremes(report, head,
+                                                              (nx + 1) * (ny + 1))
+        except ValueError:
+            break      # a table cut short: the modes keep no flag
 
     # The frequency table prints two decimals where the map headings print one.
     count = len(modes)
