@@ -6,10 +6,12 @@ namespace roomspl {
 
 void runRoomSound() {
   records::InputFile deck(2, "sound-d.txt");
-  records::OutputFile report(3, "sound-r.txt");
-  records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName);
+  records::OutputFile report(3, "sound-r.txt", records::OnFailure::keepWritten);
+  records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
+                          records::WhenMissing::stopAtFirstRead);
 
   const RunControl run = readRunControl(deck);
+  work.setMissingHint(records::workFileHint(1, run.samples));
   const Room room = readRoom(deck, run);
   const PlateGrid grid = readPlateGrid(deck, run);
   const ElementSpectra spectra = readElementSpectra(work, grid, run.samples);
