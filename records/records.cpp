@@ -866,6 +866,13 @@ std::string temporaryPathFor(const std::string& path) {
   return (p.parent_path() / name).string();
 }
 
+// The second name a previous file keeps while a run's outputs are renamed into place.
+std::string backupPathFor(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string name = "." + p.filename().string() + ".old-" + std::to_string(static_cast<long>(::getpid()));
+  return (p.parent_path() / name).string();
+}
+
 void syncDirectory(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -944,16 +951,18 @@ DirectoryLocks& directoryLocks() {
 // Removes the temporary files of `path` that runs killed earlier left in its directory.  Only
 // called while this process holds the directory, so no live run is writing them.
 void removeStaleTemporaries(const std::string& path) {
-  const std::string prefix = "." + baseNameOf(path) + ".tmp-";
   const std::string own = std::to_string(static_cast<long>(::getpid()));
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(directoryOf(path), ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string pid = name.substr(prefix.size());
-    if (pid == own || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code ignored;
-    std::filesystem::remove(entry.path(), ignored);
+    for (const char* kind : {".tmp-", ".old-"}) {
+      const std::string prefix = "." + baseNameOf(path) + kind;
+      if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+      const std::string pid = name.substr(prefix.size());
+      if (pid == own || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code ignored;
+      std::filesystem::remove(entry.path(), ignored);
+    }
   }
 }
 
@@ -978,6 +987,7 @@ OutputFile::OutputFile(int unit, std::string fileName, OnFailure onFailure)
   struct stat old {};
   const bool oldExists = ::stat(finalPath_.c_str(), &old) == 0;
   const bool direct = oldExists && !S_ISREG(old.st_mode);
+  hadPrevious_ = oldExists;
   // A file its owner made read-only stays protected, as when it was written in place.
   if (oldExists && !direct && ::access(finalPath_.c_str(), W_OK) != 0) openFailure(unit_, fileName_, errno);
 
@@ -1077,15 +1087,39 @@ void OutputFile::commit() {
 void OutputFile::close() { closeOutputs({this}); }
 
 void closeOutputs(std::initializer_list<OutputFile*> files) {
+  std::vector<OutputFile*> open;
   for (OutputFile* f : files)
-    if (f != nullptr && !f->closed_) f->finish();
+    if (f != nullptr && !f->closed_) open.push_back(f);
+  for (OutputFile* f : open) f->finish();
+  // Each previous file keeps a second name until all are renamed, so that a rename failing
+  // half way puts back the ones already done: the run then leaves every file as it was.
+  std::vector<std::string> backups(open.size());
+  for (std::size_t k = 0; k < open.size(); ++k) {
+    const OutputFile& f = *open[k];
+    if (f.tempPath_.empty() || !f.hadPrevious_) continue;
+    const std::string backup = backupPathFor(f.finalPath_);
+    (void)::unlink(backup.c_str());
+    if (::link(f.finalPath_.c_str(), backup.c_str()) == 0) backups[k] = backup;
+  }
+  std::size_t done = 0;
+  try {
+    for (; done < open.size(); ++done) open[done]->commit();
+  } catch (...) {
+    for (std::size_t k = done; k-- > 0;) {
+      const OutputFile& f = *open[k];
+      if (f.tempPath_.empty()) continue;
+      if (!backups[k].empty()) (void)std::rename(backups[k].c_str(), f.finalPath_.c_str());
+      else if (!f.hadPrevious_) (void)::unlink(f.finalPath_.c_str());
+    }
+    for (std::size_t k = done; k < open.size(); ++k)
+      if (!backups[k].empty()) (void)::unlink(backups[k].c_str());
+    throw;
+  }
   std::vector<std::string> dirs;
-  for (OutputFile* f : files) {
-    if (f == nullptr || f->closed_) continue;
-    const bool renamed = !f->tempPath_.empty();
-    f->commit();
-    const std::string dir = directoryOf(f->finalPath_);
-    if (renamed && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
+  for (std::size_t k = 0; k < open.size(); ++k) {
+    if (!backups[k].empty()) (void)::unlink(backups[k].c_str());
+    const std::string dir = directoryOf(open[k]->finalPath_);
+    if (!open[k]->tempPath_.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
   }
   for (const std::string& dir : dirs) syncDirectory(dir);
 }

@@ -33,8 +33,8 @@
 //   never sees a half-written report under its name; a report to which nothing was written
 //   yet leaves the previous one as it was and creates none.
 // - A run killed outright (SIGKILL, a power cut) leaves every previous file as it was and at
-//   most its temporary files, which the next run that writes the same files in that directory
-//   removes.
+//   most its temporary files (.NAME.tmp-PID, and .NAME.old-PID when it died in the instant of
+//   its renames), which the next run that writes the same files in that directory removes.
 // - A name that stands for a device (/dev/null, /dev/full, a pipe) is written directly, as
 //   there is nothing to keep; a symbolic link to a regular file is followed, and the file it
 //   names is replaced.
@@ -297,6 +297,7 @@ class OutputFile {
   std::string finalPath_;  // the file that is replaced (NAME, or what a link to a file names)
   std::string tempPath_;   // empty when NAME is a device and is written directly
   int fd_ = -1;
+  bool hadPrevious_ = false;  // finalPath_ held a file when this one was opened
   bool written_ = false;   // a record was emitted
   bool closed_ = false;    // renamed into place (or abandoned)
   long lockKey_ = -1;      // the held directory, or -1
@@ -307,9 +308,10 @@ class OutputFile {
 
 // Ends a run's outputs together: flushes and syncs every file first, then renames each into
 // its place in the order given (work files first, the report last), then syncs their
-// directory.  A fault in the first stage replaces no file; the files not yet renamed when a
-// fault is thrown fail as their OnFailure says.  Null pointers (files the run did not open)
-// are skipped.
+// directory.  A fault replaces no file: while the renames go on each previous file keeps a
+// second name, ".NAME.old-PID", by which a rename failing half way puts back those already
+// done.  The files not yet renamed when the fault is thrown then fail as their OnFailure says.
+// Null pointers (files the run did not open) are skipped.
 void closeOutputs(std::initializer_list<OutputFile*> files);
 
 // The system calls through which output files write, sync and rename: tests replace one to
