@@ -288,7 +288,13 @@ std::pair<int, std::string> runWithFault(const TempDir& dir, const Fault& fault)
 
 TEST(KeptFiles, AFullDiskAtTheSyncOrTheRenameLeavesTheOldFiles) {
   TempDir dir;
-  const Files good = goodPowerChain(dir);
+  copyExample("transient-power", dir);
+  mistype(dir.file("respn-d.txt"), 33, 21, "   64");  // 64 time steps of the 2,048 are enough here
+  {
+    const auto [status, console] = runWithFault(dir, Fault{"none", ""});
+    ASSERT_EQ(status, 0) << console;
+  }
+  const Files good = filesOf(dir.path());
   // Files of an earlier study that the run would replace, unlike anything it writes.
   const std::map<std::string, std::string> earlier = {
       {"wave0.txt", "wave0.txt of an earlier study\r\n"},

@@ -977,9 +977,9 @@ OutputFile::OutputFile(int unit, std::string fileName, OnFailure onFailure)
     : unit_(unit), fileName_(std::move(fileName)), onFailure_(onFailure), finalPath_(fileName_) {
   if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
   // A link is followed to the file it names; a device or a pipe is written directly.
-  struct stat link {};
-  const bool exists = ::lstat(fileName_.c_str(), &link) == 0;
-  if (exists && S_ISLNK(link.st_mode)) {
+  struct stat named {};
+  const bool exists = ::lstat(fileName_.c_str(), &named) == 0;
+  if (exists && S_ISLNK(named.st_mode)) {
     std::error_code ec;
     const auto target = std::filesystem::weakly_canonical(fileName_, ec);
     if (!ec) finalPath_ = target.string();
