@@ -1,7 +1,8 @@
 // A failed run loses nothing: the programs run in a scratch directory after a good run of the
-// same chain, and fail in every way a run can (a broken deck, SIGKILL in the middle of the time
-// steps, a full disk at a write, a sync or a rename, a missing input, a second run at the same
-// time); every file the good run left must still hold its bytes, and no temporary file may stay.
+// same chain, and fail in every way a run can (a broken deck, SIGKILL or an interrupt in the
+// middle of the time steps, a full disk at a write, a sync or a rename, a missing input, a
+// second run at the same time); every file the good run left must still hold its bytes, and no
+// temporary file may stay.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -73,6 +74,7 @@ class Started {
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(out, 2);
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);  // as at a terminal
       if (fileSizeLimit > 0) {
         ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
         const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -114,12 +116,13 @@ class Started {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(console_.string())};
   }
 
-  void kill() {
-    ::kill(pid_, SIGKILL);
+  // Sends the signal and waits; killed() then says whether the program ended by it.
+  void kill(int signal = SIGKILL) {
+    ::kill(pid_, signal);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     waited_ = true;
-    killed_ = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    killed_ = WIFSIGNALED(status) && WTERMSIG(status) == signal;
   }
   bool killed() const { return killed_; }
 
@@ -222,6 +225,22 @@ TEST(KeptFiles, ARunKilledInItsTimeStepsLeavesTheOldFilesAndTheNextRunSucceeds) 
   after = filesOf(dir.path());
   EXPECT_EQ(hiddenFiles(dir.path()), std::vector<std::string>{});
   for (const auto& [name, bytes] : good) EXPECT_TRUE(after[name] == bytes) << name << " differs";
+}
+
+// Interrupted (Ctrl-C, a terminal closed, a polite kill): the run removes its temporary files
+// before it ends by the signal, so nothing at all is left of it.
+TEST(KeptFiles, AnInterruptedRunRemovesItsTemporaryFiles) {
+  TempDir dir;
+  const Files good = goodPowerChain(dir);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    Started run(dir, "platetrans");
+    ASSERT_TRUE(run.waitForFile(temporaryOf(dir, "accwork0", run.pid()), 512 * 1024))
+        << "platetrans ended before it had written 512 KiB of accwork0";
+    run.kill(signal);
+    EXPECT_TRUE(run.killed());
+    EXPECT_EQ(filesOf(dir.path()), good);
+  }
 }
 
 TEST(KeptFiles, AFullDiskAtAWriteLeavesTheOldFiles) {

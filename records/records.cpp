@@ -1,11 +1,13 @@
 #include "records.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -866,6 +868,50 @@ std::string temporaryPathFor(const std::string& path) {
   return (p.parent_path() / name).string();
 }
 
+// The temporary files this process is writing, for the interrupt handler: an interrupted run
+// (SIGINT, SIGTERM, SIGHUP) removes them and then ends by its signal, as it would have.  A slot
+// holds the path of one open output; the handler may only make async-signal-safe calls.
+constexpr int kTemporarySlots = 64;
+std::atomic<const char*> temporarySlots[kTemporarySlots];
+
+extern "C" void removeTemporariesAndStop(int signal) {
+  for (auto& slot : temporarySlots) {
+    const char* path = slot.exchange(nullptr);
+    if (path != nullptr) ::unlink(path);
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);  // delivered, by its default action, when the handler returns
+}
+
+// Installs the handler once, for signals left at their default action only: a signal that is
+// ignored (nohup) stays ignored, and a host's own handler (a fuzzer's) stays in place.
+void catchInterrupts() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction handler {};
+      handler.sa_handler = removeTemporariesAndStop;
+      sigemptyset(&handler.sa_mask);
+      ::sigaction(signal, &handler, nullptr);
+    }
+  });
+}
+
+int holdTemporary(const char* path) {
+  catchInterrupts();
+  for (int k = 0; k < kTemporarySlots; ++k) {
+    const char* empty = nullptr;
+    if (temporarySlots[k].compare_exchange_strong(empty, path)) return k;
+  }
+  return -1;  // more outputs open than slots: that one is left to the next run's sweep
+}
+
+void releaseTemporary(int slot) {
+  if (slot >= 0) temporarySlots[slot].store(nullptr);
+}
+
 // The second name a previous file keeps while a run's outputs are renamed into place.
 std::string backupPathFor(const std::string& path) {
   const std::filesystem::path p(path);
@@ -999,11 +1045,13 @@ OutputFile::OutputFile(int unit, std::string fileName, OnFailure onFailure)
   } else {
     tempPath_ = temporaryPathFor(finalPath_);
     if (lockKey_ >= 0 && finalPath_ == fileName_) removeStaleTemporaries(finalPath_);
+    tempSlot_ = holdTemporary(tempPath_.c_str());
     fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     error = errno;
     if (fd_ >= 0 && oldExists) (void)::fchmod(fd_, old.st_mode & 07777);  // the replaced file's mode
   }
   if (fd_ < 0) {
+    releaseTemporary(tempSlot_);
     directoryLocks().release(lockKey_);
     openFailure(unit_, fileName_, error);
   }
@@ -1030,6 +1078,7 @@ void OutputFile::abandon() noexcept {
     fd_ = -1;
   }
   if (!tempPath_.empty()) {
+    releaseTemporary(tempSlot_);
     if (!keep || fileCalls().rename(tempPath_.c_str(), finalPath_.c_str()) != 0) ::unlink(tempPath_.c_str());
     syncDirectory(directoryOf(finalPath_));
   }
@@ -1079,6 +1128,7 @@ void OutputFile::finish() {
 void OutputFile::commit() {
   if (closed_) return;
   if (!tempPath_.empty() && fileCalls().rename(tempPath_.c_str(), finalPath_.c_str()) != 0) fail();
+  releaseTemporary(tempSlot_);
   closed_ = true;
   directoryLocks().release(lockKey_);
   lockKey_ = -1;

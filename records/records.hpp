@@ -32,6 +32,8 @@
 //   too: what the run wrote before it stays, as the record of what went wrong, and a reader
 //   never sees a half-written report under its name; a report to which nothing was written
 //   yet leaves the previous one as it was and creates none.
+// - An interrupted run (SIGINT, SIGTERM, SIGHUP) removes its temporary files and ends by its
+//   signal, leaving every previous file, the report too, as it was.
 // - A run killed outright (SIGKILL, a power cut) leaves every previous file as it was and at
 //   most its temporary files (.NAME.tmp-PID, and .NAME.old-PID when it died in the instant of
 //   its renames), which the next run that writes the same files in that directory removes.
@@ -301,6 +303,7 @@ class OutputFile {
   bool written_ = false;   // a record was emitted
   bool closed_ = false;    // renamed into place (or abandoned)
   long lockKey_ = -1;      // the held directory, or -1
+  int tempSlot_ = -1;      // where the interrupt handler finds tempPath_, or -1
   std::string pending_;  // bytes not yet handed to the system
   std::string record_;   // the record being composed
   std::vector<detail::OutSegment> segmentsOut_;
