@@ -29,9 +29,9 @@
 //   renamed, then the directory is synced).  A work file or table (OnFailure::keepPrevious:
 //   wave0.txt, accwork0, radfil.txt) whose run fails is removed unrenamed, so the previous
 //   file stays exactly as it was.  A report (OnFailure::keepWritten) is renamed at the failure
-//   too: what the run wrote before it stays, as the record of what went wrong, and a reader
-//   never sees a half-written report under its name; a report to which nothing was written
-//   yet leaves the previous one as it was and creates none.
+//   too: what the run wrote before it stays, as the record of what went wrong, and no reader
+//   sees a report under its name while it is still being written; a report to which nothing
+//   was written yet leaves the previous one as it was and creates none.
 // - An interrupted run (SIGINT, SIGTERM, SIGHUP) removes its temporary files and ends by its
 //   signal, leaving every previous file, the report too, as it was.
 // - A run killed outright (SIGKILL, a power cut) leaves every previous file as it was and at
