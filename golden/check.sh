@@ -23,7 +23,7 @@ if [ -f "$case_dir/example" ]; then
   source_dir=$(cd "$case_dir/../../examples/$(tr -d '[:space:]' < "$case_dir/example")" && pwd)
 fi
 find "$source_dir" -maxdepth 1 -type f ! -name programs ! -name example -exec cp {} "$work"/ \;
-inputs=$(cd "$work" && ls -1)
+inputs=$(cd "$work" && ls -1A)
 : > "$work/.console"
 while read -r program arguments; do
   [ -n "$program" ] || continue
@@ -31,7 +31,7 @@ while read -r program arguments; do
   (cd "$work" && "$bin/$program" $arguments >> .console 2>&1 < /dev/null) || echo "exit status $? from $program" >> "$work/.console"
 done < "$source_dir/programs"
 mv "$work/.console" "$work/console.txt"
-outputs=$(cd "$work" && ls -1 | grep -v -x -F "$inputs" || true)
+outputs=$(cd "$work" && ls -1A | grep -v -x -F "$inputs" || true)
 if [ "$mode" = "--update" ]; then
   rm -rf "$case_dir/expected"
   mkdir -p "$case_dir/expected"

@@ -31,11 +31,13 @@ ElementSpectra elementSpectra(const RunDeck& run, records::InputFile& work) {
 
 void run() {
   records::InputFile deck(2, "rad-d.txt");
-  records::OutputFile report(3, "rad-r.txt");
-  records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName);
+  records::OutputFile report(3, "rad-r.txt", records::OnFailure::keepWritten);
+  records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
+                          records::WhenMissing::stopAtFirstRead);
   records::OutputFile table(5, "radfil.txt");
 
   const RunDeck run = readDeck(deck);
+  work.setMissingHint(records::workFileHint(2, run.sampleCount));
   const Timing t = timing(run);
   const std::vector<float> frequency = lineFrequencies(run.lineCount(), t.lineSpacing);
   const ElementSpectra spectra = elementSpectra(run, work);
@@ -47,8 +49,7 @@ void run() {
                                  powers.reference);
   writeReport(report, run, t, sums);
   writeEfficiencyTable(table, run, frequency, powers);
-  report.close();
-  table.close();
+  records::closeOutputs({&table, &report});
   records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
 }
 

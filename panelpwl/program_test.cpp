@@ -62,9 +62,8 @@ TEST(PanelpwlProgram, UnitSpectrumOneElementPlate) {
   const auto result = runIn(dir.path(), kProgram);
   ASSERT_EQ(result.status, 0) << result.console;
   EXPECT_EQ(result.console, kFinished);
-  // accwork0 was missing: opened (created empty) but not read.
-  ASSERT_TRUE(std::filesystem::exists(dir.file("accwork0")));
-  EXPECT_EQ(std::filesystem::file_size(dir.file("accwork0")), 0u);
+  // accwork0 is missing and not needed with the unit spectrum: the run creates none.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("accwork0")));
 
   const auto r = readLines(dir.file("rad-r.txt"));
   ASSERT_EQ(r.size(), 8u + 4u * 7u);
@@ -235,7 +234,7 @@ TEST(PanelpwlProgram, ExampleDecksRun) {
     const auto result = runIn(dir.path(), kProgram);
     ASSERT_EQ(result.status, 0) << result.console;
     EXPECT_EQ(readLines(dir.file("radfil.txt")).size(), 1025u);
-    EXPECT_EQ(std::filesystem::file_size(dir.file("accwork0")), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("accwork0")));
   }
   {
     // The study's deck reads the 19 by 15 nodes of the lower slab at 2,048 steps.
@@ -293,7 +292,8 @@ TEST(PanelpwlProgram, DecksBeyondTheCapacitiesAreRejected) {
        "rad-d.txt, line 6, field row counts (sum): value 3 is out of range, limit NY = 4"},
       {{title, "   64     1.000"}, "end-of-file during read, unit 2, file rad-d.txt"},
       {{title, "   64     1.000", "      2.00      2.00    4    4    0    0"},
-       "end-of-file during read, unit 4, file accwork0"},
+       "file not found, unit 4, file accwork0; run platetrans first, with work-file mode 2 and at least 64 "
+       "steps"},
   };
   for (const BadDeck& c : cases) {
     TempDir dir;

@@ -89,7 +89,7 @@ void warnNegativeModes(const EigenSolution& s) {
 
 void runEigenAnalysis() {
   records::InputFile deck(2, "eigen-d.txt");
-  records::OutputFile report(3, "eigen-r.txt");
+  records::OutputFile report(3, "eigen-r.txt", records::OnFailure::keepWritten);
   writeHeading(report);
 
   SlabModel model;

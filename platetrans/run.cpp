@@ -105,7 +105,7 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
 
 void runPlatetrans() {
   records::InputFile deck(2, "respn-d.txt");
-  records::OutputFile report(3, "respn-r.txt");
+  records::OutputFile report(3, "respn-r.txt", records::OnFailure::keepWritten);
   writeHeading(report);
 
   Study study;
@@ -141,9 +141,7 @@ void runPlatetrans() {
                                  model.maps.regionLowerNodes, model.nodalArea),
                     model.grid.nx, model.grid.ny);
 
-  report.close();
-  if (wave) wave->close();
-  if (work) work->close();
+  records::closeOutputs({wave ? &*wave : nullptr, work ? &*work : nullptr, &report});
 }
 
 }  // namespace platetrans

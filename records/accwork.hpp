@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "records.hpp"
@@ -15,6 +16,14 @@ inline constexpr int kWorkFileUnitWriter = 9;
 inline constexpr int kWorkFileUnitReader = 4;
 inline constexpr int kWorkRecordCapacity = 2501;  // values on one record
 inline constexpr const char* kWorkFileName = "accwork0";
+
+// The hint after "file not found, unit 4, file accwork0" for a reader that expects the
+// quantity of `workFileMode` (1 accelerations, roomspl; 2 velocities, panelpwl) at `steps`
+// time samples.
+inline std::string workFileHint(int workFileMode, int steps) {
+  return "run platetrans first, with work-file mode " + std::to_string(workFileMode) + " and at least " +
+         std::to_string(steps) + " steps";
+}
 
 // Writes one step: all values on one record, ten columns each.
 inline void writeWorkRecord(OutputFile& file, std::span<const float> values) {

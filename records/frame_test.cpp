@@ -41,6 +41,7 @@ class Frame : public ::testing::Test {
 
 TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
   writeFile("short-d.txt", "    12\n");
+  writeFile("empty-d.txt", "");
   writeFile("bad-d.txt", "   1.5\n  12x4\n");
   std::filesystem::create_directory("dir-r.txt");
   std::filesystem::create_symlink("/dev/full", "full-r.txt");
@@ -50,13 +51,29 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
     const char* diagnostic;
   };
   const std::vector<Case> cases = {
-      {"missing deck, created empty",
+      {"missing deck, not created",
        [] {
          records::InputFile deck(2, "eigen-d.txt");
+         ADD_FAILURE() << "a missing deck opened";
+       },
+       "file not found, unit 2, file eigen-d.txt; run the program in the directory that holds it\n"},
+      {"missing work file, stops at its first read with the hint set by then",
+       [] {
+         records::InputFile work(4, "accwork0", records::WhenMissing::stopAtFirstRead);
+         EXPECT_FALSE(work.exists());
+         work.setMissingHint(records::workFileHint(1, 512));
+         std::vector<float> values(4);
+         records::readWorkRecord(work, values);
+       },
+       "file not found, unit 4, file accwork0; run platetrans first, with work-file mode 1 and at least 512 "
+       "steps\n"},
+      {"empty deck",
+       [] {
+         records::InputFile deck(2, "empty-d.txt");
          int n = 0;
          deck.read("(I5)", n);
        },
-       "end-of-file during read, unit 2, file eigen-d.txt\n"},
+       "end-of-file during read, unit 2, file empty-d.txt\n"},
       {"deck shorter than its list",
        [] {
          records::InputFile deck(5, "short-d.txt");
@@ -98,7 +115,8 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
     EXPECT_NE(status, 0) << c.name;
     EXPECT_EQ(console, c.diagnostic) << c.name;
   }
-  EXPECT_TRUE(std::filesystem::exists("eigen-d.txt"));
+  EXPECT_FALSE(std::filesystem::exists("eigen-d.txt"));
+  EXPECT_FALSE(std::filesystem::exists("accwork0"));
   // A deck without line ends (a device, a binary file) stops instead of filling memory.
   writeFile("endless-d.txt", "  12\n" + std::string(3u << 20, '7'));
   std::filesystem::create_symlink("/dev/zero", "zero-d.txt");
@@ -113,7 +131,6 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
     EXPECT_EQ(console, std::string("input record too long, unit 2, file ") + name + ", line " +
                            (name[0] == 'e' ? "2" : "1") + "\n");
   }
-  EXPECT_EQ(std::filesystem::file_size("eigen-d.txt"), 0u);
 }
 
 TEST_F(Frame, AGuardThatFiresEndsTheRunWithOneLine) {
@@ -132,9 +149,10 @@ TEST_F(Frame, NoPermissionIsItsOwnDiagnostic) {
 }
 
 TEST_F(Frame, WhatWasWrittenStaysWhenALaterReadFails) {
+  writeFile("eigen-d.txt", "");
   const auto [status, console] = run([] {
     records::InputFile deck(2, "eigen-d.txt");
-    records::OutputFile report(3, "eigen-r.txt");
+    records::OutputFile report(3, "eigen-r.txt", records::OnFailure::keepWritten);
     report.write("('1',/,'0',T10,'*** TITLE OF CALCULATION ***')");
     int n = 0;
     deck.read("(I5)", n);

@@ -5,7 +5,7 @@
 // parsed once and cached; programs keep each layout verbatim at its call site:
 //
 //     records::InputFile deck(2, "eigen-d.txt");
-//     records::OutputFile report(3, "eigen-r.txt");
+//     records::OutputFile report(3, "eigen-r.txt", records::OnFailure::keepWritten);
 //     deck.read("(2F10.3,2I5,F10.3,I5)", xLength, yLength, nx, ny, tol, freqListFlag);
 //     report.write("('0',T20,'X-DIVISION  ------------ ',I4,T75,'Y-DIVISION  ------------ ',I4)", nx, ny);
 //
@@ -17,12 +17,40 @@
 // Faults (a missing record, a malformed field, a file that cannot be opened or written) throw
 // records::RunError carrying the diagnostic line; records::runProgram catches it once, prints
 // the line on standard output and turns it into a non-zero exit status.
+//
+// What a run keeps when it fails.  A failed run loses nothing that an earlier run left:
+// - An input that does not exist is not created: the run stops with "file not found, unit U,
+//   file F" and a hint.  A deck stops the run when it is opened; the work file accwork0 when
+//   it is first read, so that a run which never reads it (panelpwl with the unit spectrum)
+//   needs none.
+// - Every output is written to a temporary file beside its own, named ".NAME.tmp-PID" (for
+//   example .accwork0.tmp-4711), which replaces NAME by a rename only when the run closes its
+//   outputs at the end (closeOutputs: all are flushed and synced to the disk first, then
+//   renamed, then the directory is synced).  A work file or table (OnFailure::keepPrevious:
+//   wave0.txt, accwork0, radfil.txt) whose run fails is removed unrenamed, so the previous
+//   file stays exactly as it was.  A report (OnFailure::keepWritten) is renamed at the failure
+//   too: what the run wrote before it stays, as the record of what went wrong, and no reader
+//   sees a report under its name while it is still being written; a report to which nothing
+//   was written yet leaves the previous one as it was and creates none.
+// - An interrupted run (SIGINT, SIGTERM, SIGHUP) removes its temporary files and ends by its
+//   signal, leaving every previous file, the report too, as it was.
+// - A run killed outright (SIGKILL, a power cut) leaves every previous file as it was and at
+//   most its temporary files (.NAME.tmp-PID, and .NAME.old-PID when it died in the instant of
+//   its renames), which the next run that writes the same files in that directory removes.
+// - A name that stands for a device (/dev/null, /dev/full, a pipe) is written directly, as
+//   there is nothing to keep; a symbolic link to a regular file is followed, and the file it
+//   names is replaced.
+// - While a run has an output open in a directory it holds an advisory lock (flock) on that
+//   directory itself; a second run that would write there stops at once with "directory in use
+//   by another run, unit U, file F".  The kernel drops the lock when the process ends, however
+//   it ends, and the lock leaves no file behind.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -143,11 +171,17 @@ void addIn(std::vector<InSegment>& in, T&& place) {
 
 }  // namespace detail
 
+// What a run does when an input file does not exist.  It never creates it.
+enum class WhenMissing {
+  stopAtOpen,       // a deck: the constructor throws "file not found, unit U, file F; HINT"
+  stopAtFirstRead,  // the work file: the first read throws it, with the hint set by then
+};
+
 // A file read record by record (a DataDeck, the work file).  The constructor opens the file
-// under its fixed name; a missing file is created empty, as every program's frame does.
+// under its fixed name.
 class InputFile {
  public:
-  InputFile(int unit, std::string fileName);
+  InputFile(int unit, std::string fileName, WhenMissing whenMissing = WhenMissing::stopAtOpen);
   ~InputFile();
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
@@ -175,6 +209,12 @@ class InputFile {
   int unit() const { return unit_; }
   const std::string& fileName() const { return fileName_; }
 
+  // False when the file did not exist (WhenMissing::stopAtFirstRead): the first read stops.
+  bool exists() const { return !missing_; }
+  // The words after "file not found, unit U, file F; " when a read finds the file missing,
+  // e.g. which run writes it.  The default asks for the program to be run beside its deck.
+  void setMissingHint(std::string hint) { missingHint_ = std::move(hint); }
+
   // Line numbers (from 1) of the records the last read consumed: the first, and the line from
   // which the value with the given index (from 0, across all places) was taken.
   int firstLineOfLastRead() const { return firstLine_; }
@@ -186,9 +226,13 @@ class InputFile {
   bool nextRecord();  // loads the next record into record_; false at end of file
   [[noreturn]] void fail(const char* what, int line) const;
 
+  [[noreturn]] void failMissing() const;
+
   int unit_;
   std::string fileName_;
   std::FILE* file_ = nullptr;
+  bool missing_ = false;
+  std::string missingHint_ = "run the program in the directory that holds it";
   std::vector<char> buffer_;
   std::size_t bufferPos_ = 0;
   std::size_t bufferEnd_ = 0;
@@ -201,13 +245,23 @@ class InputFile {
   std::vector<detail::InSegment> segmentsIn_;
 };
 
+// What an output file leaves under its name when the run fails before closing it.
+enum class OnFailure {
+  keepPrevious,  // the previous file stays exactly as it was (wave0.txt, accwork0, radfil.txt)
+  keepWritten,   // what the run wrote replaces it, when it wrote anything (the reports)
+};
+
 // A file written record by record (a ResultReport, the work file, wave0.txt).  The constructor
-// creates the file or replaces what it held.  Writes are buffered; a failed write is reported
-// as soon as it is seen, and at the latest by close(), which every program calls at its end.
+// takes the directory's lock and opens the temporary file ".NAME.tmp-PID" beside NAME (see
+// the head of this file); close() or closeOutputs() puts it in NAME's place.  Writes are
+// buffered; a failed write is reported as soon as it is seen, and at the latest when the file
+// is closed, which every program does at its end.  Faults: "open failure", "permission to
+// access file denied" (also for an existing NAME that may not be written), "directory in use
+// by another run", "error during write" (a write, the sync or the rename failed).
 class OutputFile {
  public:
-  OutputFile(int unit, std::string fileName);
-  ~OutputFile();  // closes without reporting; programs call close() to see late faults
+  OutputFile(int unit, std::string fileName, OnFailure onFailure = OnFailure::keepPrevious);
+  ~OutputFile();  // a file not closed fails as its OnFailure says; never throws
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -218,25 +272,59 @@ class OutputFile {
     writeSegments(layout, segmentsOut_);
   }
 
+  // Flushes, syncs and renames the file into place and syncs its directory: closeOutputs({this}).
   void close();
 
   int unit() const { return unit_; }
   const std::string& fileName() const { return fileName_; }
+  // Where the records go until the file is closed: the temporary file, or the name itself for
+  // a device.
+  const std::string& writingPath() const { return tempPath_.empty() ? finalPath_ : tempPath_; }
 
   void writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments);
 
  private:
+  friend void closeOutputs(std::initializer_list<OutputFile*> files);
+
   void emit(std::string_view record);  // one record and its CR LF
   void flushBuffer();
+  void finish();  // flush and sync the temporary file and close it
+  void commit();  // rename it into place
+  void abandon() noexcept;  // the failure path of the destructor
   [[noreturn]] void fail() const;
 
   int unit_;
   std::string fileName_;
-  std::FILE* file_ = nullptr;
+  OnFailure onFailure_;
+  std::string finalPath_;  // the file that is replaced (NAME, or what a link to a file names)
+  std::string tempPath_;   // empty when NAME is a device and is written directly
+  int fd_ = -1;
+  bool hadPrevious_ = false;  // finalPath_ held a file when this one was opened
+  bool written_ = false;   // a record was emitted
+  bool closed_ = false;    // renamed into place (or abandoned)
+  long lockKey_ = -1;      // the held directory, or -1
+  int tempSlot_ = -1;      // where the interrupt handler finds tempPath_, or -1
   std::string pending_;  // bytes not yet handed to the system
   std::string record_;   // the record being composed
   std::vector<detail::OutSegment> segmentsOut_;
 };
+
+// Ends a run's outputs together: flushes and syncs every file first, then renames each into
+// its place in the order given (work files first, the report last), then syncs their
+// directory.  A fault replaces no file: while the renames go on each previous file keeps a
+// second name, ".NAME.old-PID", by which a rename failing half way puts back those already
+// done.  The files not yet renamed when the fault is thrown then fail as their OnFailure says.
+// Null pointers (files the run did not open) are skipped.
+void closeOutputs(std::initializer_list<OutputFile*> files);
+
+// The system calls through which output files write, sync and rename: tests replace one to
+// see a full disk at that step.  The defaults are ::write, ::fsync and ::rename.
+struct FileCalls {
+  long (*write)(int fd, const void* data, unsigned long size);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+FileCalls& fileCalls();
 
 // Formats values into records by a layout, without any file: the engine behind OutputFile.
 // Each returned string is one record without its line end.

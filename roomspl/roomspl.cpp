@@ -11,12 +11,14 @@ void runRoomSound() { runRoomSoundWith(RunOptions{}); }
 
 void runRoomSoundWith(const RunOptions& options) {
   records::InputFile deck(2, "sound-d.txt");
-  records::OutputFile report(3, "sound-r.txt");
-  records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName);
+  records::OutputFile report(3, "sound-r.txt", records::OnFailure::keepWritten);
+  records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
+                          records::WhenMissing::stopAtFirstRead);
   std::optional<records::OutputFile> histories;
   if (options.histories) histories.emplace(7, "roomwave.txt");
 
   const RunControl run = readRunControl(deck);
+  work.setMissingHint(records::workFileHint(1, run.samples));
   const Room room = readRoom(deck, run);
   const PlateGrid grid = readPlateGrid(deck, run);
   const ElementSpectra spectra = readElementSpectra(work, grid, run.samples);
@@ -39,8 +41,8 @@ void runRoomSoundWith(const RunOptions& options) {
     std::fputs("roomspl: warning: --histories: this run type computes no room pressures; "
                "roomwave.txt holds no records\n", stderr);
   }
-  report.close();
-  if (histories) histories->close();
+  // roomwave.txt and the report take their places together, at the end of a complete run.
+  records::closeOutputs({histories ? &*histories : nullptr, &report});
   records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
 }
 
