@@ -1,5 +1,7 @@
 #include "records.hpp"
 
+#include "deckcheck.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -644,6 +646,11 @@ InputFile::InputFile(int unit, std::string fileName) : unit_(unit), fileName_(st
   if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
   errno = 0;
   file_ = std::fopen(fileName_.c_str(), "rb");
+  if (file_ == nullptr && errno == ENOENT && checkMode()) {
+    // A check run creates nothing: a missing file reads as the empty file a run would create.
+    eof_ = true;
+    return;
+  }
   if (file_ == nullptr && errno == ENOENT) {
     // A missing file is created empty, and then read as an empty file.
     std::FILE* created = std::fopen(fileName_.c_str(), "wb");
@@ -736,6 +743,47 @@ void InputFile::fail(const char* what, int line) const {
 
 using PlaceCursor = SegmentCursor<detail::InSegment>;
 
+namespace {
+
+// True when a real field has no decimal point and a non-zero digit in its mantissa: with d > 0
+// its rightmost d digits are read as the fraction, which changes the value the text shows.
+bool impliesDecimals(std::string_view field) {
+  bool nonZero = false;
+  for (const char c : field) {
+    if (c == '.') return false;
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') break;
+    if ((c == '+' || c == '-') && nonZero) break;
+    if (c >= '1' && c <= '9') nonZero = true;
+  }
+  return nonZero;
+}
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string columns(std::size_t pos, std::size_t width) {
+  return "columns " + std::to_string(pos + 1) + "-" + std::to_string(pos + width);
+}
+
+}  // namespace
+
+void InputFile::warnImpliedDecimals(std::size_t pos, std::size_t width, int digits, std::string_view field,
+                                    float value) const {
+  warn(fileName_ + ", line " + std::to_string(lineNumber_) + ", field at " + columns(pos, width) + ": \"" +
+       trimmed(field) + "\" has no decimal point, so its last " + std::to_string(digits) +
+       " digits are read as decimals: the value is " + shown(value));
+}
+
+void InputFile::warnComma(std::size_t pos, std::string_view before, std::string_view whole) const {
+  warn(fileName_ + ", line " + std::to_string(lineNumber_) + ", field at " + columns(pos, whole.size()) +
+       ": \"" + trimmed(whole) + "\" holds a comma, which ends the field (it is no decimal sign): the field reads \"" +
+       trimmed(before) + "\" and the next field begins after the comma");
+}
+
 void InputFile::readSegments(std::string_view layoutText, const std::vector<detail::InSegment>& segments) {
   const Layout& layout = cachedLayout(layoutText);
   PlaceCursor places(segments);
@@ -772,6 +820,7 @@ void InputFile::readSegments(std::string_view layoutText, const std::vector<deta
       if (comma != std::string_view::npos) {
         field = field.substr(0, comma);
         advance = comma + 1;
+        warnComma(pos, field, rec.substr(pos, w));
       }
       Parse ok = Parse::Ok;
       if (item.kind == Item::Int) {
@@ -780,6 +829,8 @@ void InputFile::readSegments(std::string_view layoutText, const std::vector<deta
       } else {
         if (s.kind != detail::InSegment::Real) throw std::invalid_argument("F or E item given a place of another kind");
         ok = parseReal(field, item.digits, static_cast<float*>(s.data)[i]);
+        if (ok == Parse::Ok && item.digits > 0 && impliesDecimals(field))
+          warnImpliedDecimals(pos, w, item.digits, field, static_cast<float*>(s.data)[i]);
       }
       if (ok != Parse::Ok) fail("input conversion error", lineNumber_);
       pos += advance;
@@ -835,6 +886,11 @@ void InputFile::readSegments(std::string_view layoutText, const std::vector<deta
 
 OutputFile::OutputFile(int unit, std::string fileName) : unit_(unit), fileName_(std::move(fileName)) {
   if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
+  if (checkMode()) {
+    // A check run opens no output: the records are formed and dropped.
+    discard_ = true;
+    return;
+  }
   errno = 0;
   file_ = std::fopen(fileName_.c_str(), "wb");
   if (file_ == nullptr) openFailure(unit_, fileName_, errno);
@@ -866,13 +922,18 @@ void OutputFile::emit(std::string_view record) {
 }
 
 void OutputFile::writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments) {
+  if (discard_) {
+    std::function<void(std::string_view)> drop = [](std::string_view) {};
+    Writer(segments, drop, record_).run(cachedLayout(layout));
+    return;
+  }
   if (file_ == nullptr) fail();
   std::function<void(std::string_view)> sink = [this](std::string_view r) { emit(r); };
   Writer(segments, sink, record_).run(cachedLayout(layout));
 }
 
 void OutputFile::close() {
-  if (file_ == nullptr) return;
+  if (discard_ || file_ == nullptr) return;
   std::FILE* f = file_;
   try {
     flushBuffer();

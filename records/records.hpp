@@ -144,7 +144,10 @@ void addIn(std::vector<InSegment>& in, T&& place) {
 }  // namespace detail
 
 // A file read record by record (a DataDeck, the work file).  The constructor opens the file
-// under its fixed name; a missing file is created empty, as every program's frame does.
+// under its fixed name; a missing file is created empty, as every program's frame does (in a
+// check run it is read as empty and not created, see deckcheck.hpp).  A real field without a
+// decimal point whose implied decimals change its value, and a comma inside a numeric field,
+// are read by the rules and warned of (records::warn).
 class InputFile {
  public:
   InputFile(int unit, std::string fileName);
@@ -185,6 +188,10 @@ class InputFile {
  private:
   bool nextRecord();  // loads the next record into record_; false at end of file
   [[noreturn]] void fail(const char* what, int line) const;
+  // Warnings of a field that reads otherwise than it looks (records::warn).
+  void warnImpliedDecimals(std::size_t pos, std::size_t width, int digits, std::string_view field,
+                           float value) const;
+  void warnComma(std::size_t pos, std::string_view before, std::string_view whole) const;
 
   int unit_;
   std::string fileName_;
@@ -202,7 +209,8 @@ class InputFile {
 };
 
 // A file written record by record (a ResultReport, the work file, wave0.txt).  The constructor
-// creates the file or replaces what it held.  Writes are buffered; a failed write is reported
+// creates the file or replaces what it held; in a check run it opens nothing and the records
+// are dropped.  Writes are buffered; a failed write is reported
 // as soon as it is seen, and at the latest by close(), which every program calls at its end.
 class OutputFile {
  public:
@@ -233,6 +241,7 @@ class OutputFile {
   int unit_;
   std::string fileName_;
   std::FILE* file_ = nullptr;
+  bool discard_ = false;  // a check run: records are formed and dropped, no file is opened
   std::string pending_;  // bytes not yet handed to the system
   std::string record_;   // the record being composed
   std::vector<detail::OutSegment> segmentsOut_;

@@ -1,0 +1,203 @@
+#include "deckcheck.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+namespace records {
+
+namespace {
+
+struct CheckState {
+  bool active = false;
+  std::vector<std::string> warnings;
+};
+
+CheckState& state() {
+  static CheckState s;
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Warnings
+
+void warn(std::string_view line) {
+  CheckState& s = state();
+  if (s.active) {
+    s.warnings.emplace_back(line);
+    return;
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(line.size()), line.data());
+  std::fflush(stderr);
+}
+
+std::string fieldPlace(const InputFile& deck, int line, std::string_view field) {
+  return deck.fileName() + ", line " + std::to_string(line) + ", field " + std::string(field) + ": ";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Check mode
+
+bool checkMode() { return state().active; }
+
+bool checkRequested(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--check") return true;
+  return false;
+}
+
+int runCheck(const std::function<void()>& body) {
+  CheckState& s = state();
+  s.active = true;
+  s.warnings.clear();
+  std::string diagnostic;
+  bool complete = false;
+  try {
+    body();
+    complete = true;
+  } catch (const RunError& e) {
+    diagnostic = e.what();
+  } catch (const std::bad_alloc&) {
+    diagnostic = "not enough memory for this deck";
+  } catch (const std::exception& e) {
+    diagnostic = std::string("internal error: ") + e.what() + "; please report the deck that gave it";
+  }
+  std::printf("warnings: %zu\n", s.warnings.size());
+  for (const std::string& w : s.warnings) std::printf("warning: %s\n", w.c_str());
+  if (complete) {
+    std::printf("the deck would run\n");
+  } else {
+    std::printf("the run would stop: %s\n", diagnostic.c_str());
+  }
+  s.active = false;
+  s.warnings.clear();
+  if (std::fflush(stdout) != 0) return 1;
+  return complete ? 0 : 1;
+}
+
+void understood(std::string_view line) {
+  if (!checkMode()) return;
+  std::printf("  %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void understoodHeading(std::string_view heading) {
+  if (!checkMode()) return;
+  std::printf("%.*s\n", static_cast<int>(heading.size()), heading.data());
+}
+
+std::string shown(float value) {
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue, std::string_view siUnit) {
+  return shown(deckValue) + " " + std::string(deckUnit) + " = " + shown(siValue) + " " + std::string(siUnit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Range and positivity checks
+
+std::string shownInLayout(float value, std::string_view layout) {
+  std::string text = format(layout, value).front();
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+void rejectReal(const InputFile& deck, int line, std::string_view field, float value, std::string_view limit,
+                std::string_view layout) {
+  throw RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " + std::string(field) +
+                 ": value " + shownInLayout(value, layout) + " is out of range, limit " + std::string(limit));
+}
+
+void requireRange(const InputFile& deck, int line, std::string_view field, long long value, long long low,
+                  long long high) {
+  if (value < low || value > high)
+    rejectValue(deck, line, field, value, std::to_string(low) + " to " + std::to_string(high));
+}
+
+void requireRange(const InputFile& deck, int line, std::string_view field, long long value, long long low,
+                  long long high, std::string_view limit) {
+  if (value < low || value > high) rejectValue(deck, line, field, value, limit);
+}
+
+void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
+                     std::string_view layout) {
+  if (!(value > 0.0f)) rejectReal(deck, line, field, value, "above 0", layout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counted lists
+
+CountedList readCountedList(InputFile& deck, std::string_view layout, int perRecord, std::string_view field,
+                            int low, int capacity) {
+  CountedList list;
+  std::vector<int> first(static_cast<std::size_t>(perRecord), 0);
+  deck.read(layout, first);
+  const int count = first[0];
+  list.countLine = deck.lineOfValue(0);
+  requireRange(deck, list.countLine, field, count, low, capacity);
+  for (int k = 1; k < perRecord && k <= count; ++k) {
+    list.values.push_back(first[static_cast<std::size_t>(k)]);
+    list.lines.push_back(deck.lineOfValue(static_cast<std::size_t>(k)));
+  }
+  if (count > perRecord - 1) {
+    std::vector<int> rest(static_cast<std::size_t>(count - (perRecord - 1)), 0);
+    deck.read(layout, rest);
+    for (std::size_t k = 0; k < rest.size(); ++k) {
+      list.values.push_back(rest[k]);
+      list.lines.push_back(deck.lineOfValue(k));
+    }
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sound programs
+
+void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const std::vector<float>& lowerEdges,
+                           const std::vector<std::string>& names) {
+  if (!(stepMs > 0.0f) || lowerEdges.empty()) return;
+  const float nyquist = 1000.0f / (2.0f * stepMs);
+  for (std::size_t b = 0; b < lowerEdges.size(); ++b) {
+    if (lowerEdges[b] > nyquist) {
+      const float needed = 1000.0f / (2.0f * lowerEdges.back());
+      warn(fieldPlace(deck, line, "dt (time step, ms)") + "value " + shown(stepMs) + " ms puts the Nyquist frequency 1/(2 dt) at " +
+           shown(nyquist) + " Hz, below the lower edge " + shown(lowerEdges[b]) + " Hz of the " + names[b] +
+           " band: that band and those above it hold only leakage from lower lines; a time step of at most " +
+           shown(needed) + " ms reaches the highest band");
+      return;
+    }
+  }
+}
+
+bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std::string_view program, int record,
+                          std::string_view text, std::size_t nodes) {
+  const std::string agree = std::string("the decks of platetrans and ") + std::string(program) +
+                            " seem not to agree (output region, X- and Y-division)";
+  std::size_t position = 0;
+  for (std::size_t k = 0; k < nodes; ++k) {
+    if (position >= text.size()) {
+      // The text of the short-record warning is kept as users have met it.
+      std::fflush(stdout);
+      warn(work.fileName() + " record " + std::to_string(record) + " holds fewer than the " +
+           std::to_string(nodes) + " node values of the grid of " + std::string(deckName) +
+           "; the missing values read as 0: " + agree);
+      return true;
+    }
+    const std::string_view field = text.substr(position, 10);
+    const std::size_t comma = field.find(',');
+    position += comma == std::string_view::npos ? 10 : comma + 1;
+  }
+  if (position < text.size() && text.find_first_not_of(' ', position) != std::string_view::npos) {
+    warn(work.fileName() + " record " + std::to_string(record) + " holds more than the " + std::to_string(nodes) +
+         " node values of the grid of " + std::string(deckName) + "; the values beyond them are not read: " + agree);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace records

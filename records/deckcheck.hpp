@@ -1,0 +1,115 @@
+// What every deck reader needs besides the record reader: the checks of a value against its
+// range or capacity (one diagnostic line, thrown as RunError before anything is sized or
+// indexed by the value), the counted lists and spacing groups that several decks share, the
+// warning channel, and the check mode behind `PROGRAM --check`.
+//
+// Warnings.  A warning is one line that names the file and, where one field is the cause, its
+// line, field and value.  In a normal run it goes to standard error as "warning: <line>", so
+// that standard output and every file stay as they are; in a check run it is kept and printed
+// in the listing on standard output.
+//
+// Check mode.  `PROGRAM --check` runs the program's check body instead of its run: the decks
+// are read as in a run, files are opened for reading only (a missing input reads as an empty
+// file and is not created), output files are never opened (their records are dropped), and
+// the body prints on standard output what it understood.  The listing then gives every
+// warning and the diagnostic the run would stop with; the exit status is 0 when the deck would
+// run and 1 when it would not.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records.hpp"
+
+namespace records {
+
+// ---------------------------------------------------------------------------------------------
+// Warnings
+
+// Sends one warning line (without "warning: " and without a line end).
+void warn(std::string_view line);
+
+// "<file>, line <n>, field <name>: " for a warning about one field.
+std::string fieldPlace(const InputFile& deck, int line, std::string_view field);
+
+// ---------------------------------------------------------------------------------------------
+// Check mode
+
+// True while a check run goes on: files are opened read-only, outputs are never opened.
+bool checkMode();
+
+// True when the arguments ask for a check run (--check).
+bool checkRequested(int argc, const char* const* argv);
+
+// Runs `body` as a check run: prints what the body prints, then the warnings, then the
+// diagnostic a RunError carries.  Returns 0 when the body completed, 1 otherwise.
+int runCheck(const std::function<void()>& body);
+
+// One line of the check listing (the body's "understood" part), printed with two blanks in
+// front.  Prints nothing outside a check run.
+void understood(std::string_view line);
+
+// A heading of the check listing, on a line of its own.
+void understoodHeading(std::string_view heading);
+
+// A float as the shortest decimal text that reads back to the same float ("0.18", "2.1e+05").
+std::string shown(float value);
+
+// "<deck value> <deck unit> = <SI value> <SI unit>", for the listing.
+std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue, std::string_view siUnit);
+
+// ---------------------------------------------------------------------------------------------
+// Range and positivity checks
+
+// A real value as a diagnostic shows it: in the given layout of one field, without leading
+// blanks.
+std::string shownInLayout(float value, std::string_view layout = "(E10.3)");
+
+// Rejects a real deck value: one line naming the file, the line, the field, the value (in the
+// given layout) and the limit, thrown as RunError.
+[[noreturn]] void rejectReal(const InputFile& deck, int line, std::string_view field, float value,
+                             std::string_view limit, std::string_view layout = "(E10.3)");
+
+// Throws rejectValue unless low <= value <= high; the limit reads "low to high" unless given.
+void requireRange(const InputFile& deck, int line, std::string_view field, long long value, long long low,
+                  long long high);
+void requireRange(const InputFile& deck, int line, std::string_view field, long long value, long long low,
+                  long long high, std::string_view limit);
+
+// Throws rejectReal with the limit "above 0" unless value > 0 (a NaN fails too).
+void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
+                     std::string_view layout = "(E10.3)");
+
+// ---------------------------------------------------------------------------------------------
+// Counted lists and spacing groups
+
+// A count in the first field of a record followed on the same record by the values it counts,
+// perRecord fields a record; the list continues on further records of the same layout.  The
+// count is checked against low..capacity (rejectValue naming `field`) before the list is
+// sized.
+struct CountedList {
+  std::vector<int> values;
+  std::vector<int> lines;  // the deck line of each value
+  int countLine = 0;
+};
+CountedList readCountedList(InputFile& deck, std::string_view layout, int perRecord, std::string_view field,
+                            int low, int capacity);
+
+// ---------------------------------------------------------------------------------------------
+// Deck agreement warnings shared by the two sound programs
+
+// The deck's time step and the frequencies it is asked to reach: one warning when the lower
+// edge of a band lies above the Nyquist frequency 1/(2 dt) (the band holds only leakage from
+// lower lines), naming the first such band and the time step that would reach the highest.
+// `lowerEdges` and `names` run over the bands in increasing order.
+void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const std::vector<float>& lowerEdges,
+                           const std::vector<std::string>& names);
+
+// Warns once when a work-file record is shorter or longer than the region the deck describes
+// (`nodes` values).  Returns true when it warned.
+bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std::string_view program,
+                          int record, std::string_view text, std::size_t nodes);
+
+}  // namespace records
