@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "deckcheck.hpp"
 #include "fft.hpp"
 
 namespace panelpwl {
@@ -17,23 +18,9 @@ namespace {
 
 using records::InputFile;
 
-std::string rangeText(long long low, long long high) {
-  return std::to_string(low) + " to " + std::to_string(high);
-}
-
-void requireRange(const InputFile& deck, int line, std::string_view field, long long value,
-                  long long low, long long high) {
-  if (value < low || value > high) records::rejectValue(deck, line, field, value, rangeText(low, high));
-}
-
+using records::requireRange;
 // A length or time that divides or sizes something must be above zero.
-void requirePositive(const InputFile& deck, int line, std::string_view field, float value) {
-  if (value > 0.0f) return;
-  std::string shown = records::format("(E10.3)", value).front();
-  shown.erase(0, shown.find_first_not_of(' '));
-  throw records::RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " +
-                          std::string(field) + ": value " + shown + " is out of range, limit above 0");
-}
+using records::requirePositive;
 
 // Record 4 or 6: the number of groups in columns 1-2, then the count of every group, thirty
 // I2 fields a record, continued on further records when the list is longer.  The number of

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capacities.hpp"
+#include "deckcheck.hpp"
 #include "model.hpp"
 
 namespace platemodes {
@@ -21,61 +22,14 @@ float massDensity(float tonnesPerCubicMetre) { return tonnesPerCubicMetre * 1000
 // kg/cm² to kg/m².
 float modulusPerSquareMetre(float perSquareCentimetre) { return perSquareCentimetre * 10000.0f; }
 
-std::string rangeText(long long low, long long high) {
-  return std::to_string(low) + " to " + std::to_string(high);
-}
-
-void requireRange(const InputFile& deck, int line, std::string_view field, long long value,
-                  long long low, long long high) {
-  if (value < low || value > high) records::rejectValue(deck, line, field, value, rangeText(low, high));
-}
-
-void requireRange(const InputFile& deck, int line, std::string_view field, long long value,
-                  long long low, long long high, std::string_view limit) {
-  if (value < low || value > high) records::rejectValue(deck, line, field, value, limit);
-}
+using records::CountedList;
+using records::readCountedList;
+using records::requireRange;
 
 // A length that sizes elements must be above zero: a zero side makes the element matrices
 // undefined.
 void requirePositiveLength(const InputFile& deck, int line, std::string_view field, float value) {
-  if (value > 0.0f) return;
-  std::string shown = records::format("(E10.3)", value).front();
-  shown.erase(0, shown.find_first_not_of(' '));
-  throw records::RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " +
-                          std::string(field) + ": value " + shown +
-                          " is out of range, limit above 0");
-}
-
-// A count followed on the same record by the list it counts, perRecord values a record; the
-// list continues on further records of the same layout.  The count is checked before the
-// list is sized.
-struct CountedList {
-  std::vector<int> values;
-  std::vector<int> lines;  // the line of each value
-  int countLine = 0;
-};
-
-CountedList readCountedList(InputFile& deck, std::string_view layout, int perRecord,
-                            std::string_view field, int low, int capacity) {
-  CountedList list;
-  std::vector<int> first(static_cast<std::size_t>(perRecord), 0);
-  deck.read(layout, first);
-  const int count = first[0];
-  list.countLine = deck.lineOfValue(0);
-  requireRange(deck, list.countLine, field, count, low, capacity);
-  for (int k = 1; k < perRecord && k <= count; ++k) {
-    list.values.push_back(first[static_cast<std::size_t>(k)]);
-    list.lines.push_back(deck.lineOfValue(static_cast<std::size_t>(k)));
-  }
-  if (count > perRecord - 1) {
-    std::vector<int> rest(static_cast<std::size_t>(count - (perRecord - 1)), 0);
-    deck.read(layout, rest);
-    for (std::size_t k = 0; k < rest.size(); ++k) {
-      list.values.push_back(rest[k]);
-      list.lines.push_back(deck.lineOfValue(k));
-    }
-  }
-  return list;
+  records::requirePositive(deck, line, field, value);
 }
 
 // Spacing groups of one direction (records 4 and 5, or 6 and 7): counts and sizes in m.

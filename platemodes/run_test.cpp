@@ -36,7 +36,9 @@ TEST(EigenRun, SmallestDeckWritesHeadingInputListAndResults) {
   const Deck deck;
   const RunOutput r = testdeck::run(deck);
   ASSERT_EQ(r.status, 0) << r.console;
-  EXPECT_EQ(r.console, "");
+  // Three vectors for three modes stop before the highest eigenvalues settle: the run says so
+  // on standard error, and nothing else.
+  EXPECT_TRUE(testsupport::onlyWarnings(r.console)) << r.console;
   const std::vector<std::string> head = {
       "1",
       "0   EIGENVALUE ANALYSIS OF PLATE",

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capacities.hpp"
+#include "deckcheck.hpp"
 
 namespace platetrans {
 
@@ -45,11 +46,7 @@ void DeckReader::reject(std::size_t value, std::string_view field, long long got
 }
 
 void DeckReader::rejectReal(std::size_t value, std::string_view field, float got, std::string_view limit) {
-  std::string shown = records::format("(E10.3)", got).front();
-  shown.erase(0, shown.find_first_not_of(' '));
-  throw records::RunError(deck_.fileName() + ", line " + std::to_string(deck_.lineOfValue(value)) +
-                          ", field " + std::string(field) + ": value " + shown +
-                          " is out of range, limit " + std::string(limit));
+  records::rejectReal(deck_, deck_.lineOfValue(value), field, got, limit);
 }
 
 void DeckReader::checkCount(std::size_t value, std::string_view field, int got, int capacity) {
@@ -86,16 +83,9 @@ void DeckReader::checkInGrid(std::size_t value, std::string_view field, const Re
 // records of their own.
 void DeckReader::readCountedInts(std::string_view layout, int perRecord, std::string_view field, int capacity,
                                  int& count, std::vector<int>& items) {
-  std::vector<int> first(static_cast<std::size_t>(perRecord), 0);
-  deck_.read(layout, first);
-  count = first[0];
-  checkCount(0, field, count, capacity);
-  items.assign(first.begin() + 1, first.begin() + 1 + std::min(count, perRecord - 1));
-  if (count > perRecord - 1) {
-    std::vector<int> rest(static_cast<std::size_t>(count - (perRecord - 1)), 0);
-    deck_.read(layout, rest);
-    items.insert(items.end(), rest.begin(), rest.end());
-  }
+  const records::CountedList list = records::readCountedList(deck_, layout, perRecord, field, 0, capacity);
+  count = static_cast<int>(list.values.size());
+  items = list.values;
 }
 
 // ---------------------------------------------------------------------------------------------

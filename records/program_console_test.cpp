@@ -160,7 +160,7 @@ TEST(ProgressLine, AbsentWhenStandardErrorIsAFile) {
       const Outcome r = runProgram(dir.path(), program);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, expectedConsole(program));
-      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(testsupport::onlyWarnings(r.err)) << r.err;
     }
   }
 }
@@ -232,10 +232,17 @@ TEST(ProgressLine, DrawnOnATerminalErasedAtTheEndAndNoFileChanges) {
       SCOPED_TRACE(program);
       const Outcome shown = runProgram(atTerminal.path(), program, "", terminal.slaveName());
       const Outcome plain = runProgram(toFile.path(), program);
-      const std::string line = terminal.drain();
+      std::string line = terminal.drain();
       EXPECT_EQ(shown.status, 0);
       EXPECT_EQ(shown.out, plain.out);
-      EXPECT_EQ(plain.err, "");
+      // The warnings of a run (a mode not converged) follow the erased line, as in a plain run.
+      EXPECT_TRUE(testsupport::onlyWarnings(plain.err)) << plain.err;
+      // (The terminal ends each of their lines with CR LF.)
+      std::string warnings;
+      for (const char c : plain.err) warnings += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      ASSERT_GE(line.size(), warnings.size());
+      EXPECT_EQ(line.substr(line.size() - warnings.size()), warnings);
+      line.resize(line.size() - warnings.size());
       // One line, drawn from its start each time, never a line feed, and at the end blanked
       // over the width of its longest drawing.
       EXPECT_EQ(line.rfind(firstLine.at(program), 0), 0u) << line;

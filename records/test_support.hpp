@@ -75,6 +75,19 @@ inline std::string deck(const std::vector<std::string>& lines) {
   return s;
 }
 
+// True when every line of a program's console text is a warning ("warning: ..."): what a run
+// that completes may print on standard error besides nothing (no progress drawing, no '\r').
+inline bool onlyWarnings(const std::string& text) {
+  if (text.find('\r') != std::string::npos) return false;
+  for (std::size_t start = 0; start < text.size();) {
+    if (text.compare(start, 9, "warning: ") != 0) return false;
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return false;  // a warning is a whole line
+    start = end + 1;
+  }
+  return true;
+}
+
 struct RunResult {
   int status = -1;      // exit status of the program
   std::string console;  // what it wrote on standard output and standard error

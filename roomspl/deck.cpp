@@ -5,26 +5,16 @@
 #include <string>
 
 #include "accwork.hpp"
+#include "deckcheck.hpp"
 #include "roomspl.hpp"
 
 namespace roomspl {
 
 namespace {
 
-// A real deck value outside its range: the same one-line diagnostic as records::rejectValue,
-// with the value shown in the field's own layout.
-[[noreturn]] void rejectReal(const records::InputFile& deck, int line, std::string_view field,
-                             std::string_view layout, float value, std::string_view limit) {
-  std::string text = records::format(layout, value).front();
-  text.erase(0, text.find_first_not_of(' '));
-  throw records::RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " +
-                          std::string(field) + ": value " + text + " is out of range, limit " +
-                          std::string(limit));
-}
-
 void requirePositive(const records::InputFile& deck, int line, std::string_view field,
                      std::string_view layout, float value) {
-  if (!(value > 0.0f)) rejectReal(deck, line, field, layout, value, "above 0");
+  records::requirePositive(deck, line, field, value, layout);
 }
 
 // Records 5 and 6 (or 7 and 8): the group count, the count of each group, the size of each
