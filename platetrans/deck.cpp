@@ -182,6 +182,7 @@ void DeckReader::readLowerSlab() {
   if (m_.control.regionGiven != 0) {
     std::array<int, 6> r{};
     deck_.read("(6I5)", r);
+    regionLine_ = deck_.firstLineOfLastRead();
     m_.region = Rectangle{r[0], r[4], r[5]};
     checkInGrid(0, "output region", m_.region);
   }
@@ -375,12 +376,18 @@ void DeckReader::readBeams() {
 void DeckReader::readTimeControl() {
   TimeControl& t = s_.time;
   deck_.read("(2F10.2,2I5,6I5)", t.theta, t.pitchMs, t.steps, t.firstStep, t.pointCount, t.pointFields);
+  pointLine_ = deck_.firstLineOfLastRead();
   checkPositive(0, "theta", t.theta);
   checkPositive(1, "time pitch", t.pitchMs);
   if (t.steps < 1) reject(2, "CAL. NUMBER (steps)", t.steps, "1 or more");
-  if (t.pointCount > kOutputPointCapacity)
-    reject(4, "number of output points", t.pointCount, upTo(kOutputPointCapacity));
-  for (int p = 0; p < t.pointCount; ++p) {
+  // More points than the record holds: wave0.txt gets the first point alone, by (3E12.4).
+  const int listed = t.pointCount > kOutputPointCapacity ? 1 : t.pointCount;
+  if (t.pointCount > kOutputPointCapacity) {
+    records::warn(records::fieldPlace(deck_, pointLine_, "number of output points") + "value " +
+                  std::to_string(t.pointCount) + " is above " + std::to_string(kOutputPointCapacity) +
+                  ": wave0.txt holds the first point alone (node " + std::to_string(t.pointFields[0]) + ")");
+  }
+  for (int p = 0; p < listed; ++p) {
     const int node = t.pointFields[static_cast<std::size_t>(p)];
     checkNode(static_cast<std::size_t>(5 + p), "output point", node);
     t.points.push_back(node);
@@ -415,6 +422,11 @@ void DeckReader::readForceNodes(int kind, int count, std::vector<ForceTarget>& t
   std::vector<int> nodes(static_cast<std::size_t>(count), 0);
   deck_.read("(14I5)", nodes);
   for (std::size_t i = 0; i < nodes.size(); ++i) targets.push_back(forceTarget(i, kind, nodes[i]));
+  forceNodes_ = nodes;
+}
+
+void DeckReader::noteForce(std::size_t value, const std::string& group, int node, const ForceTarget& target) {
+  forceUses_.push_back({deck_.lineOfValue(value), group, node, target});
 }
 
 void DeckReader::readValueList(int count, std::vector<float>& values) {
@@ -445,6 +457,7 @@ void DeckReader::readForces() {
       point.start = fromMilliseconds(point.start);
       point.end = fromMilliseconds(point.end);
       point.at = forceTarget(2, 0, node);
+      noteForce(2, "pulse group " + std::to_string(g + 1), node, point.at);
       group.points.push_back(point);
     }
     s_.forces.pulse.push_back(group);
@@ -458,6 +471,8 @@ void DeckReader::readForces() {
     checkCount(3, "nodes of a sine group", nodes, kForceGroupItemCapacity);
     group.period = fromMilliseconds(group.period);
     readForceNodes(1, nodes, group.nodes);
+    for (std::size_t i = 0; i < group.nodes.size(); ++i)
+      noteForce(i, "sine group " + std::to_string(g + 1), forceNodes_[i], group.nodes[i]);
     s_.forces.sine.push_back(group);
   }
 
@@ -477,6 +492,7 @@ void DeckReader::readForces() {
       if (total > kForceValueCapacity)
         reject(1, "force values of a moving group (sum of last - first)", total, upTo(kForceValueCapacity));
       segment.at = forceTarget(2, 2, node);
+      noteForce(2, "moving group " + std::to_string(g + 1), node, segment.at);
       group.segments.push_back(segment);
     }
     readValueList(static_cast<int>(total), group.values);
@@ -493,6 +509,8 @@ void DeckReader::readForces() {
       records::rejectValue(deck_, deck_.firstLineOfLastRead(), "tabulated force values (CAL. NUMBER)",
                            s_.time.steps, upTo(kForceValueCapacity));
     readForceNodes(3, nodes, group.nodes);
+    for (std::size_t i = 0; i < group.nodes.size(); ++i)
+      noteForce(i, "tabulated group " + std::to_string(g + 1), forceNodes_[i], group.nodes[i]);
     readValueList(s_.time.steps, group.values);
     normaliseValues(group.values, group.amplitude, group.normalisation);
     s_.forces.tabulated.push_back(group);
@@ -585,6 +603,109 @@ void DeckReader::readPointRecords() {
       }
       kinds[k].records->push_back(record);
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Warnings once the whole deck is known
+
+void DeckReader::warnOfMistakes() {
+  warnOfRestrainedTargets();
+  warnOfRigidMotion();
+}
+
+void DeckReader::warnOfRestrainedTargets() {
+  const EquationLists& eq = m_.equations;
+  auto solved = [&](int degree) { return degree != 0 && at(eq.solvedOfDegree, degree) != 0; };
+  auto acts = [&](const ForceTarget& t) { return solved(t.degree) || solved(t.transferDegree); };
+  // Every force node on a restrained w, then every group none of whose nodes is free.
+  for (const ForceUse& use : forceUses_) {
+    if (!acts(use.target)) {
+      records::warn(records::fieldPlace(deck_, use.line, "force node") + "value " + std::to_string(use.node) +
+                    " (" + use.group + "): its w is restrained, so this force does not act");
+    }
+  }
+  for (std::size_t i = 0; i < forceUses_.size();) {
+    std::size_t end = i;
+    bool any = false;
+    while (end < forceUses_.size() && forceUses_[end].group == forceUses_[i].group) {
+      any = any || acts(forceUses_[end].target);
+      ++end;
+    }
+    if (!any) {
+      records::warn(deck_.fileName() + ", line " + std::to_string(forceUses_[i].line) + ": " + forceUses_[i].group +
+                    " acts on no free degree: every node it names has its w restrained");
+    }
+    i = end;
+  }
+  const TimeControl& t = s_.time;
+  for (std::size_t p = 0; p < t.points.size(); ++p) {
+    if (at(m_.maps.point, static_cast<int>(p + 1)) == 0) {
+      records::warn(records::fieldPlace(deck_, pointLine_, "output point " + std::to_string(p + 1)) + "value " +
+                    std::to_string(t.points[p]) + ": its w is restrained, so wave0.txt writes three zeros for it");
+    }
+  }
+  // A region on a supported plate takes in its supported edges; only a region with no free w
+  // at all writes nothing but zeros.
+  if (m_.control.workFileMode != 0 && !m_.maps.region.empty()) {
+    bool anyFree = false;
+    for (const int k : m_.maps.region) anyFree = anyFree || k != 0;
+    if (!anyFree) {
+      const std::string where = regionLine_ > 0 ? ", line " + std::to_string(regionLine_) : std::string();
+      records::warn(deck_.fileName() + where + ": every node of the output region has its w restrained, so " +
+                    "every value written to accwork0 is zero");
+    }
+  }
+}
+
+// Rigid motion in w: the plate translates unless some w is held (a support or a point spring
+// to the ground), and rotates about a line when every held w lies on one line and no rotation
+// is held.  The factor of the effective stiffness does not fail then (the masses keep it
+// positive definite): the plate drifts.
+void DeckReader::warnOfRigidMotion() {
+  const platecore::PlateGrid& grid = m_.grid;
+  const int ny = grid.ny;
+  std::vector<int> held;  // lower nodes whose w is held
+  bool rotationHeld = false;
+  for (int n = 1; n <= m_.lowerNodes(); ++n) {
+    const int node = at(m_.numbering.lower, n);
+    if (at(m_.physical, degreeOf(node, kW)) != 0) held.push_back(n);
+    if (at(m_.physical, degreeOf(node, 4)) != 0 || at(m_.physical, degreeOf(node, 5)) != 0) rotationHeld = true;
+  }
+  for (const PointRecord& r : m_.springs)
+    if (r.slab != 1 && r.value != 0.0f) held.insert(held.end(), r.nodes.begin(), r.nodes.end());
+  if (held.empty()) {
+    records::warn(deck_.fileName() + ": no node of the lower slab has its w held (no support, no point spring): " +
+                  "the plate is not held against rigid motion in w and drifts");
+    return;
+  }
+  if (rotationHeld) return;
+  // Collinear in the grid: all in one column, all in one row, or on one line through the
+  // first two distinct held nodes (column and row indices as coordinates).
+  auto column = [&](int n) { return (n - 1) / (ny + 1); };
+  auto row = [&](int n) { return (n - 1) % (ny + 1); };
+  const int a = held.front();
+  int b = 0;
+  for (const int n : held)
+    if (n != a) {
+      b = n;
+      break;
+    }
+  bool oneLine = true;
+  if (b != 0) {
+    const long long dx = column(b) - column(a), dy = row(b) - row(a);
+    for (const int n : held) {
+      const long long ex = column(n) - column(a), ey = row(n) - row(a);
+      if (dx * ey - dy * ex != 0) {
+        oneLine = false;
+        break;
+      }
+    }
+  }
+  if (oneLine) {
+    records::warn(deck_.fileName() + ": every node of the lower slab whose w is held lies on one line (node " +
+                  std::to_string(a) + (b != 0 ? " to node " + std::to_string(b) : std::string()) +
+                  ") and no rotation is held: the plate is not held against rigid motion in w and turns about it");
   }
 }
 

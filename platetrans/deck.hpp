@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,9 @@ class DeckReader {
   void readForces();           // records 15 to 19
   void readBoundaries();       // records 20, 21, echoed; restraint sets and equation lists
   void readPointRecords();     // records 22 to 24
+  // After the whole deck: warnings of forces, output points and a region on restrained w, and
+  // of a plate not held against rigid motion in w (records::warn).
+  void warnOfMistakes();
 
  private:
   // Diagnostics naming the deck line of value number `value` of the last read.
@@ -68,6 +72,21 @@ class DeckReader {
   void readValueList(int count, std::vector<float>& values);
   void readBoundarySide(bool upper);
 
+  // A force's node as the deck named it, for the warnings once the supports are known.
+  struct ForceUse {
+    int line = 0;
+    std::string group;  // "sine group 2"
+    int node = 0;
+    ForceTarget target;
+  };
+  void noteForce(std::size_t value, const std::string& group, int node, const ForceTarget& target);
+  void warnOfRestrainedTargets();
+  void warnOfRigidMotion();
+
+  std::vector<ForceUse> forceUses_;
+  std::vector<int> forceNodes_;  // the nodes of the last force-node list read
+  int pointLine_ = 0;
+  int regionLine_ = 0;
   records::InputFile& deck_;
   records::OutputFile& report_;
   Study& s_;

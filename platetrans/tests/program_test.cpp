@@ -368,11 +368,6 @@ TEST(PlatetransProgram, FaultyDecksAreRejectedWithOneLine) {
          return tinyDeck([](Deck& d) { d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, 4, 1, 1, 5, 0, 0, 0, 0); });
        },
        "respn-d.txt, line 6, field output point: value 5 is out of range, limit 1 to 4"},
-      {"six output points",
-       [] {
-         return tinyDeck([](Deck& d) { d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, 4, 1, 6, 1, 2, 3, 4, 1); });
-       },
-       "respn-d.txt, line 6, field number of output points: value 6 is out of range, limit 5"},
       {"theta of zero",
        [] { return tinyDeck([](Deck& d) { d.add("(2F10.2,2I5,6I5)", 0.0f, 1.0f, 4, 1, 0, 0, 0, 0, 0, 0); }); },
        "respn-d.txt, line 6, field theta: value 0.000E+00 is out of range, limit above 0"},
@@ -475,8 +470,13 @@ TEST(PlatetransProgram, FaultyDecksAreRejectedWithOneLine) {
   for (const BadDeck& c : cases) {
     const ProgramRun r = runDeck(c.deck());
     EXPECT_NE(r.result.status, 0) << c.name;
-    EXPECT_NE(r.result.console.find(c.diagnostic), std::string::npos) << c.name << ": " << r.result.console;
-    EXPECT_EQ(r.result.console.find('\n'), r.result.console.size() - 1) << c.name << ": one line";
+    // The diagnostic is the last line; before it stand only the warnings the deck earned (a
+    // plate left free in w, say).
+    const std::string& console = r.result.console;
+    const std::size_t last = console.rfind('\n', console.size() >= 2 ? console.size() - 2 : 0);
+    const std::size_t lastStart = last == std::string::npos ? 0 : last + 1;
+    EXPECT_NE(console.find(c.diagnostic, lastStart), std::string::npos) << c.name << ": " << console;
+    EXPECT_TRUE(testsupport::onlyWarnings(console.substr(0, lastStart))) << c.name << ": " << console;
   }
 }
 
