@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bands.hpp"
 #include "deckcheck.hpp"
 #include "fft.hpp"
 
@@ -67,6 +68,7 @@ void readGroupLengths(InputFile& deck, std::vector<GridGroup>& groups, std::stri
 
 RunDeck readDeck(InputFile& deck) {
   RunDeck run;
+  records::warnLongTitle(deck);
   deck.read("(12A5)", run.title);
 
   deck.read("(I5,F10.3)", run.sampleCount, run.stepMilliseconds);
@@ -93,6 +95,17 @@ RunDeck readDeck(InputFile& deck) {
   }
   // NX·NY is below (NX+1)·(NY+1), so the node check bounds the elements as well.
   static_assert(kElementCapacity >= kNodeCapacity);
+
+  // Velocities sampled at dt hold nothing above 1/(2 dt); a unit spectrum has no time step.
+  if (!run.unitSpectrum()) {
+    std::vector<float> edges;
+    std::vector<std::string> names;
+    for (const float centre : kBandCentres) {
+      edges.push_back(lowerEdge(centre));
+      names.push_back(records::shown(centre) + " Hz");
+    }
+    records::warnBandsAboveNyquist(deck, timingLine, run.stepMilliseconds, edges, names);
+  }
 
   if (run.graded()) {
     std::vector<GridGroup> columns =

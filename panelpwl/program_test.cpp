@@ -149,7 +149,7 @@ TEST(PanelpwlProgram, VelocitiesFromTheWorkFileInPhase) {
   writeWork(dir, 1.0f, 1.0f, 64);
   const auto result = runIn(dir.path(), kProgram);
   ASSERT_EQ(result.status, 0) << result.console;
-  EXPECT_EQ(result.console, kFinished);
+  EXPECT_EQ(testsupport::withoutWarnings(result.console), kFinished);  // dt = 1 ms is warned of
   const auto r = readLines(dir.file("rad-r.txt"));
   EXPECT_EQ(r[6], "                 N, dt, T, df =   64(  33), 1.00000(msec), 0.06400(sec),  15.625(Hz)");
 
@@ -300,7 +300,7 @@ TEST(PanelpwlProgram, DecksBeyondTheCapacitiesAreRejected) {
     writeFile(dir.file("rad-d.txt"), deck(c.lines));
     const auto result = runIn(dir.path(), kProgram);
     EXPECT_NE(result.status, 0) << c.diagnostic;
-    EXPECT_EQ(result.console, std::string(c.diagnostic) + "\n");
+    EXPECT_EQ(testsupport::withoutWarnings(result.console), std::string(c.diagnostic) + "\n");
   }
 }
 

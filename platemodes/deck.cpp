@@ -117,6 +117,7 @@ void readPointRecords(InputFile& deck, const SlabModel& model, int recordCount, 
 }  // namespace
 
 void readPlateRecords(InputFile& deck, SlabModel& model) {
+  records::warnLongTitle(deck);
   deck.read("(12A5)", model.title);
 
   float modulus = 0.0f;

@@ -92,6 +92,7 @@ void DeckReader::readCountedInts(std::string_view layout, int perRecord, std::st
 // Records 1 and 2
 
 void DeckReader::readTitleAndControl() {
+  records::warnLongTitle(deck_);
   deck_.read("(12A5)", s_.title);
   std::array<int, 14> f{};
   deck_.read("(14I5)", f);

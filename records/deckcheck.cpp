@@ -156,6 +156,20 @@ CountedList readCountedList(InputFile& deck, std::string_view layout, int perRec
 }
 
 // ---------------------------------------------------------------------------------------------
+// Titles
+
+void warnLongTitle(InputFile& deck, std::size_t printed) {
+  const std::string_view record = deck.peekRecord();
+  if (record.size() <= printed) return;
+  const std::string_view rest = record.substr(printed);
+  const std::size_t first = rest.find_first_not_of(' ');
+  if (first == std::string_view::npos) return;
+  const std::size_t last = rest.find_last_not_of(' ');
+  warn(deck.fileName() + ", line 1, field title: the title is longer than the " + std::to_string(printed) +
+       " characters the report prints; \"" + std::string(rest.substr(first, last - first + 1)) + "\" is left out");
+}
+
+// ---------------------------------------------------------------------------------------------
 // Sound programs
 
 void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const std::vector<float>& lowerEdges,

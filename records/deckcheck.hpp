@@ -98,6 +98,13 @@ CountedList readCountedList(InputFile& deck, std::string_view layout, int perRec
                             int low, int capacity);
 
 // ---------------------------------------------------------------------------------------------
+// Titles
+
+// Warns when the next record (the title of a deck) holds text beyond the `printed` columns
+// the report prints; does not consume the record.
+void warnLongTitle(InputFile& deck, std::size_t printed = 60);
+
+// ---------------------------------------------------------------------------------------------
 // Deck agreement warnings shared by the two sound programs
 
 // The deck's time step and the frequencies it is asked to reach: one warning when the lower

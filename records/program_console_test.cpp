@@ -235,14 +235,19 @@ TEST(ProgressLine, DrawnOnATerminalErasedAtTheEndAndNoFileChanges) {
       std::string line = terminal.drain();
       EXPECT_EQ(shown.status, 0);
       EXPECT_EQ(shown.out, plain.out);
-      // The warnings of a run (a mode not converged) follow the erased line, as in a plain run.
+      // The warnings of a run (of its deck before the drawing, of its modes after it) stand on
+      // lines of their own, the same as in a plain run; the terminal ends them with CR LF.
       EXPECT_TRUE(testsupport::onlyWarnings(plain.err)) << plain.err;
-      // (The terminal ends each of their lines with CR LF.)
-      std::string warnings;
-      for (const char c : plain.err) warnings += c == '\n' ? std::string("\r\n") : std::string(1, c);
-      ASSERT_GE(line.size(), warnings.size());
-      EXPECT_EQ(line.substr(line.size() - warnings.size()), warnings);
-      line.resize(line.size() - warnings.size());
+      std::size_t from = 0;
+      for (std::size_t start = 0; start < plain.err.size();) {
+        const std::size_t end = plain.err.find('\n', start);
+        const std::string warning = plain.err.substr(start, end - start) + "\r\n";
+        const std::size_t at = line.find(warning, from);
+        ASSERT_NE(at, std::string::npos) << warning;
+        line.erase(at, warning.size());
+        from = at;
+        start = end + 1;
+      }
       // One line, drawn from its start each time, never a line feed, and at the end blanked
       // over the width of its longest drawing.
       EXPECT_EQ(line.rfind(firstLine.at(program), 0), 0u) << line;

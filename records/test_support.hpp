@@ -88,6 +88,19 @@ inline bool onlyWarnings(const std::string& text) {
   return true;
 }
 
+// The text without its warning lines: what a run prints besides the warnings its deck earns
+// (tests that are not about a warning compare this).
+inline std::string withoutWarnings(const std::string& text) {
+  std::string kept;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(start, 9, "warning: ") != 0) kept.append(text, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
 struct RunResult {
   int status = -1;      // exit status of the program
   std::string console;  // what it wrote on standard output and standard error

@@ -1,6 +1,7 @@
 // The data deck sound-d.txt, the plate grid it describes, and the element spectra formed from
 // the acceleration work file.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -62,10 +63,29 @@ Groups readGroups(records::InputFile& deck, std::string_view name, int limit, in
   return g;
 }
 
+// The highest mode slot, with rigid walls, lies at f = c/2·√(((NMX−1)/lx)² + ((NMY−1)/ly)² +
+// ((NMZ−1)/lz)²); below the 1000 Hz band the upper bands hold no mode of their own.
+void warnOfLowModes(const records::InputFile& deck, int line, const Room& room, const RoomInput& input) {
+  if (!(room.lx > 0.0f && room.ly > 0.0f && room.lz > 0.0f)) return;
+  const float c = 340.0f;  // the speed of sound of the room model (m/s)
+  const float ax = static_cast<float>(input.nmx - 1) / room.lx;
+  const float ay = static_cast<float>(input.nmy - 1) / room.ly;
+  const float az = static_cast<float>(input.nmz - 1) / room.lz;
+  const float highest = c / 2.0f * std::sqrt(ax * ax + ay * ay + az * az);
+  const float topEdge = 1000.0f / std::sqrt(2.0f);
+  if (highest >= topEdge) return;
+  records::warn(records::fieldPlace(deck, line, "NMX, NMY, NMZ") + "the highest room mode (" +
+                std::to_string(input.nmx - 1) + ", " + std::to_string(input.nmy - 1) + ", " +
+                std::to_string(input.nmz - 1) + ") lies near " + records::shown(highest) +
+                " Hz, below the 1000 Hz band (from " + records::shown(topEdge) +
+                " Hz): the levels of the upper bands miss the modes above it");
+}
+
 }  // namespace
 
 RunControl readRunControl(records::InputFile& deck) {
   RunControl run;
+  records::warnLongTitle(deck);
   deck.read("(12A5)", run.title);
   float dtMs = 0.0f;
   deck.read("(2I5,F10.3,2I5)", run.samples, run.lines, dtMs, run.gridType, run.runType);
@@ -79,6 +99,22 @@ RunControl readRunControl(records::InputFile& deck) {
     records::rejectValue(deck, line, "NF (spectrum lines)", run.lines,
                          "1 to N = " + std::to_string(run.samples));
   requirePositive(deck, line, "dt (time step, msec)", "(F10.3)", dtMs);
+  // Line j holds j - 1 cycles: lines beyond N/2 + 1 (the Nyquist line) mirror those below.
+  if (run.lines > run.samples / 2 + 1) {
+    records::warn(records::fieldPlace(deck, line, "NF (spectrum lines)") + "value " + std::to_string(run.lines) +
+                  " is above N/2 + 1 = " + std::to_string(run.samples / 2 + 1) +
+                  ": the lines beyond the Nyquist line mirror those below it (the transform of a real history) "
+                  "and add their energy a second time, at frequencies the history does not hold");
+  }
+  {
+    std::vector<float> edges;
+    std::vector<std::string> names;
+    for (const float centre : {31.5f, 63.0f, 125.0f, 250.0f, 500.0f, 1000.0f}) {
+      edges.push_back(centre / std::sqrt(2.0f));
+      names.push_back(records::shown(centre) + " Hz");
+    }
+    records::warnBandsAboveNyquist(deck, line, dtMs, edges, names);
+  }
 
   run.timeStep = dtMs / 1000.0f;
   run.recordLength = static_cast<float>(run.samples) * run.timeStep;
@@ -173,7 +209,7 @@ void placeNodesAndCentres(PlateGrid& grid) {
   }
 }
 
-RoomInput readRoomInput(records::InputFile& deck) {
+RoomInput readRoomInput(records::InputFile& deck, const Room& room) {
   RoomInput input;
   int np = 0;
   deck.read("(4I5)", np, input.nmx, input.nmy, input.nmz);
@@ -189,26 +225,25 @@ RoomInput readRoomInput(records::InputFile& deck) {
                          std::to_string(capacity::kModeSlots));
 
   input.points.resize(static_cast<std::size_t>(np));
-  for (Point& p : input.points) deck.read("(3F10.3)", p.x, p.y, p.z);
+  int k = 0;
+  for (Point& p : input.points) {
+    deck.read("(3F10.3)", p.x, p.y, p.z);
+    ++k;
+    const bool inside = p.x >= 0.0f && p.x <= room.lx && p.y >= 0.0f && p.y <= room.ly && p.z >= 0.0f &&
+                        p.z <= room.lz;
+    if (!inside) {
+      records::warn(deck.fileName() + ", line " + std::to_string(deck.firstLineOfLastRead()) +
+                    ", field calculation point " + std::to_string(k) + ": (" + records::shown(p.x) + ", " +
+                    records::shown(p.y) + ", " + records::shown(p.z) + ") m lies outside the room of " +
+                    records::shown(room.lx) + " x " + records::shown(room.ly) + " x " + records::shown(room.lz) +
+                    " m");
+    }
+  }
   deck.read("(4E10.3)", input.admittance.conductance, input.admittance.conductanceExponent,
             input.admittance.susceptance, input.admittance.susceptanceExponent);
+  warnOfLowModes(deck, line, room, input);
   return input;
 }
-
-namespace {
-
-// A work record shorter than the grid reads its missing values as 0, as it always has; but a
-// work file written for another region or grid shows itself so, and a user should hear of it
-// once, on standard error, so that standard output and the report stay as they are.
-void warnOfShortRecord(const records::InputFile& work, int record, int nodes) {
-  std::fprintf(stderr,
-               "warning: %s record %d holds fewer than the %d node values of the grid of sound-d.txt; "
-               "the missing values read as 0: the decks of platetrans and roomspl seem not to agree "
-               "(output region, X- and Y-division)\n",
-               work.fileName().c_str(), record, nodes);
-}
-
-}  // namespace
 
 ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& grid, int samples) {
   ElementSpectra spectra(grid.elements(), samples);
@@ -216,10 +251,9 @@ ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& gri
   auto a = [&](int n) { return step[static_cast<std::size_t>(n - 1)]; };
   bool warned = false;
   for (int i = 1; i <= samples; ++i) {
-    if (!warned && records::workRecordIsShort(work.peekRecord(), step.size())) {
-      warnOfShortRecord(work, i, grid.nodes());
-      warned = true;
-    }
+    // A work file written for another region or grid shows itself by the length of its
+    // records: said once, on standard error, so that standard output and the report stay.
+    if (!warned) warned = records::warnWorkRecordLength(work, "sound-d.txt", "roomspl", i, work.peekRecord(), step.size());
     records::readWorkRecord(work, step);
     for (int e = 1; e <= grid.elements(); ++e) {
       const PlateGrid::Corners k = grid.corners(e);

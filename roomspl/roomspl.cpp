@@ -19,7 +19,7 @@ void runRoomSound() {
     writeVibrationPart(report, run, vibration);
   }
   if (run.roomPart()) {
-    const RoomInput input = readRoomInput(deck);
+    const RoomInput input = readRoomInput(deck, room);
     const RoomModes modes = solveRoomModes(room, input.admittance, input.nmx, input.nmy, input.nmz, input.points);
     records::Progress progress("roomspl", "element", grid.elements());
     const PressureSpectra pressure =

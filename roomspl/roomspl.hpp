@@ -193,7 +193,7 @@ struct BandLevels {
 RunControl readRunControl(records::InputFile& deck);
 Room readRoom(records::InputFile& deck, const RunControl& run);
 PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run);
-RoomInput readRoomInput(records::InputFile& deck);
+RoomInput readRoomInput(records::InputFile& deck, const Room& room);
 
 // Reads N records of node accelerations and forms the transformed element spectra.
 ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& grid, int samples);

@@ -125,7 +125,7 @@ TEST(RoomSoundRun, BothPartsOfTheReport) {
   writeTone(dir, 128, 4, 3, 7);
   const ProgramRun run = runDeck(dir, testDeck());
   ASSERT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(run.console, kClosing);
+  EXPECT_EQ(testsupport::withoutWarnings(run.console), kClosing);
   ASSERT_EQ(run.report.size(), kVibrationHead.size() + 12 + 1 + kRoomHead.size() + 2 + 1);
   expectHead(run.report, 0, kVibrationHead);
 
@@ -198,7 +198,7 @@ TEST(RoomSoundRun, EachRunTypeWritesItsParts) {
     deck[1] = record("(2I5,F10.3,2I5)", 128, 64, 1.0f, 0, c.runType);
     const ProgramRun run = runDeck(dir, deck);
     EXPECT_EQ(run.status, 0) << run.console;
-    EXPECT_EQ(run.console, kClosing);
+    EXPECT_EQ(testsupport::withoutWarnings(run.console), kClosing);
     EXPECT_EQ(run.report, c.expected);
 
     // accwork0 is read whatever the run type: one record short ends the run.
