@@ -19,17 +19,6 @@ namespace {
 
 std::string shownReal(float value) { return records::shownInLayout(value); }
 
-// The model needs at least one free degree and no more iteration vectors than free degrees:
-// q vectors in fewer dimensions cannot stay independent.
-void checkEquations(const records::InputFile& deck, const SlabModel& model,
-                    const std::vector<int>& free) {
-  const long long n = static_cast<long long>(free.size());
-  if (model.vectors > n) {
-    records::rejectValue(deck, model.vectorsLine, "q (number of iteration vectors)", model.vectors,
-                         "the number of free degrees, " + std::to_string(n));
-  }
-}
-
 // U = the band factor of K; a pivot not above zero stops the run, naming its equation.
 platecore::BandMatrix factorStiffness(const platecore::BandMatrix& k, const std::vector<int>& free,
                                       const records::InputFile& deck) {
@@ -125,6 +114,16 @@ void warnInPlaneModes(const records::OutputFile& report, const std::vector<int>&
 }
 
 }  // namespace
+
+// The model needs at least one free degree and no more iteration vectors than free degrees:
+// q vectors in fewer dimensions cannot stay independent.
+void checkEquations(const records::InputFile& deck, const SlabModel& model, const std::vector<int>& free) {
+  const long long n = static_cast<long long>(free.size());
+  if (model.vectors > n) {
+    records::rejectValue(deck, model.vectorsLine, "q (number of iteration vectors)", model.vectors,
+                         "the number of free degrees, " + std::to_string(n));
+  }
+}
 
 void runEigenAnalysis() {
   records::InputFile deck(2, "eigen-d.txt");

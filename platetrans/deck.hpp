@@ -53,6 +53,16 @@ class DeckReader {
   // of a plate not held against rigid motion in w (records::warn).
   void warnOfMistakes();
 
+  // A force's node as the deck named it, for the warnings once the supports are known and for
+  // the check listing.
+  struct ForceUse {
+    int line = 0;
+    std::string group;  // "sine group 2"
+    int node = 0;
+    ForceTarget target;
+  };
+  const std::vector<ForceUse>& forceUses() const { return forceUses_; }
+
  private:
   // Diagnostics naming the deck line of value number `value` of the last read.
   [[noreturn]] void reject(std::size_t value, std::string_view field, long long got, std::string_view limit);
@@ -72,13 +82,6 @@ class DeckReader {
   void readValueList(int count, std::vector<float>& values);
   void readBoundarySide(bool upper);
 
-  // A force's node as the deck named it, for the warnings once the supports are known.
-  struct ForceUse {
-    int line = 0;
-    std::string group;  // "sine group 2"
-    int node = 0;
-    ForceTarget target;
-  };
   void noteForce(std::size_t value, const std::string& group, int node, const ForceTarget& target);
   void warnOfRestrainedTargets();
   void warnOfRigidMotion();

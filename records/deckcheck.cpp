@@ -1,5 +1,7 @@
 #include "deckcheck.hpp"
 
+#include "accwork.hpp"
+
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -96,6 +98,40 @@ std::string shown(float value) {
 
 std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue, std::string_view siUnit) {
   return shown(deckValue) + " " + std::string(deckUnit) + " = " + shown(siValue) + " " + std::string(siUnit);
+}
+
+void understoodRuns(std::string_view what, const std::vector<std::string>& perItem) {
+  for (std::size_t i = 0; i < perItem.size();) {
+    std::size_t j = i;
+    while (j + 1 < perItem.size() && perItem[j + 1] == perItem[i]) ++j;
+    if (!perItem[i].empty()) {
+      std::string name(what);
+      std::string range = std::to_string(i + 1);
+      if (j > i) {
+        range += "-" + std::to_string(j + 1);
+      } else if (!name.empty() && name.back() == 's') {
+        name.pop_back();  // one item: "node 7"
+      }
+      understood(name + " " + range + ": " + perItem[i]);
+    }
+    i = j + 1;
+  }
+}
+
+std::string heldDegrees(const std::array<int, 5>& flags) {
+  static const char* const kNames[5] = {"u", "v", "w", "theta1", "theta2"};
+  std::string text;
+  for (std::size_t c = 0; c < 5; ++c) {
+    if (flags[c] == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += kNames[c];
+  }
+  return text.empty() ? text : text + " held";
+}
+
+std::string quotedTitle(std::string_view title) {
+  const std::size_t last = title.find_last_not_of(' ');
+  return "\"" + std::string(last == std::string_view::npos ? std::string_view() : title.substr(0, last + 1)) + "\"";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,6 +248,21 @@ bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std:
     return true;
   }
   return false;
+}
+
+void checkWorkFile(InputFile& work, std::string_view deckName, std::string_view program, int records,
+                   std::size_t nodes, std::string_view quantity) {
+  understoodHeading(work.fileName() + " (unit " + std::to_string(work.unit()) + ")");
+  if (work.missing()) understood("missing: a run creates it empty and stops at its first record");
+  understood("needs " + std::to_string(records) + " records of " + std::to_string(nodes) + " node " +
+             std::string(quantity));
+  std::vector<float> values(nodes, 0.0f);
+  bool warned = false;
+  for (int i = 1; i <= records; ++i) {
+    if (!warned) warned = warnWorkRecordLength(work, deckName, program, i, work.peekRecord(), nodes);
+    readWorkRecord(work, values);
+  }
+  understood("the first " + std::to_string(records) + " records are there");
 }
 
 }  // namespace records

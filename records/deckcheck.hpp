@@ -16,6 +16,7 @@
 // run and 1 when it would not.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,26 @@ std::string shown(float value);
 
 // "<deck value> <deck unit> = <SI value> <SI unit>", for the listing.
 std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue, std::string_view siUnit);
+
+// The SI equivalents of the deck units of the suite (1 kgf = 9.80665 N exactly).
+inline constexpr float kNewtonPerKgf = 9.80665f;
+inline constexpr float kPascalPerKgfCm2 = 98066.5f;
+
+// Prints "<what> a-b: text" for every run of consecutive items (numbered from 1) with the same
+// non-empty text, e.g. "nodes 1-5: w held".
+void understoodRuns(std::string_view what, const std::vector<std::string>& perItem);
+
+// "u, v, w held" from five flags (u, v, w, theta1, theta2; 1 held), or "" when none is held.
+std::string heldDegrees(const std::array<int, 5>& flags);
+
+// A title as read, without its trailing blanks, in quotes.
+std::string quotedTitle(std::string_view title);
+template <std::size_t N, std::size_t L>
+std::string quotedTitle(const std::array<Text<L>, N>& pieces) {
+  std::string text;
+  for (const Text<L>& piece : pieces) text += piece.view();
+  return quotedTitle(std::string_view(text));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Range and positivity checks
@@ -118,5 +139,11 @@ void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const 
 // (`nodes` values).  Returns true when it warned.
 bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std::string_view program,
                           int record, std::string_view text, std::size_t nodes);
+
+// The work file as a sound program reads it: `records` records of `nodes` values each, the
+// length of the first odd record warned of once; lists what it found.  A missing record ends
+// the check as it ends the run (end-of-file during read).
+void checkWorkFile(InputFile& work, std::string_view deckName, std::string_view program, int records,
+                   std::size_t nodes, std::string_view quantity);
 
 }  // namespace records

@@ -649,6 +649,7 @@ InputFile::InputFile(int unit, std::string fileName) : unit_(unit), fileName_(st
   if (file_ == nullptr && errno == ENOENT && checkMode()) {
     // A check run creates nothing: a missing file reads as the empty file a run would create.
     eof_ = true;
+    missing_ = true;
     return;
   }
   if (file_ == nullptr && errno == ENOENT) {

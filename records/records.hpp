@@ -177,6 +177,8 @@ class InputFile {
 
   int unit() const { return unit_; }
   const std::string& fileName() const { return fileName_; }
+  // True in a check run when the file did not exist (it reads as empty and is not created).
+  bool missing() const { return missing_; }
 
   // Line numbers (from 1) of the records the last read consumed: the first, and the line from
   // which the value with the given index (from 0, across all places) was taken.
@@ -195,6 +197,7 @@ class InputFile {
 
   int unit_;
   std::string fileName_;
+  bool missing_ = false;
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
   std::size_t bufferPos_ = 0;

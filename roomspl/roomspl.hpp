@@ -238,4 +238,8 @@ void writeRoomPart(records::OutputFile& report, const RunControl& run, const Roo
 // The whole program, in its run order.
 void runRoomSound();
 
+// `roomspl --check`: reads sound-d.txt and accwork0 as a run does and lists what it
+// understood; opens no report.  Faults throw records::RunError (records::runCheck lists them).
+void checkRoomSound();
+
 }  // namespace roomspl
