@@ -32,37 +32,6 @@ void requirePositiveLength(const InputFile& deck, int line, std::string_view fie
   records::requirePositive(deck, line, field, value);
 }
 
-// Spacing groups of one direction (records 4 and 5, or 6 and 7): counts and sizes in m.
-struct SpacingGroups {
-  std::vector<int> counts;
-  std::vector<float> sizes;
-};
-
-SpacingGroups readSpacingGroups(InputFile& deck, int divisions, std::string_view countField,
-                                std::string_view groupField, std::string_view sizeField,
-                                std::string_view divisionName) {
-  const CountedList groups =
-      readCountedList(deck, "(30I2)", 30, countField, 1, kSpacingGroupCapacity);
-  long long covered = 0;
-  for (std::size_t g = 0; g < groups.values.size(); ++g) {
-    requireRange(deck, groups.lines[g], groupField, groups.values[g], 0, divisions);
-    covered += groups.values[g];
-  }
-  if (covered != divisions) {
-    records::rejectValue(deck, groups.countLine, std::string(groupField) + "s (sum)", covered,
-                         std::string(divisionName) + " = " + std::to_string(divisions));
-  }
-  SpacingGroups result;
-  result.counts = groups.values;
-  std::vector<float> sizes(groups.values.size(), 0.0f);
-  deck.read("(7F10.3)", sizes);
-  for (std::size_t g = 0; g < sizes.size(); ++g) {
-    if (result.counts[g] > 0) requirePositiveLength(deck, deck.lineOfValue(g), sizeField, sizes[g]);
-    result.sizes.push_back(sizes[g] / 1000.0f);
-  }
-  return result;
-}
-
 // Range and list blocks of the boundary records, each ending with its labelled record, which
 // is applied too.
 void readRangeBlock(InputFile& deck, const SlabModel& model, std::vector<int>& codes) {
@@ -181,10 +150,12 @@ void readSpacing(InputFile& deck, SlabModel& model) {
   const int nx = model.grid.nx;
   const int ny = model.grid.ny;
   if (model.spacingMode == 1) {
-    const SpacingGroups columns = readSpacingGroups(deck, nx, "GX (column groups)", "column count",
-                                                    "column width", "NX");
-    const SpacingGroups rows =
-        readSpacingGroups(deck, ny, "GY (row groups)", "row count", "row height", "NY");
+    records::SpacingGroups columns = records::readSpacingGroups(
+        deck, {"GX (column groups)", "column count", "column width", "NX"}, kSpacingGroupCapacity, nx);
+    records::SpacingGroups rows = records::readSpacingGroups(
+        deck, {"GY (row groups)", "row count", "row height", "NY"}, kSpacingGroupCapacity, ny);
+    for (float& w : columns.sizes) w = w / 1000.0f;  // mm to m
+    for (float& h : rows.sizes) h = h / 1000.0f;
     model.grid = platecore::groupedGrid(nx, ny, columns.counts, columns.sizes, rows.counts, rows.sizes);
   } else {
     model.grid = platecore::uniformGrid(nx, ny, model.xLength, model.yLength);

@@ -128,22 +128,13 @@ void DeckReader::readTitleAndControl() {
 
 void DeckReader::readWidthGroups(std::string_view field, int capacity, int divisions, std::vector<int>& counts,
                                  std::vector<float>& widths) {
-  int groups = 0;
-  readCountedInts("(30I2)", 30, std::string(field) + " groups", capacity, groups, counts);
-  const int firstLine = deck_.firstLineOfLastRead();
-  int sum = 0;
-  for (int c : counts) {
-    if (c < 0) records::rejectValue(deck_, firstLine, std::string(field) + " group count", c, "0 or more");
-    sum += c;
-  }
-  if (sum != divisions)
-    records::rejectValue(deck_, firstLine, std::string(field) + " group counts (sum)", sum, upTo(divisions));
-  widths.assign(static_cast<std::size_t>(groups), 0.0f);
-  deck_.read("(7F10.3)", widths);
-  for (std::size_t g = 0; g < widths.size(); ++g) {
-    checkPositive(g, std::string(field) + " group width", widths[g]);
-    widths[g] = fromMillimetres(widths[g]);
-  }
+  const std::string name(field);
+  records::SpacingGroups groups = records::readSpacingGroups(
+      deck_, {name + " groups", name + " group count", name + " group width", name + "-division"}, capacity,
+      divisions);
+  counts = groups.counts;
+  widths = groups.sizes;
+  for (float& w : widths) w = fromMillimetres(w);
 }
 
 void DeckReader::readLowerSlab() {

@@ -191,6 +191,27 @@ CountedList readCountedList(InputFile& deck, std::string_view layout, int perRec
   return list;
 }
 
+SpacingGroups readSpacingGroups(InputFile& deck, const SpacingFields& fields, int capacity, int divisions) {
+  const CountedList list = readCountedList(deck, "(30I2)", 30, fields.groups, 1, capacity);
+  long long covered = 0;
+  for (std::size_t g = 0; g < list.values.size(); ++g) {
+    requireRange(deck, list.lines[g], fields.count + " of group " + std::to_string(g + 1), list.values[g], 0,
+                 divisions);
+    covered += list.values[g];
+  }
+  if (covered != divisions)
+    rejectValue(deck, list.countLine, fields.count + "s (sum)", covered,
+                fields.divisions + " = " + std::to_string(divisions));
+  SpacingGroups groups;
+  groups.counts = list.values;
+  groups.sizes.assign(list.values.size(), 0.0f);
+  deck.read("(7F10.3)", groups.sizes);
+  for (std::size_t g = 0; g < groups.sizes.size(); ++g)
+    if (groups.counts[g] > 0)
+      requirePositive(deck, deck.lineOfValue(g), fields.size + " of group " + std::to_string(g + 1), groups.sizes[g]);
+  return groups;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Titles
 

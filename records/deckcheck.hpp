@@ -118,6 +118,25 @@ struct CountedList {
 CountedList readCountedList(InputFile& deck, std::string_view layout, int perRecord, std::string_view field,
                             int low, int capacity);
 
+// Spacing groups of one direction of a graded grid: the group count G (1..capacity) in
+// columns 1-2 of a (30I2) list followed by the count of each group, thirty to a record, then
+// the size of each group on (7F10.3) records.  Every count is 0..divisions and they must add
+// up to the divisions; the size of a group that holds elements must be above 0.  Each fault
+// is one diagnostic naming its line and the field by the names given, e.g.
+//   "line 4, field NGX (column groups)", "column count of group 2", "column counts (sum)",
+//   "column width of group 1".
+struct SpacingFields {
+  std::string groups;     // "NGX (column groups)"
+  std::string count;      // "column count"
+  std::string size;       // "column width"
+  std::string divisions;  // "NX"
+};
+struct SpacingGroups {
+  std::vector<int> counts;
+  std::vector<float> sizes;  // as read, in the deck's unit
+};
+SpacingGroups readSpacingGroups(InputFile& deck, const SpacingFields& fields, int capacity, int divisions);
+
 // ---------------------------------------------------------------------------------------------
 // Titles
 

@@ -18,51 +18,6 @@ void requirePositive(const records::InputFile& deck, int line, std::string_view 
   records::requirePositive(deck, line, field, value, layout);
 }
 
-// Records 5 and 6 (or 7 and 8): the group count, the count of each group, the size of each
-// group.  The counts must add up to the divisions, which bounds every element index the
-// groups reach.
-struct Groups {
-  std::vector<int> counts;
-  std::vector<float> sizes;
-};
-
-Groups readGroups(records::InputFile& deck, std::string_view name, int limit, int divisions,
-                  std::string_view divisionName) {
-  const std::string groupField = std::string(name) + " (groups)";
-  // The count list is one read of (30I2): the group count in columns 1-2, then the counts,
-  // continuing thirty to a record.
-  int groups = 0;
-  Groups g;
-  deck.readCounted("(30I2)", groups, g.counts, [&](int count, int line) {
-    if (count < 1 || count > limit)
-      records::rejectValue(deck, line, groupField, count, "1 to " + std::to_string(limit));
-  });
-  const int countLine = deck.firstLineOfLastRead();
-  std::vector<int> lines(static_cast<std::size_t>(groups), countLine);
-  for (int k = 0; k < groups; ++k)
-    lines[static_cast<std::size_t>(k)] = deck.lineOfValue(static_cast<std::size_t>(k + 1));
-  int sum = 0;
-  for (int k = 0; k < groups; ++k) {
-    const int count = g.counts[static_cast<std::size_t>(k)];
-    if (count < 0)
-      records::rejectValue(deck, lines[static_cast<std::size_t>(k)],
-                           std::string(name) + " count of group " + std::to_string(k + 1), count,
-                           "0 or more");
-    sum += count;
-  }
-  if (sum != divisions)
-    records::rejectValue(deck, countLine, std::string(name) + " counts (their sum)", sum,
-                         std::string(divisionName) + " = " + std::to_string(divisions));
-
-  g.sizes.assign(static_cast<std::size_t>(groups), 0.0f);
-  deck.read("(7F10.3)", g.sizes);
-  for (int k = 0; k < groups; ++k)
-    requirePositive(deck, deck.lineOfValue(static_cast<std::size_t>(k)),
-                    std::string(name) + " size of group " + std::to_string(k + 1), "(F10.3)",
-                    g.sizes[static_cast<std::size_t>(k)]);
-  return g;
-}
-
 // The highest mode slot, with rigid walls, lies at f = c/2·√(((NMX−1)/lx)² + ((NMY−1)/ly)² +
 // ((NMZ−1)/lz)²); below the 1000 Hz band the upper bands hold no mode of their own.
 void warnOfLowModes(const records::InputFile& deck, int line, const Room& room, const RoomInput& input) {
@@ -159,14 +114,17 @@ PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run) {
     std::fill(grid.dx.begin(), grid.dx.end(), plx / static_cast<float>(grid.nx));
     std::fill(grid.dy.begin(), grid.dy.end(), ply / static_cast<float>(grid.ny));
   } else {
-    const Groups columns = readGroups(deck, "NGX", capacity::kColumnGroups, grid.nx, "NX");
+    // Records 5 and 6, then 7 and 8: the groups of columns and rows, sizes in m.
+    const records::SpacingGroups columns = records::readSpacingGroups(
+        deck, {"NGX (groups)", "NGX count", "NGX size", "NX"}, capacity::kColumnGroups, grid.nx);
     int ix = 1;
     for (std::size_t k = 0; k < columns.counts.size(); ++k) {
       for (int c = 0; c < columns.counts[k]; ++c, ++ix)
         for (int iy = 1; iy <= grid.ny; ++iy)
           grid.dx[static_cast<std::size_t>(grid.element(ix, iy) - 1)] = columns.sizes[k];
     }
-    const Groups rows = readGroups(deck, "NGY", capacity::kRowGroups, grid.ny, "NY");
+    const records::SpacingGroups rows = records::readSpacingGroups(
+        deck, {"NGY (groups)", "NGY count", "NGY size", "NY"}, capacity::kRowGroups, grid.ny);
     int iy = 1;
     for (std::size_t k = 0; k < rows.counts.size(); ++k) {
       for (int c = 0; c < rows.counts[k]; ++c, ++iy)

@@ -178,7 +178,7 @@ std::vector<CapacityCase> capacityCases() {
          append(d.grid, widthGroups(1, 2));
          return d;
        },
-       platetrans::kWidthGroupCapacityX, "line 6, field X groups: value 61 is out of range, limit 0 to 60"},
+       platetrans::kWidthGroupCapacityX, "line 6, field X groups: value 61 is out of range, limit 1 to 60"},
       {"width groups along Y", [](int groups) {
          TransDeck d = largeGrid(2, 41);
          d.control[1] = 1;
@@ -186,7 +186,7 @@ std::vector<CapacityCase> capacityCases() {
          append(d.grid, widthGroups(groups, 41));
          return d;
        },
-       platetrans::kWidthGroupCapacityY, "line 8, field Y groups: value 41 is out of range, limit 0 to 40"},
+       platetrans::kWidthGroupCapacityY, "line 8, field Y groups: value 41 is out of range, limit 1 to 40"},
       {"layers", [](int layers) {
          TransDeck d;
          d.control[0] = 0;

@@ -431,14 +431,14 @@ TEST(PlatetransProgram, FaultyDecksAreRejectedWithOneLine) {
          c[1] = 1;
          return tinyDeck([](Deck& d) { d.add("(I2,30I2)", 61, std::vector<int>(61, 1)); }, c);
        },
-       "respn-d.txt, line 6, field X groups: value 61 is out of range, limit 0 to 60"},
+       "respn-d.txt, line 6, field X groups: value 61 is out of range, limit 1 to 60"},
       {"width groups that miss a column",
        [] {
          std::array<int, 14> c = decks::control();
          c[1] = 1;
          return tinyDeck([](Deck& d) { d.add("(30I2)", 2, 1, 1); }, c, 3, 1);
        },
-       "respn-d.txt, line 6, field X group counts (sum): value 2 is out of range, limit 3"},
+       "respn-d.txt, line 6, field X group counts (sum): value 2 is out of range, limit X-division = 3"},
       {"upper response without an upper slab", [] { return withControl([](auto& c) { c[11] = 1; }); },
        "respn-d.txt, line 2, field upper response: value 1 is out of range, limit 0 without an upper slab"},
       {"upper slab flag of 2", [] { return withControl([](auto& c) { c[2] = 2; }); },
