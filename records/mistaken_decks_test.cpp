@@ -20,6 +20,7 @@ namespace {
 
 using testsupport::TempDir;
 using Files = std::map<std::string, std::string>;
+using testsupport::linesOf;
 
 std::string example(const std::string& path) {
   return testsupport::readFile(std::string(FLOOR_SOURCE_DIR) + "/examples/" + path);
@@ -89,17 +90,6 @@ ChainRun runChain(const Chain& chain) {
     if (chain.decks.count(name) == 0) r.written[name] = testsupport::readFile(entry.path().string());
   }
   return r;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 // The lines of `more` that `fewer` lacks, in their order (each line of `fewer` cancels one).

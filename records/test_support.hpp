@@ -51,9 +51,8 @@ inline std::string readFile(const std::string& path) {
   return s.str();
 }
 
-// The lines of a file written with CR LF line ends, without their ends.
-inline std::vector<std::string> readLines(const std::string& path) {
-  const std::string text = readFile(path);
+// The lines of a text (LF or CR LF line ends), without their ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -66,6 +65,9 @@ inline std::vector<std::string> readLines(const std::string& path) {
   }
   return lines;
 }
+
+// The lines of a file written with CR LF line ends, without their ends.
+inline std::vector<std::string> readLines(const std::string& path) { return linesOf(readFile(path)); }
 
 // A deck from lines: each line ends with CR LF, as the programs write theirs (LF alone reads
 // the same).
