@@ -13,6 +13,7 @@ namespace {
 struct CheckState {
   bool active = false;
   std::vector<std::string> warnings;
+  WarningSink sink;
 };
 
 CheckState& state() {
@@ -31,9 +32,19 @@ void warn(std::string_view line) {
     s.warnings.emplace_back(line);
     return;
   }
+  if (s.sink) {
+    s.sink(line);
+    return;
+  }
   std::fflush(stdout);
   std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(line.size()), line.data());
   std::fflush(stderr);
+}
+
+WarningSink setWarningSink(WarningSink sink) {
+  WarningSink before = std::move(state().sink);
+  state().sink = std::move(sink);
+  return before;
 }
 
 std::string fieldPlace(const InputFile& deck, int line, std::string_view field) {

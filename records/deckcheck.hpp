@@ -32,6 +32,11 @@ namespace records {
 // Sends one warning line (without "warning: " and without a line end).
 void warn(std::string_view line);
 
+// Where warnings go instead of standard error while it is set (tests hear them so); an empty
+// sink restores standard error.  Returns the sink set before.
+using WarningSink = std::function<void(std::string_view line)>;
+WarningSink setWarningSink(WarningSink sink);
+
 // "<file>, line <n>, field <name>: " for a warning about one field.
 std::string fieldPlace(const InputFile& deck, int line, std::string_view field);
 
