@@ -201,7 +201,7 @@ void readSections(InputFile& deck, SlabModel& model) {
   if (model.sectionMode == 1) return;
 
   const CountedList types =
-      readCountedList(deck, "(14I5)", 14, "G (section types)", 0, kSectionTypeCapacity);
+      readCountedList(deck, "(14I5)", "G (section types)", 0, kSectionTypeCapacity);
   for (std::size_t k = 0; k < types.values.size(); ++k) {
     requireRange(deck, types.lines[k], "element count of a section type", types.values[k], 0,
                  kTypeElementCapacity);

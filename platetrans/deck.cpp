@@ -78,16 +78,6 @@ void DeckReader::checkInGrid(std::size_t value, std::string_view field, const Re
     reject(value, std::string(field) + " Y-division", r.ry, between(0, ny + 1 - row));
 }
 
-// A count followed by that many integers on records of perRecord fields: the count stands in
-// the first field, so the first record holds perRecord - 1 items and the rest continue on
-// records of their own.
-void DeckReader::readCountedInts(std::string_view layout, int perRecord, std::string_view field, int capacity,
-                                 int& count, std::vector<int>& items) {
-  const records::CountedList list = records::readCountedList(deck_, layout, perRecord, field, 0, capacity);
-  count = static_cast<int>(list.values.size());
-  items = list.values;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Records 1 and 2
 
@@ -294,9 +284,9 @@ void DeckReader::readSections() {
   m_.sections.assign(static_cast<std::size_t>(m_.elements()), plain);
   if (m_.control.sectionMode == 1) return;
 
-  int types = 0;
-  std::vector<int> counts;
-  readCountedInts("(14I5)", 14, "number of section types", kSectionTypeCapacity, types, counts);
+  const std::vector<int> counts =
+      records::readCountedList(deck_, "(14I5)", "number of section types", 0, kSectionTypeCapacity).values;
+  const int types = static_cast<int>(counts.size());
   for (std::size_t t = 0; t < counts.size(); ++t)
     checkCount(t + 1, "elements of a section type", counts[t], kLowerElementCapacity);
   for (int t = 0; t < types; ++t) {

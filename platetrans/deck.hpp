@@ -73,8 +73,6 @@ class DeckReader {
   void checkPositive(std::size_t value, std::string_view field, float got);
   void checkInGrid(std::size_t value, std::string_view field, const Rectangle& r);
 
-  void readCountedInts(std::string_view layout, int perRecord, std::string_view field, int capacity,
-                       int& count, std::vector<int>& items);
   void readWidthGroups(std::string_view field, int capacity, int divisions, std::vector<int>& counts,
                        std::vector<float>& widths);
   ForceTarget forceTarget(std::size_t value, int kind, int node);

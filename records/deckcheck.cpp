@@ -179,31 +179,19 @@ void requirePositive(const InputFile& deck, int line, std::string_view field, fl
 // ---------------------------------------------------------------------------------------------
 // Counted lists
 
-CountedList readCountedList(InputFile& deck, std::string_view layout, int perRecord, std::string_view field,
-                            int low, int capacity) {
+CountedList readCountedList(InputFile& deck, std::string_view layout, std::string_view field, int low,
+                            int capacity) {
   CountedList list;
-  std::vector<int> first(static_cast<std::size_t>(perRecord), 0);
-  deck.read(layout, first);
-  const int count = first[0];
-  list.countLine = deck.lineOfValue(0);
-  requireRange(deck, list.countLine, field, count, low, capacity);
-  for (int k = 1; k < perRecord && k <= count; ++k) {
-    list.values.push_back(first[static_cast<std::size_t>(k)]);
-    list.lines.push_back(deck.lineOfValue(static_cast<std::size_t>(k)));
-  }
-  if (count > perRecord - 1) {
-    std::vector<int> rest(static_cast<std::size_t>(count - (perRecord - 1)), 0);
-    deck.read(layout, rest);
-    for (std::size_t k = 0; k < rest.size(); ++k) {
-      list.values.push_back(rest[k]);
-      list.lines.push_back(deck.lineOfValue(k));
-    }
-  }
+  int count = 0;
+  deck.readCounted(layout, count, list.values,
+                   [&](int c, int line) { requireRange(deck, line, field, c, low, capacity); });
+  list.countLine = deck.firstLineOfLastRead();
+  for (std::size_t k = 0; k < list.values.size(); ++k) list.lines.push_back(deck.lineOfValue(k + 1));
   return list;
 }
 
 SpacingGroups readSpacingGroups(InputFile& deck, const SpacingFields& fields, int capacity, int divisions) {
-  const CountedList list = readCountedList(deck, "(30I2)", 30, fields.groups, 1, capacity);
+  const CountedList list = readCountedList(deck, "(30I2)", fields.groups, 1, capacity);
   long long covered = 0;
   for (std::size_t g = 0; g < list.values.size(); ++g) {
     requireRange(deck, list.lines[g], fields.count + " of group " + std::to_string(g + 1), list.values[g], 0,

@@ -111,8 +111,8 @@ void requirePositive(const InputFile& deck, int line, std::string_view field, fl
 // ---------------------------------------------------------------------------------------------
 // Counted lists and spacing groups
 
-// A count in the first field of a record followed on the same record by the values it counts,
-// perRecord fields a record; the list continues on further records of the same layout.  The
+// A count in the first field of a record followed on the same record by the values it counts;
+// the list continues on further records of the same layout (InputFile::readCounted).  The
 // count is checked against low..capacity (rejectValue naming `field`) before the list is
 // sized.
 struct CountedList {
@@ -120,8 +120,8 @@ struct CountedList {
   std::vector<int> lines;  // the deck line of each value
   int countLine = 0;
 };
-CountedList readCountedList(InputFile& deck, std::string_view layout, int perRecord, std::string_view field,
-                            int low, int capacity);
+CountedList readCountedList(InputFile& deck, std::string_view layout, std::string_view field, int low,
+                            int capacity);
 
 // Spacing groups of one direction of a graded grid: the group count G (1..capacity) in
 // columns 1-2 of a (30I2) list followed by the count of each group, thirty to a record, then
