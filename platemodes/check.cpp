@@ -17,22 +17,16 @@ using records::sideBySide;
 using records::understood;
 using records::understoodHeading;
 
-std::string mm(float value) { return sideBySide(value, "mm", value / 1000.0f, "m"); }
-std::string modulus(float kgPerM2) {
-  const float kgPerCm2 = kgPerM2 / 10000.0f;
-  return sideBySide(kgPerCm2, "kg/cm2", kgPerCm2 * records::kPascalPerKgfCm2, "Pa");
-}
-std::string density(float massDensity) {
-  const float tonnes = massDensity * 9.8f / 1000.0f;
-  return sideBySide(tonnes, "t/m3", tonnes * 1000.0f, "kg/m3");
-}
+std::string mm(float millimetres) { return records::lengthMm(millimetres / 1000.0f); }
+using records::densityTm3;
+using records::modulusKgCm2;
 
 void listPlate(const SlabModel& m) {
   understoodHeading("eigen-d.txt, as platemodes reads it");
   understood("title " + records::quotedTitle(m.title));
   understoodHeading("plate");
-  understood("Young's modulus " + modulus(m.modulus) + ", Poisson's ratio " + shown(m.poisson));
-  understood("density " + density(m.density) + ", thickness " + mm(m.thicknessMm));
+  understood("Young's modulus " + modulusKgCm2(m.modulus) + ", Poisson's ratio " + shown(m.poisson));
+  understood("density " + densityTm3(m.density) + ", thickness " + mm(m.thicknessMm));
   understood("iteration vectors q " + std::to_string(m.vectors) + ", tolerance " + shown(m.tol) +
              (m.freqListFlag != 0 ? ", frequency list printed" : ", no frequency list"));
   understood("switches: section mode " + std::to_string(m.sectionMode) +
@@ -82,8 +76,8 @@ void listSections(const SlabModel& m) {
     for (int l = 0; l < s.layers; ++l) {
       const Layer& layer = s.layer[static_cast<std::size_t>(l)];
       t += (l > 0 ? ";" : "") + std::string(" ") + mm(layer.thickness * 1000.0f) + ", factors " + shown(layer.f1) +
-           " " + shown(layer.f2) + " " + shown(layer.f3) + " " + shown(layer.f4) + ", E " + modulus(layer.modulus) +
-           ", Poisson " + shown(layer.poisson) + ", density " + density(layer.density);
+           " " + shown(layer.f2) + " " + shown(layer.f3) + " " + shown(layer.f4) + ", E " + modulusKgCm2(layer.modulus) +
+           ", Poisson " + shown(layer.poisson) + ", density " + densityTm3(layer.density);
     }
     text.push_back(t);
   }
@@ -98,10 +92,9 @@ void listBeams(const SlabModel& m) {
     ++b;
     understood("beam " + std::to_string(b) + ": nodes " + std::to_string(beam.first) + " to " +
                std::to_string(beam.last) + " in " + std::to_string(beam.segments) + " segments, E " +
-               modulus(beam.modulus) + ", density " + density(beam.density) + ", GJ " +
+               modulusKgCm2(beam.modulus) + ", density " + densityTm3(beam.density) + ", GJ " +
                sideBySide(beam.gj * 10000.0f, "kg.cm2", beam.gj * records::kNewtonPerKgf, "N.m2"));
-    understood("  section about the reference face: area " + shown(beam.area) + " m2, EA " + shown(beam.ea) +
-               " kg, ES " + shown(beam.es) + " kg.m, EI " + shown(beam.ei) + " kg.m2 (kg as kgf)");
+    understood("  section about the reference face: " + records::sectionRigidities(beam.area, beam.ea, beam.es, beam.ei));
   }
 }
 
@@ -122,8 +115,8 @@ void listPoints(const SlabModel& m) {
   if (!m.masses.empty()) understoodHeading("point masses");
   for (const PointEntry& e : m.masses) {
     const float weight = e.value * 9.8f;
-    understood("node " + std::to_string(e.node) + ": weight " +
-               sideBySide(weight, "kgf", weight * records::kNewtonPerKgf, "N") + " (mass " + shown(weight) + " kg)");
+    understood("node " + std::to_string(e.node) + ": weight " + records::forceKgf(weight) + " (mass " + shown(weight) +
+               " kg)");
   }
   if (!m.springs.empty()) understoodHeading("point springs");
   for (const PointEntry& e : m.springs) {

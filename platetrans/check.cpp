@@ -19,18 +19,11 @@ using records::understood;
 using records::understoodHeading;
 
 constexpr float kGravity = 9.8f;
-
-std::string mm(float metres) { return sideBySide(metres * 1000.0f, "mm", metres, "m"); }
+std::string mm(float metres) { return records::lengthMm(metres); }
 std::string ms(float seconds) { return sideBySide(seconds * 1000.0f, "ms", seconds, "s"); }
-std::string modulus(float kgPerM2) {
-  const float kgPerCm2 = kgPerM2 / 10000.0f;
-  return sideBySide(kgPerCm2, "kg/cm2", kgPerCm2 * records::kPascalPerKgfCm2, "Pa");
-}
-std::string density(float massDensity) {
-  const float tonnes = massDensity * kGravity / 1000.0f;
-  return sideBySide(tonnes, "t/m3", tonnes * 1000.0f, "kg/m3");
-}
-std::string kgf(float value) { return sideBySide(value, "kgf", value * records::kNewtonPerKgf, "N"); }
+using records::densityTm3;
+using records::forceKgf;
+using records::modulusKgCm2;
 std::string flag(int value) { return value != 0 ? "on" : "off"; }
 
 std::string rectangle(const Rectangle& r) {
@@ -58,7 +51,7 @@ void listControl(const Study& s) {
 }
 
 void listMaterial(const char* name, const SlabMaterial& m) {
-  understood(std::string(name) + ": E " + modulus(m.modulus) + ", Poisson's ratio " + shown(m.poisson) +
+  understood(std::string(name) + ": E " + modulusKgCm2(m.modulus) + ", Poisson's ratio " + shown(m.poisson) +
              ", density " + sideBySide(m.densityRead, "t/m3", m.densityRead * 1000.0f, "kg/m3") + ", thickness " +
              mm(m.thickness));
 }
@@ -109,8 +102,8 @@ void listSections(const TwoSlabModel& m) {
     for (int l = 0; l < s.layers; ++l) {
       const Layer& layer = s.layer[static_cast<std::size_t>(l)];
       t += (l > 0 ? ";" : "") + std::string(" ") + mm(layer.thickness) + ", factors " + shown(layer.f1) + " " +
-           shown(layer.f2) + " " + shown(layer.f3) + " " + shown(layer.f4) + ", E " + modulus(layer.modulus) +
-           ", Poisson " + shown(layer.poisson) + ", density " + density(layer.density);
+           shown(layer.f2) + " " + shown(layer.f3) + " " + shown(layer.f4) + ", E " + modulusKgCm2(layer.modulus) +
+           ", Poisson " + shown(layer.poisson) + ", density " + densityTm3(layer.density);
     }
     text.push_back(t);
   }
@@ -125,11 +118,10 @@ void listBeams(const TwoSlabModel& m) {
     ++b;
     understood("beam " + std::to_string(b) + (beam.upper() ? " (upper slab)" : " (lower slab)") + ": nodes " +
                std::to_string(beam.first) + " to " + std::to_string(beam.last) + " in " +
-               std::to_string(beam.segments) + " segments, E " + modulus(beam.modulus) + ", density " +
-               density(beam.density) + ", GJ " +
+               std::to_string(beam.segments) + " segments, E " + modulusKgCm2(beam.modulus) + ", density " +
+               densityTm3(beam.density) + ", GJ " +
                sideBySide(beam.gj * 10000.0f, "kg.cm2", beam.gj * records::kNewtonPerKgf, "N.m2"));
-    understood("  section about the reference face: area " + shown(beam.area) + " m2, EA " + shown(beam.ea) +
-               " kg, ES " + shown(beam.es) + " kg.m, EI " + shown(beam.ei) + " kg.m2 (kg as kgf)");
+    understood("  section about the reference face: " + records::sectionRigidities(beam.area, beam.ea, beam.es, beam.ei));
   }
 }
 
@@ -160,7 +152,7 @@ void listForces(const Study& s, const std::vector<DeckReader::ForceUse>& uses) {
     const PulseGroup& p = f.pulse[g];
     const std::string name = "pulse group " + std::to_string(g + 1);
     understood(name + " (" + slabs[0] + "): half sines of " + ms(p.duration) + " every " + ms(p.period) +
-               ", peak " + kgf(p.amplitude) + ", nodes" + nodesOf(name));
+               ", peak " + forceKgf(p.amplitude) + ", nodes" + nodesOf(name));
     for (const PulsePoint& point : p.points)
       understood("  window " + ms(point.start) + " to " + ms(point.end));
   }
@@ -168,7 +160,7 @@ void listForces(const Study& s, const std::vector<DeckReader::ForceUse>& uses) {
     const SineGroup& p = f.sine[g];
     const std::string name = "sine group " + std::to_string(g + 1);
     understood(name + " (" + slabs[1] + "): period " + ms(p.period) + ", phase " + shown(p.phase) + " rad, peak " +
-               kgf(p.amplitude) + ", nodes" + nodesOf(name));
+               forceKgf(p.amplitude) + ", nodes" + nodesOf(name));
   }
   for (std::size_t g = 0; g < f.moving.size(); ++g) {
     const MovingGroup& p = f.moving[g];
@@ -177,14 +169,14 @@ void listForces(const Study& s, const std::vector<DeckReader::ForceUse>& uses) {
     for (const MovingSegment& m : p.segments)
       segments += " steps " + std::to_string(m.firstStep) + "-" + std::to_string(m.lastStep) + ";";
     understood(name + " (" + slabs[2] + "): " + std::to_string(p.values.size()) + " values scaled to " +
-               (p.normalisation != 0 ? "an RMS of " : "a peak of ") + kgf(p.amplitude) + ", nodes" + nodesOf(name) +
+               (p.normalisation != 0 ? "an RMS of " : "a peak of ") + forceKgf(p.amplitude) + ", nodes" + nodesOf(name) +
                ", segments" + segments);
   }
   for (std::size_t g = 0; g < f.tabulated.size(); ++g) {
     const TabulatedGroup& p = f.tabulated[g];
     const std::string name = "tabulated group " + std::to_string(g + 1);
     understood(name + " (" + slabs[3] + "): " + std::to_string(p.values.size()) + " values (one a step) scaled to " +
-               (p.normalisation != 0 ? "an RMS of " : "a peak of ") + kgf(p.amplitude) + ", nodes" + nodesOf(name));
+               (p.normalisation != 0 ? "an RMS of " : "a peak of ") + forceKgf(p.amplitude) + ", nodes" + nodesOf(name));
   }
 }
 
@@ -227,7 +219,7 @@ void listPointRecords(const TwoSlabModel& m) {
       std::string value;
       if (k.records == &m.masses) {
         const float weight = r.value * kGravity;
-        value = "weight " + kgf(weight) + " (mass " + shown(weight) + " kg)";
+        value = "weight " + forceKgf(weight) + " (mass " + shown(weight) + " kg)";
       } else if (k.records == &m.springs) {
         value = shown(r.value) + " kgf/m = " + shown(r.value * records::kNewtonPerKgf) + " N/m";
       } else {

@@ -111,6 +111,26 @@ std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue
   return shown(deckValue) + " " + std::string(deckUnit) + " = " + shown(siValue) + " " + std::string(siUnit);
 }
 
+std::string lengthMm(float metres) { return sideBySide(metres * 1000.0f, "mm", metres, "m"); }
+
+std::string modulusKgCm2(float kgPerM2) {
+  const float kgPerCm2 = kgPerM2 / 10000.0f;
+  return sideBySide(kgPerCm2, "kg/cm2", kgPerCm2 * kPascalPerKgfCm2, "Pa");
+}
+
+std::string densityTm3(float massDensity) {
+  const float tonnes = massDensity * 9.8f / 1000.0f;
+  return sideBySide(tonnes, "t/m3", tonnes * 1000.0f, "kg/m3");
+}
+
+std::string forceKgf(float kgf) { return sideBySide(kgf, "kgf", kgf * kNewtonPerKgf, "N"); }
+
+std::string sectionRigidities(float area, float ea, float es, float ei) {
+  return "area " + shown(area) + " m2, EA " + sideBySide(ea, "kgf", ea * kNewtonPerKgf, "N") + ", ES " +
+         sideBySide(es, "kgf.m", es * kNewtonPerKgf, "N.m") + ", EI " +
+         sideBySide(ei, "kgf.m2", ei * kNewtonPerKgf, "N.m2");
+}
+
 void understoodRuns(std::string_view what, const std::vector<std::string>& perItem) {
   for (std::size_t i = 0; i < perItem.size();) {
     std::size_t j = i;

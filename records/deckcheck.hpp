@@ -70,6 +70,16 @@ std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue
 inline constexpr float kNewtonPerKgf = 9.80665f;
 inline constexpr float kPascalPerKgfCm2 = 98066.5f;
 
+// The quantities of the plate decks, held in the gravitational metre system, side by side in
+// the deck's unit and in SI: a length (m) as mm, a modulus (kg/m², that is kgf/m²) as kg/cm²,
+// a mass density (kgf·s²/m⁴, from t/m³ by ·1000/g with g = 9.8) as t/m³, a force (kgf), and
+// the rigidities of a beam section (kgf, kgf·m, kgf·m²).
+std::string lengthMm(float metres);
+std::string modulusKgCm2(float kgPerM2);
+std::string densityTm3(float massDensity);
+std::string forceKgf(float kgf);
+std::string sectionRigidities(float area, float ea, float es, float ei);
+
 // Prints "<what> a-b: text" for every run of consecutive items (numbered from 1) with the same
 // non-empty text, e.g. "nodes 1-5: w held".
 void understoodRuns(std::string_view what, const std::vector<std::string>& perItem);
