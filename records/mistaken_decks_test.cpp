@@ -5,10 +5,7 @@
 // nothing but standard error.  `PROGRAM --check` must list the same warnings and diagnostic.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -57,16 +54,7 @@ std::string powerRespn() { return patched(example("transient-power/respn-d.txt")
 
 // Runs a program of the suite in dir with the given arguments, its two streams kept apart.
 testsupport::Streams runSplit(const std::string& dir, const std::string& program, const std::string& arguments = "") {
-  const TempDir capture;
-  const std::string command = "cd '" + dir + "' && '" + std::string(FLOOR_BIN_DIR) + "/" + program + "' " +
-                              arguments + " > '" + capture.file("out") + "' 2> '" + capture.file("err") +
-                              "' < /dev/null";
-  const int raw = std::system(command.c_str());
-  testsupport::Streams s;
-  s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  s.out = testsupport::readFile(capture.file("out"));
-  s.err = testsupport::readFile(capture.file("err"));
-  return s;
+  return testsupport::runInSplit(dir, std::string(FLOOR_BIN_DIR) + "/" + program, arguments);
 }
 
 struct Chain {

@@ -108,10 +108,11 @@ struct RunResult {
   std::string console;  // what it wrote on standard output and standard error
 };
 
-// Runs a program with the given directory as working directory.
-inline RunResult runIn(const std::string& dir, const std::string& program) {
+// Runs a program with the given directory as working directory (and the given arguments).
+inline RunResult runIn(const std::string& dir, const std::string& program, const std::string& arguments = "") {
   const std::string out = dir + "/.console";
-  const std::string command = "cd '" + dir + "' && '" + program + "' > '" + out + "' 2>&1 < /dev/null";
+  const std::string command =
+      "cd '" + dir + "' && '" + program + "' " + arguments + " > '" + out + "' 2>&1 < /dev/null";
   const int raw = std::system(command.c_str());
   RunResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -128,9 +129,9 @@ struct Streams {
 
 // Runs a program with the given directory as working directory, keeping its standard output
 // and standard error apart.
-inline Streams runInSplit(const std::string& dir, const std::string& program) {
+inline Streams runInSplit(const std::string& dir, const std::string& program, const std::string& arguments = "") {
   const std::string command =
-      "cd '" + dir + "' && '" + program + "' > .stdout 2> .stderr < /dev/null";
+      "cd '" + dir + "' && '" + program + "' " + arguments + " > .stdout 2> .stderr < /dev/null";
   const int raw = std::system(command.c_str());
   Streams s;
   s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

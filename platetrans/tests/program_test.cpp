@@ -607,7 +607,7 @@ TEST(PlatetransCheck, ListsTheDeckInItsUnitsAndSI) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("respn-d.txt"), d.text());
   const testsupport::RunResult r =
-      testsupport::runIn(dir.path(), std::string(FLOOR_BIN_DIR) + "/platetrans' '--check");
+      testsupport::runIn(dir.path(), std::string(FLOOR_BIN_DIR) + "/platetrans", "--check");
   ASSERT_EQ(r.status, 0) << r.console;
   const std::vector<std::string> lines = testsupport::linesOf(r.console);
   const std::vector<std::string> expected = {
