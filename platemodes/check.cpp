@@ -68,34 +68,11 @@ void listRemoval(const SlabModel& m) {
 }
 
 void listSections(const SlabModel& m) {
-  if (m.sectionMode == 1) return;
-  understoodHeading("sections per element");
-  std::vector<std::string> text;
-  for (const Section& s : m.sections) {
-    std::string t = std::to_string(s.layers) + (s.layers == 1 ? " layer:" : " layers:");
-    for (int l = 0; l < s.layers; ++l) {
-      const Layer& layer = s.layer[static_cast<std::size_t>(l)];
-      t += (l > 0 ? ";" : "") + std::string(" ") + mm(layer.thickness * 1000.0f) + ", factors " + shown(layer.f1) +
-           " " + shown(layer.f2) + " " + shown(layer.f3) + " " + shown(layer.f4) + ", E " + modulusKgCm2(layer.modulus) +
-           ", Poisson " + shown(layer.poisson) + ", density " + densityTm3(layer.density);
-    }
-    text.push_back(t);
-  }
-  records::understoodRuns("elements", text);
+  if (m.sectionMode != 1) records::understoodSections(m.sections);
 }
 
 void listBeams(const SlabModel& m) {
-  if (m.beams.empty()) return;
-  understoodHeading("beams");
-  int b = 0;
-  for (const Beam& beam : m.beams) {
-    ++b;
-    understood("beam " + std::to_string(b) + ": nodes " + std::to_string(beam.first) + " to " +
-               std::to_string(beam.last) + " in " + std::to_string(beam.segments) + " segments, E " +
-               modulusKgCm2(beam.modulus) + ", density " + densityTm3(beam.density) + ", GJ " +
-               sideBySide(beam.gj * 10000.0f, "kg.cm2", beam.gj * records::kNewtonPerKgf, "N.m2"));
-    understood("  section about the reference face: " + records::sectionRigidities(beam.area, beam.ea, beam.es, beam.ei));
-  }
+  records::understoodBeams(m.beams, [](const Beam&) { return std::string(); });
 }
 
 void listSupports(const SlabModel& m) {

@@ -80,6 +80,52 @@ std::string densityTm3(float massDensity);
 std::string forceKgf(float kgf);
 std::string sectionRigidities(float area, float ea, float es, float ei);
 
+// The layers of an element section and the data of a beam, for the listings of both plate
+// programs: any section with `layers` and `layer[k]` (thickness in m, factors f1 to f4,
+// modulus, poisson, density) and any beam with first, last, segments, modulus, density, gj,
+// area, ea, es, ei.
+template <class Section>
+std::string sectionText(const Section& s) {
+  std::string t = std::to_string(s.layers) + (s.layers == 1 ? " layer:" : " layers:");
+  for (int l = 0; l < s.layers; ++l) {
+    const auto& layer = s.layer[static_cast<std::size_t>(l)];
+    t += (l > 0 ? ";" : "") + std::string(" ") + lengthMm(layer.thickness) + ", factors " + shown(layer.f1) + " " +
+         shown(layer.f2) + " " + shown(layer.f3) + " " + shown(layer.f4) + ", E " + modulusKgCm2(layer.modulus) +
+         ", Poisson " + shown(layer.poisson) + ", density " + densityTm3(layer.density);
+  }
+  return t;
+}
+template <class Beam>
+std::vector<std::string> beamText(const Beam& beam) {
+  return {"nodes " + std::to_string(beam.first) + " to " + std::to_string(beam.last) + " in " +
+              std::to_string(beam.segments) + " segments, E " + modulusKgCm2(beam.modulus) + ", density " +
+              densityTm3(beam.density) + ", GJ " +
+              sideBySide(beam.gj * 10000.0f, "kg.cm2", beam.gj * kNewtonPerKgf, "N.m2"),
+          "  section about the reference face: " + sectionRigidities(beam.area, beam.ea, beam.es, beam.ei)};
+}
+
+// Lists the sections element by element (runs of equal sections together), and the beams one
+// by one, `label(beam)` following the beam's number (" (upper slab)", or "").
+void understoodRuns(std::string_view what, const std::vector<std::string>& perItem);
+template <class Section>
+void understoodSections(const std::vector<Section>& sections) {
+  understoodHeading("sections per element");
+  std::vector<std::string> text;
+  for (const Section& s : sections) text.push_back(sectionText(s));
+  understoodRuns("elements", text);
+}
+template <class Beam, class Label>
+void understoodBeams(const std::vector<Beam>& beams, Label label) {
+  if (beams.empty()) return;
+  understoodHeading("beams");
+  int b = 0;
+  for (const Beam& beam : beams) {
+    const std::vector<std::string> lines = beamText(beam);
+    understood("beam " + std::to_string(++b) + label(beam) + ": " + lines[0]);
+    understood(lines[1]);
+  }
+}
+
 // Prints "<what> a-b: text" for every run of consecutive items (numbered from 1) with the same
 // non-empty text, e.g. "nodes 1-5: w held".
 void understoodRuns(std::string_view what, const std::vector<std::string>& perItem);
