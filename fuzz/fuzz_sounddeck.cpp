@@ -18,12 +18,12 @@ long long readAndMeasure() {
   fuzzsupport::runBody([&work] {
     records::InputFile deck(2, "sound-d.txt");
     const roomspl::RunControl run = roomspl::readRunControl(deck);
-    (void)roomspl::readRoom(deck, run);
+    const roomspl::Room room = roomspl::readRoom(deck, run);
     const roomspl::PlateGrid grid = roomspl::readPlateGrid(deck, run);
     const long long elements = grid.elements();
     work = elements * run.samples * 12;  // element histories and their transforms
     if (run.roomPart()) {
-      const roomspl::RoomInput input = roomspl::readRoomInput(deck);
+      const roomspl::RoomInput input = roomspl::readRoomInput(deck, room);
       const long long slots = input.modeSlots();
       work += slots * 200 + slots * (elements + static_cast<long long>(input.points.size())) * run.lines;
     }

@@ -22,7 +22,7 @@ source_dir=$case_dir
 if [ -f "$case_dir/example" ]; then
   source_dir=$(cd "$case_dir/../../examples/$(tr -d '[:space:]' < "$case_dir/example")" && pwd)
 fi
-find "$source_dir" -maxdepth 1 -type f ! -name programs ! -name example -exec cp {} "$work"/ \;
+find "$source_dir" -maxdepth 1 -type f ! -name programs ! -name example ! -name 'check-*.txt' -exec cp {} "$work"/ \;
 inputs=$(cd "$work" && ls -1A)
 : > "$work/.console"
 while read -r program arguments; do

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bands.hpp"
+#include "deckcheck.hpp"
 #include "fft.hpp"
 
 namespace panelpwl {
@@ -17,69 +19,24 @@ namespace {
 
 using records::InputFile;
 
-std::string rangeText(long long low, long long high) {
-  return std::to_string(low) + " to " + std::to_string(high);
-}
-
-void requireRange(const InputFile& deck, int line, std::string_view field, long long value,
-                  long long low, long long high) {
-  if (value < low || value > high) records::rejectValue(deck, line, field, value, rangeText(low, high));
-}
-
+using records::requireRange;
 // A length or time that divides or sizes something must be above zero.
-void requirePositive(const InputFile& deck, int line, std::string_view field, float value) {
-  if (value > 0.0f) return;
-  std::string shown = records::format("(E10.3)", value).front();
-  shown.erase(0, shown.find_first_not_of(' '));
-  throw records::RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " +
-                          std::string(field) + ": value " + shown + " is out of range, limit above 0");
-}
+using records::requirePositive;
 
-// Record 4 or 6: the number of groups in columns 1-2, then the count of every group, thirty
-// I2 fields a record, continued on further records when the list is longer.  The number of
-// groups is checked before the list is sized; the counts must be at least 0 and add up to
-// the divisions of the grid in that direction.
-std::vector<GridGroup> readGroupCounts(InputFile& deck, int capacity, int divisions,
-                                       std::string_view groupsField, std::string_view countField,
-                                       std::string_view divisionName) {
-  int groupCount = 0;
-  std::vector<int> counts;
-  deck.readCounted("(30I2)", groupCount, counts, [&](int count, int line) {
-    requireRange(deck, line, groupsField, count, 1, capacity);
-  });
-  const int groupsLine = deck.firstLineOfLastRead();
-  std::vector<GridGroup> groups(static_cast<std::size_t>(groupCount));
-  std::vector<int> lines(groups.size(), groupsLine);
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    groups[g].count = counts[g];
-    lines[g] = deck.lineOfValue(g + 1);
-  }
-  long long covered = 0;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    requireRange(deck, lines[g], countField, groups[g].count, 0, divisions);
-    covered += groups[g].count;
-  }
-  if (covered != divisions) {
-    records::rejectValue(deck, groupsLine, std::string(countField) + "s (sum)", covered,
-                         std::string(divisionName) + " = " + std::to_string(divisions));
-  }
+// Records 4 and 5, or 6 and 7: the groups of one direction, sizes in m.
+std::vector<GridGroup> readGroups(InputFile& deck, const records::SpacingFields& fields, int capacity,
+                                  int divisions) {
+  const records::SpacingGroups read = records::readSpacingGroups(deck, fields, capacity, divisions);
+  std::vector<GridGroup> groups(read.counts.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) groups[g] = {read.counts[g], read.sizes[g]};
   return groups;
-}
-
-// Record 5 or 7: the width (or height) of every group, seven F10.3 fields a record.
-void readGroupLengths(InputFile& deck, std::vector<GridGroup>& groups, std::string_view field) {
-  std::vector<float> lengths(groups.size(), 0.0f);
-  deck.read("(7F10.3)", lengths);
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (groups[g].count > 0) requirePositive(deck, deck.lineOfValue(g), field, lengths[g]);
-    groups[g].length = lengths[g];
-  }
 }
 
 }  // namespace
 
 RunDeck readDeck(InputFile& deck) {
   RunDeck run;
+  records::warnLongTitle(deck);
   deck.read("(12A5)", run.title);
 
   deck.read("(I5,F10.3)", run.sampleCount, run.stepMilliseconds);
@@ -107,13 +64,22 @@ RunDeck readDeck(InputFile& deck) {
   // NX·NY is below (NX+1)·(NY+1), so the node check bounds the elements as well.
   static_assert(kElementCapacity >= kNodeCapacity);
 
+  // Velocities sampled at dt hold nothing above 1/(2 dt); a unit spectrum has no time step.
+  if (!run.unitSpectrum()) {
+    std::vector<float> edges;
+    std::vector<std::string> names;
+    for (const float centre : kBandCentres) {
+      edges.push_back(lowerEdge(centre));
+      names.push_back(records::shown(centre) + " Hz");
+    }
+    records::warnBandsAboveNyquist(deck, timingLine, run.stepMilliseconds, edges, names);
+  }
+
   if (run.graded()) {
-    std::vector<GridGroup> columns =
-        readGroupCounts(deck, kColumnGroupCapacity, nx, "NGX (column groups)", "column count", "NX");
-    readGroupLengths(deck, columns, "column width (m)");
-    std::vector<GridGroup> rows =
-        readGroupCounts(deck, kRowGroupCapacity, ny, "NGY (row groups)", "row count", "NY");
-    readGroupLengths(deck, rows, "row height (m)");
+    const std::vector<GridGroup> columns = readGroups(
+        deck, {"NGX (column groups)", "column count", "column width (m)", "NX"}, kColumnGroupCapacity, nx);
+    const std::vector<GridGroup> rows =
+        readGroups(deck, {"NGY (row groups)", "row count", "row height (m)", "NY"}, kRowGroupCapacity, ny);
     run.grid = gradedGrid(nx, ny, columns, rows);
   } else {
     run.grid = uniformGrid(nx, ny, run.plateX, run.plateY);

@@ -79,7 +79,7 @@ TEST(RadiatedPowerEnvironment, FaultsEndTheRunAndLeaveTheInputsAlone) {
     const Streams s = runSplit(dir);
     EXPECT_NE(s.status, 0);
     EXPECT_EQ(s.out, c.diagnostic);
-    EXPECT_EQ(s.err, "");
+    EXPECT_TRUE(testsupport::onlyWarnings(s.err)) << s.err;  // the 1 ms step of the deck is warned of
     EXPECT_EQ(readFile(dir.file("rad-d.txt")), deckBefore);
     EXPECT_EQ(readFile(dir.file("accwork0")), workBefore);
     if (fault == "full") {
@@ -106,7 +106,7 @@ TEST(RadiatedPowerEnvironment, ShortWorkRecordsReadAsZeroWithOneWarning) {
   }
   const Streams expected = runSplit(full);
   ASSERT_EQ(expected.status, 0) << expected.out;
-  EXPECT_EQ(expected.err, "");
+  EXPECT_TRUE(testsupport::onlyWarnings(expected.err)) << expected.err;  // of the deck alone
 
   TempDir shortRecords;
   writeDeck(shortRecords);
@@ -116,6 +116,7 @@ TEST(RadiatedPowerEnvironment, ShortWorkRecordsReadAsZeroWithOneWarning) {
   ASSERT_EQ(s.status, 0) << s.out;
   EXPECT_EQ(s.out, " SOUND ANALYSIS HAS FINISHED ! \n");
   EXPECT_EQ(s.err,
+            expected.err +
             "warning: accwork0 record 1 holds fewer than the 6 node values of the grid of rad-d.txt; "
             "the missing values read as 0: the decks of platetrans and panelpwl seem not to agree "
             "(output region, X- and Y-division)\n");
@@ -124,15 +125,24 @@ TEST(RadiatedPowerEnvironment, ShortWorkRecordsReadAsZeroWithOneWarning) {
   EXPECT_EQ(readFile(shortRecords.file("accwork0")), workBefore);
 }
 
-// Longer records (a larger output region) are read as before, without a word.
-TEST(RadiatedPowerEnvironment, LongerWorkRecordsRunWithoutWarning) {
+// Longer records (a larger output region) are read as before, the values beyond the grid left
+// unread, and said once on standard error, after the warnings of the deck itself.
+TEST(RadiatedPowerEnvironment, LongerWorkRecordsRunWithOneWarning) {
+  TempDir exact;
+  writeDeck(exact);
+  writeWork(exact, kSamples, kNodes);
+  const Streams deckOnly = runSplit(exact);
+  ASSERT_TRUE(testsupport::onlyWarnings(deckOnly.err)) << deckOnly.err;
   TempDir dir;
   writeDeck(dir);
   writeWork(dir, kSamples + 3, kNodes + 5);
   const Streams s = runSplit(dir);
   ASSERT_EQ(s.status, 0) << s.out;
   EXPECT_EQ(s.out, " SOUND ANALYSIS HAS FINISHED ! \n");
-  EXPECT_EQ(s.err, "");
+  EXPECT_EQ(s.err, deckOnly.err +
+                       "warning: accwork0 record 1 holds more than the 6 node values of the grid of rad-d.txt; "
+                       "the values beyond them are not read: the decks of platetrans and panelpwl seem not to agree "
+                       "(output region, X- and Y-division)\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // panelpwl: sound power radiated by a floor plate from its velocity histories.
 #include "console.hpp"
+#include "deckcheck.hpp"
 #include "panelpwl.hpp"
 #include "records.hpp"
 
@@ -15,6 +16,10 @@ constexpr const char* kUsage =
     "                        the deck asks for a unit spectrum\n"
     "  writes  rad-r.txt     the report: band levels and radiation efficiencies\n"
     "          radfil.txt    radiation efficiencies of every spectrum line\n"
+    "The deck is described, field by field with its units, in docs/decks/rad-d.md.\n"
+    "  --check    read the deck and accwork0, list what the program understood (units of the\n"
+    "             deck and SI), every warning and the fault a run would stop with; write\n"
+    "             nothing; exit 0 when the deck would run, 1 when not\n"
     "  --help     print this text and stop\n"
     "  --version  print the version and stop\n";
 
@@ -22,5 +27,6 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   if (!records::answerArguments(argc, argv, "panelpwl", kUsage)) return 0;
+  if (records::checkRequested(argc, argv)) return records::runCheck(panelpwl::check);
   return records::runProgram(panelpwl::run);
 }

@@ -8,4 +8,8 @@ namespace panelpwl {
 // One whole run in the working directory.  Faults throw records::RunError.
 void run();
 
+// `panelpwl --check`: reads rad-d.txt and accwork0 as a run does and lists what it understood;
+// opens no output.  Faults throw records::RunError (records::runCheck lists them).
+void check();
+
 }  // namespace panelpwl

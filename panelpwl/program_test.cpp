@@ -148,7 +148,7 @@ TEST(PanelpwlProgram, VelocitiesFromTheWorkFileInPhase) {
   writeWork(dir, 1.0f, 1.0f, 64);
   const auto result = runIn(dir.path(), kProgram);
   ASSERT_EQ(result.status, 0) << result.console;
-  EXPECT_EQ(result.console, kFinished);
+  EXPECT_EQ(testsupport::withoutWarnings(result.console), kFinished);  // dt = 1 ms is warned of
   const auto r = readLines(dir.file("rad-r.txt"));
   EXPECT_EQ(r[6], "                 N, dt, T, df =   64(  33), 1.00000(msec), 0.06400(sec),  15.625(Hz)");
 
@@ -283,9 +283,9 @@ TEST(PanelpwlProgram, DecksBeyondTheCapacitiesAreRejected) {
       {{title, "   64     1.000", "      2.00      2.00    4    4    1    1", " 2 1 2", "     0.500     0.750"},
        "rad-d.txt, line 4, field column counts (sum): value 3 is out of range, limit NX = 4"},
       {{title, "   64     1.000", "      2.00      2.00    4    4    1    1", " 2 5-1"},
-       "rad-d.txt, line 4, field column count: value 5 is out of range, limit 0 to 4"},
+       "rad-d.txt, line 4, field column count of group 1: value 5 is out of range, limit 0 to 4"},
       {{title, "   64     1.000", "      2.00      2.00    4    4    1    1", " 1 4", "     0.000"},
-       "rad-d.txt, line 5, field column width (m): value 0.000E+00 is out of range, limit above 0"},
+       "rad-d.txt, line 5, field column width (m) of group 1: value 0.000E+00 is out of range, limit above 0"},
       {{title, "   64     1.000", "      2.00      2.00    4    4    1    1", " 1 4", "     0.500", "21"},
        "rad-d.txt, line 6, field NGY (row groups): value 21 is out of range, limit 1 to 20"},
       {{title, "   64     1.000", "      2.00      2.00    4    4    1    1", " 1 4", "     0.500", " 1 3", "     0.500"},
@@ -300,7 +300,7 @@ TEST(PanelpwlProgram, DecksBeyondTheCapacitiesAreRejected) {
     writeFile(dir.file("rad-d.txt"), deck(c.lines));
     const auto result = runIn(dir.path(), kProgram);
     EXPECT_NE(result.status, 0) << c.diagnostic;
-    EXPECT_EQ(result.console, std::string(c.diagnostic) + "\n");
+    EXPECT_EQ(testsupport::withoutWarnings(result.console), std::string(c.diagnostic) + "\n");
   }
 }
 

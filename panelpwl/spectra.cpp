@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "accwork.hpp"
+#include "deckcheck.hpp"
 
 namespace panelpwl {
 
@@ -20,17 +21,6 @@ ElementSpectra sizedSpectra(int elementCount, int sampleCount, int lineCount) {
   return spectra;
 }
 
-// A work record shorter than the grid reads its missing values as 0, as it always has; but a
-// work file written for another region or grid shows itself so, and a user should hear of it
-// once, on standard error, so that standard output and the reports stay as they are.
-void warnOfShortRecord(const records::InputFile& work, int record, int nodes) {
-  std::fprintf(stderr,
-               "warning: %s record %d holds fewer than the %d node values of the grid of rad-d.txt; "
-               "the missing values read as 0: the decks of platetrans and panelpwl seem not to agree "
-               "(output region, X- and Y-division)\n",
-               work.fileName().c_str(), record, nodes);
-}
-
 }  // namespace
 
 VelocityHistories readVelocityHistories(records::InputFile& work, int stepCount, int nodeCount) {
@@ -41,10 +31,9 @@ VelocityHistories readVelocityHistories(records::InputFile& work, int stepCount,
   histories.values.assign(static_cast<std::size_t>(stepCount) * nodes, 0.0f);
   bool warned = false;
   for (int i = 1; i <= stepCount; ++i) {
-    if (!warned && records::workRecordIsShort(work.peekRecord(), nodes)) {
-      warnOfShortRecord(work, i, nodeCount);
-      warned = true;
-    }
+    // A work file written for another region or grid shows itself by the length of its
+    // records: said once, on standard error, so that standard output and the reports stay.
+    if (!warned) warned = records::warnWorkRecordLength(work, "rad-d.txt", "panelpwl", i, work.peekRecord(), nodes);
     records::readWorkRecord(work, std::span<float>(histories.values.data() + at(i) * nodes, nodes));
   }
   return histories;

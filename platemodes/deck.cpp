@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capacities.hpp"
+#include "deckcheck.hpp"
 #include "model.hpp"
 
 namespace platemodes {
@@ -21,92 +22,14 @@ float massDensity(float tonnesPerCubicMetre) { return tonnesPerCubicMetre * 1000
 // kg/cm² to kg/m².
 float modulusPerSquareMetre(float perSquareCentimetre) { return perSquareCentimetre * 10000.0f; }
 
-std::string rangeText(long long low, long long high) {
-  return std::to_string(low) + " to " + std::to_string(high);
-}
-
-void requireRange(const InputFile& deck, int line, std::string_view field, long long value,
-                  long long low, long long high) {
-  if (value < low || value > high) records::rejectValue(deck, line, field, value, rangeText(low, high));
-}
-
-void requireRange(const InputFile& deck, int line, std::string_view field, long long value,
-                  long long low, long long high, std::string_view limit) {
-  if (value < low || value > high) records::rejectValue(deck, line, field, value, limit);
-}
+using records::CountedList;
+using records::readCountedList;
+using records::requireRange;
 
 // A length that sizes elements must be above zero: a zero side makes the element matrices
 // undefined.
 void requirePositiveLength(const InputFile& deck, int line, std::string_view field, float value) {
-  if (value > 0.0f) return;
-  std::string shown = records::format("(E10.3)", value).front();
-  shown.erase(0, shown.find_first_not_of(' '));
-  throw records::RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " +
-                          std::string(field) + ": value " + shown +
-                          " is out of range, limit above 0");
-}
-
-// A count followed on the same record by the list it counts, perRecord values a record; the
-// list continues on further records of the same layout.  The count is checked before the
-// list is sized.
-struct CountedList {
-  std::vector<int> values;
-  std::vector<int> lines;  // the line of each value
-  int countLine = 0;
-};
-
-CountedList readCountedList(InputFile& deck, std::string_view layout, int perRecord,
-                            std::string_view field, int low, int capacity) {
-  CountedList list;
-  std::vector<int> first(static_cast<std::size_t>(perRecord), 0);
-  deck.read(layout, first);
-  const int count = first[0];
-  list.countLine = deck.lineOfValue(0);
-  requireRange(deck, list.countLine, field, count, low, capacity);
-  for (int k = 1; k < perRecord && k <= count; ++k) {
-    list.values.push_back(first[static_cast<std::size_t>(k)]);
-    list.lines.push_back(deck.lineOfValue(static_cast<std::size_t>(k)));
-  }
-  if (count > perRecord - 1) {
-    std::vector<int> rest(static_cast<std::size_t>(count - (perRecord - 1)), 0);
-    deck.read(layout, rest);
-    for (std::size_t k = 0; k < rest.size(); ++k) {
-      list.values.push_back(rest[k]);
-      list.lines.push_back(deck.lineOfValue(k));
-    }
-  }
-  return list;
-}
-
-// Spacing groups of one direction (records 4 and 5, or 6 and 7): counts and sizes in m.
-struct SpacingGroups {
-  std::vector<int> counts;
-  std::vector<float> sizes;
-};
-
-SpacingGroups readSpacingGroups(InputFile& deck, int divisions, std::string_view countField,
-                                std::string_view groupField, std::string_view sizeField,
-                                std::string_view divisionName) {
-  const CountedList groups =
-      readCountedList(deck, "(30I2)", 30, countField, 1, kSpacingGroupCapacity);
-  long long covered = 0;
-  for (std::size_t g = 0; g < groups.values.size(); ++g) {
-    requireRange(deck, groups.lines[g], groupField, groups.values[g], 0, divisions);
-    covered += groups.values[g];
-  }
-  if (covered != divisions) {
-    records::rejectValue(deck, groups.countLine, std::string(groupField) + "s (sum)", covered,
-                         std::string(divisionName) + " = " + std::to_string(divisions));
-  }
-  SpacingGroups result;
-  result.counts = groups.values;
-  std::vector<float> sizes(groups.values.size(), 0.0f);
-  deck.read("(7F10.3)", sizes);
-  for (std::size_t g = 0; g < sizes.size(); ++g) {
-    if (result.counts[g] > 0) requirePositiveLength(deck, deck.lineOfValue(g), sizeField, sizes[g]);
-    result.sizes.push_back(sizes[g] / 1000.0f);
-  }
-  return result;
+  records::requirePositive(deck, line, field, value);
 }
 
 // Range and list blocks of the boundary records, each ending with its labelled record, which
@@ -163,6 +86,7 @@ void readPointRecords(InputFile& deck, const SlabModel& model, int recordCount, 
 }  // namespace
 
 void readPlateRecords(InputFile& deck, SlabModel& model) {
+  records::warnLongTitle(deck);
   deck.read("(12A5)", model.title);
 
   float modulus = 0.0f;
@@ -226,10 +150,12 @@ void readSpacing(InputFile& deck, SlabModel& model) {
   const int nx = model.grid.nx;
   const int ny = model.grid.ny;
   if (model.spacingMode == 1) {
-    const SpacingGroups columns = readSpacingGroups(deck, nx, "GX (column groups)", "column count",
-                                                    "column width", "NX");
-    const SpacingGroups rows =
-        readSpacingGroups(deck, ny, "GY (row groups)", "row count", "row height", "NY");
+    records::SpacingGroups columns = records::readSpacingGroups(
+        deck, {"GX (column groups)", "column count", "column width", "NX"}, kSpacingGroupCapacity, nx);
+    records::SpacingGroups rows = records::readSpacingGroups(
+        deck, {"GY (row groups)", "row count", "row height", "NY"}, kSpacingGroupCapacity, ny);
+    for (float& w : columns.sizes) w = w / 1000.0f;  // mm to m
+    for (float& h : rows.sizes) h = h / 1000.0f;
     model.grid = platecore::groupedGrid(nx, ny, columns.counts, columns.sizes, rows.counts, rows.sizes);
   } else {
     model.grid = platecore::uniformGrid(nx, ny, model.xLength, model.yLength);
@@ -275,7 +201,7 @@ void readSections(InputFile& deck, SlabModel& model) {
   if (model.sectionMode == 1) return;
 
   const CountedList types =
-      readCountedList(deck, "(14I5)", 14, "G (section types)", 0, kSectionTypeCapacity);
+      readCountedList(deck, "(14I5)", "G (section types)", 0, kSectionTypeCapacity);
   for (std::size_t k = 0; k < types.values.size(); ++k) {
     requireRange(deck, types.lines[k], "element count of a section type", types.values[k], 0,
                  kTypeElementCapacity);

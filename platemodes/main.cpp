@@ -1,5 +1,6 @@
 // platemodes: natural frequencies and mode shapes of a floor slab (eigen-d.txt → eigen-r.txt).
 #include "console.hpp"
+#include "deckcheck.hpp"
 #include "platemodes.hpp"
 #include "records.hpp"
 
@@ -12,6 +13,10 @@ constexpr const char* kUsage =
     "Run it in the working directory of the study; other arguments are ignored.\n"
     "  reads   eigen-d.txt   the data deck\n"
     "  writes  eigen-r.txt   the report: input list, iteration steps, frequencies, mode shapes\n"
+    "The deck is described, field by field with its units, in docs/decks/eigen-d.md.\n"
+    "  --check    read the deck, list what the program understood (units of the deck and SI),\n"
+    "             every warning and the fault a run would stop with; write nothing; exit 0\n"
+    "             when the deck would run, 1 when not\n"
     "  --help     print this text and stop\n"
     "  --version  print the version and stop\n";
 
@@ -19,5 +24,6 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   if (!records::answerArguments(argc, argv, "platemodes", kUsage)) return 0;
+  if (records::checkRequested(argc, argv)) return records::runCheck(platemodes::checkEigenDeck);
   return records::runProgram(platemodes::runEigenAnalysis);
 }

@@ -1,11 +1,13 @@
 #include "platemodes.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "assembly.hpp"
 #include "console.hpp"
+#include "deckcheck.hpp"
 #include "model.hpp"
 #include "records.hpp"
 #include "report.hpp"
@@ -15,22 +17,7 @@ namespace platemodes {
 
 namespace {
 
-std::string shownReal(float value) {
-  std::string s = records::format("(E10.3)", value).front();
-  s.erase(0, s.find_first_not_of(' '));
-  return s;
-}
-
-// The model needs at least one free degree and no more iteration vectors than free degrees:
-// q vectors in fewer dimensions cannot stay independent.
-void checkEquations(const records::InputFile& deck, const SlabModel& model,
-                    const std::vector<int>& free) {
-  const long long n = static_cast<long long>(free.size());
-  if (model.vectors > n) {
-    records::rejectValue(deck, model.vectorsLine, "q (number of iteration vectors)", model.vectors,
-                         "the number of free degrees, " + std::to_string(n));
-  }
-}
+std::string shownReal(float value) { return records::shownInLayout(value); }
 
 // U = the band factor of K; a pivot not above zero stops the run, naming its equation.
 platecore::BandMatrix factorStiffness(const platecore::BandMatrix& k, const std::vector<int>& free,
@@ -76,16 +63,67 @@ void checkOutcome(records::OutputFile& report, const EigenSolution& s) {
 }
 
 // A negative eigenvalue above the first prints its frequency as asterisks; say which.
-void warnNegativeModes(const EigenSolution& s) {
+void warnNegativeModes(const records::OutputFile& report, const EigenSolution& s) {
   for (std::size_t i = 1; i < s.lambda.size(); ++i) {
     if (s.lambda[i] < 0.0f) {
-      std::printf("warning: mode %d has the negative eigenvalue %s; its frequency prints as asterisks\n",
-                  static_cast<int>(i + 1), shownReal(s.lambda[i]).c_str());
+      records::warn(report.fileName() + ": mode " + std::to_string(i + 1) + " has the negative eigenvalue " +
+                    shownReal(s.lambda[i]) + "; its frequency prints as asterisks");
+    }
+  }
+}
+
+// The iteration stops when the projected eigenvectors are near the unit vectors; the highest
+// vectors converge last, and their eigenvalues may still move.  Name every mode whose
+// eigenvalue changed in the last step by more than the tolerance, relative to its value.
+void warnUnconvergedModes(const records::OutputFile& report, const SlabModel& model, const EigenSolution& s) {
+  if (s.previousLambda.size() != s.lambda.size()) return;
+  for (std::size_t i = 0; i < s.lambda.size(); ++i) {
+    const float change = std::fabs(s.lambda[i] - s.previousLambda[i]);
+    if (change > model.tol * std::fabs(s.lambda[i])) {
+      records::warn(report.fileName() + ": mode " + std::to_string(i + 1) + " (" +
+                    shownReal(s.frequency[i]) + " Hz) is not converged: its eigenvalue changed by " +
+                    shownReal(change / std::fabs(s.lambda[i])) + " of its value in the last step, more than the "
+                    "tolerance " + shownReal(model.tol) +
+                    "; ask for more iteration vectors q (about twice the modes needed, or modes + 8)");
+    }
+  }
+}
+
+// A mode whose transverse displacement is negligible against its in-plane displacement is a
+// sliding of the face, not a bending mode: the plate is not held in-plane along its edges.
+void warnInPlaneModes(const records::OutputFile& report, const std::vector<int>& free, const EigenSolution& s) {
+  const platecore::VectorBlock& x = s.modes;
+  for (int j = 1; j <= x.cols; ++j) {
+    const float* mode = x.column(j);
+    float w = 0.0f;
+    float uv = 0.0f;
+    for (int r = 0; r < x.rows && static_cast<std::size_t>(r) < free.size(); ++r) {
+      const int component = (free[static_cast<std::size_t>(r)] - 1) % 5;  // 0 u, 1 v, 2 w
+      const float a = std::fabs(mode[r]);
+      if (component == 2 && a > w) w = a;
+      if (component < 2 && a > uv) uv = a;
+    }
+    if (uv > 0.0f && w < 1.0e-3f * uv) {
+      records::warn(report.fileName() + ": mode " + std::to_string(j) + " (" +
+                    shownReal(s.frequency[static_cast<std::size_t>(j - 1)]) +
+                    " Hz) is an in-plane mode: its largest transverse displacement is below 1e-3 of its largest "
+                    "in-plane displacement; hold the plate in-plane along its edges (u along the edges parallel "
+                    "to X, v along those parallel to Y)");
     }
   }
 }
 
 }  // namespace
+
+// The model needs at least one free degree and no more iteration vectors than free degrees:
+// q vectors in fewer dimensions cannot stay independent.
+void checkEquations(const records::InputFile& deck, const SlabModel& model, const std::vector<int>& free) {
+  const long long n = static_cast<long long>(free.size());
+  if (model.vectors > n) {
+    records::rejectValue(deck, model.vectorsLine, "q (number of iteration vectors)", model.vectors,
+                         "the number of free degrees, " + std::to_string(n));
+  }
+}
 
 void runEigenAnalysis() {
   records::InputFile deck(2, "eigen-d.txt");
@@ -113,8 +151,10 @@ void runEigenAnalysis() {
   progress.finish();
   checkOutcome(report, solution);
   writeResults(report, model, free, solution);
-  warnNegativeModes(solution);
   report.close();
+  warnNegativeModes(report, solution);
+  warnUnconvergedModes(report, model, solution);
+  warnInPlaneModes(report, free, solution);
 }
 
 }  // namespace platemodes

@@ -36,7 +36,9 @@ TEST(EigenRun, SmallestDeckWritesHeadingInputListAndResults) {
   const Deck deck;
   const RunOutput r = testdeck::run(deck);
   ASSERT_EQ(r.status, 0) << r.console;
-  EXPECT_EQ(r.console, "");
+  // Three vectors for three modes stop before the highest eigenvalues settle: the run says so
+  // on standard error, and nothing else.
+  EXPECT_TRUE(testsupport::onlyWarnings(r.console)) << r.console;
   const std::vector<std::string> head = {
       "1",
       "0   EIGENVALUE ANALYSIS OF PLATE",
@@ -285,6 +287,40 @@ TEST(EigenRun, ModeWithoutTransverseDisplacementMapsAsZeros) {
 }
 
 // Decks whose model differs from the plain one in a way that fixes the change of frequency.
+// Count of the console lines that hold the text.
+std::size_t linesWith(const std::string& console, const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t at = console.find(text); at != std::string::npos; at = console.find(text, at + 1)) ++n;
+  return n;
+}
+
+// A plate held in w at every node but in-plane at two nodes only: the face slides with the
+// rotations, and every mode it finds has no transverse displacement at all; each is named an
+// in-plane mode on standard error.  The simply supported plate has none.
+TEST(EigenRun, ModesOfASlidingFaceAreNamedInPlane) {
+  Deck sliding;
+  sliding.q = 4;
+  sliding.boundaries = {rec("(A5,4I5)", "HASIA", 0, -1, 0, 0),
+                        rec("(A5,TR3,I2,6I5)", "HASIB", 2, 1, 5, 0, 0, 0, 11),
+                        rec("(A5,4I5)", "HASIA", 1, 34, 35, 100),
+                        rec("(A5,TR3,I2,6I5)", "HASIB", 0, 0, 0, 0, 0, 0, 0)};
+  const RunOutput r = testdeck::run(sliding);
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_TRUE(testsupport::onlyWarnings(r.console)) << r.console;
+  EXPECT_EQ(linesWith(r.console, "is an in-plane mode: its largest transverse displacement is below 1e-3 of its "
+                                 "largest in-plane displacement"),
+            4u)
+      << r.console;
+  std::vector<int> named;  // the modes the in-plane lines name, in order
+  for (const std::string& line : testsupport::linesOf(r.console))
+    if (line.find("is an in-plane mode") != std::string::npos)
+      named.push_back(std::stoi(line.substr(std::string("warning: eigen-r.txt: mode ").size())));
+  EXPECT_EQ(named, (std::vector<int>{1, 2, 3, 4}));
+
+  const RunOutput held = testdeck::run(Deck{});
+  EXPECT_EQ(linesWith(held.console, "in-plane mode"), 0u) << held.console;
+}
+
 TEST(EigenRun, SectionLayersPointsAndBeamsChangeTheFrequenciesAsTheyShould) {
   Deck base;
   base.nx = 12;

@@ -107,6 +107,7 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
     platecore::bandProduct(m, xbar, y, q, threads);
     const SquareMatrix mr = projection(xbar, y, q, threads);
 
+    result.previousLambda = projected.lambda;
     projected = solveProjected(kr, mr, tol);
     if (projected.massPivotFailure != 0) {
       result.outcome = EigenSolution::Outcome::MassBreakdown;

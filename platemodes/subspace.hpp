@@ -38,6 +38,7 @@ struct EigenSolution {
   int step = 0;                 // the iteration counter at the end (from 0)
   int breakdownVector = 0;      // MassBreakdown: the vector whose pivot was not above zero
   std::vector<float> lambda;    // λ(i) at index i - 1, ascending
+  std::vector<float> previousLambda;  // the eigenvalues of the step before the last (none after one step)
   std::vector<float> frequency; // f(i) = √λ(i) / 2 / π in Hz; +∞ for a negative λ(i)
   platecore::VectorBlock modes; // N by q, one mode a column, as the last step scaled it
 };

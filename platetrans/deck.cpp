@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capacities.hpp"
+#include "deckcheck.hpp"
 
 namespace platetrans {
 
@@ -45,11 +46,7 @@ void DeckReader::reject(std::size_t value, std::string_view field, long long got
 }
 
 void DeckReader::rejectReal(std::size_t value, std::string_view field, float got, std::string_view limit) {
-  std::string shown = records::format("(E10.3)", got).front();
-  shown.erase(0, shown.find_first_not_of(' '));
-  throw records::RunError(deck_.fileName() + ", line " + std::to_string(deck_.lineOfValue(value)) +
-                          ", field " + std::string(field) + ": value " + shown +
-                          " is out of range, limit " + std::string(limit));
+  records::rejectReal(deck_, deck_.lineOfValue(value), field, got, limit);
 }
 
 void DeckReader::checkCount(std::size_t value, std::string_view field, int got, int capacity) {
@@ -81,27 +78,11 @@ void DeckReader::checkInGrid(std::size_t value, std::string_view field, const Re
     reject(value, std::string(field) + " Y-division", r.ry, between(0, ny + 1 - row));
 }
 
-// A count followed by that many integers on records of perRecord fields: the count stands in
-// the first field, so the first record holds perRecord - 1 items and the rest continue on
-// records of their own.
-void DeckReader::readCountedInts(std::string_view layout, int perRecord, std::string_view field, int capacity,
-                                 int& count, std::vector<int>& items) {
-  std::vector<int> first(static_cast<std::size_t>(perRecord), 0);
-  deck_.read(layout, first);
-  count = first[0];
-  checkCount(0, field, count, capacity);
-  items.assign(first.begin() + 1, first.begin() + 1 + std::min(count, perRecord - 1));
-  if (count > perRecord - 1) {
-    std::vector<int> rest(static_cast<std::size_t>(count - (perRecord - 1)), 0);
-    deck_.read(layout, rest);
-    items.insert(items.end(), rest.begin(), rest.end());
-  }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Records 1 and 2
 
 void DeckReader::readTitleAndControl() {
+  records::warnLongTitle(deck_);
   deck_.read("(12A5)", s_.title);
   std::array<int, 14> f{};
   deck_.read("(14I5)", f);
@@ -137,22 +118,13 @@ void DeckReader::readTitleAndControl() {
 
 void DeckReader::readWidthGroups(std::string_view field, int capacity, int divisions, std::vector<int>& counts,
                                  std::vector<float>& widths) {
-  int groups = 0;
-  readCountedInts("(30I2)", 30, std::string(field) + " groups", capacity, groups, counts);
-  const int firstLine = deck_.firstLineOfLastRead();
-  int sum = 0;
-  for (int c : counts) {
-    if (c < 0) records::rejectValue(deck_, firstLine, std::string(field) + " group count", c, "0 or more");
-    sum += c;
-  }
-  if (sum != divisions)
-    records::rejectValue(deck_, firstLine, std::string(field) + " group counts (sum)", sum, upTo(divisions));
-  widths.assign(static_cast<std::size_t>(groups), 0.0f);
-  deck_.read("(7F10.3)", widths);
-  for (std::size_t g = 0; g < widths.size(); ++g) {
-    checkPositive(g, std::string(field) + " group width", widths[g]);
-    widths[g] = fromMillimetres(widths[g]);
-  }
+  const std::string name(field);
+  records::SpacingGroups groups = records::readSpacingGroups(
+      deck_, {name + " groups", name + " group count", name + " group width", name + "-division"}, capacity,
+      divisions);
+  counts = groups.counts;
+  widths = groups.sizes;
+  for (float& w : widths) w = fromMillimetres(w);
 }
 
 void DeckReader::readLowerSlab() {
@@ -192,6 +164,7 @@ void DeckReader::readLowerSlab() {
   if (m_.control.regionGiven != 0) {
     std::array<int, 6> r{};
     deck_.read("(6I5)", r);
+    regionLine_ = deck_.firstLineOfLastRead();
     m_.region = Rectangle{r[0], r[4], r[5]};
     checkInGrid(0, "output region", m_.region);
   }
@@ -311,9 +284,9 @@ void DeckReader::readSections() {
   m_.sections.assign(static_cast<std::size_t>(m_.elements()), plain);
   if (m_.control.sectionMode == 1) return;
 
-  int types = 0;
-  std::vector<int> counts;
-  readCountedInts("(14I5)", 14, "number of section types", kSectionTypeCapacity, types, counts);
+  const std::vector<int> counts =
+      records::readCountedList(deck_, "(14I5)", "number of section types", 0, kSectionTypeCapacity).values;
+  const int types = static_cast<int>(counts.size());
   for (std::size_t t = 0; t < counts.size(); ++t)
     checkCount(t + 1, "elements of a section type", counts[t], kLowerElementCapacity);
   for (int t = 0; t < types; ++t) {
@@ -385,12 +358,18 @@ void DeckReader::readBeams() {
 void DeckReader::readTimeControl() {
   TimeControl& t = s_.time;
   deck_.read("(2F10.2,2I5,6I5)", t.theta, t.pitchMs, t.steps, t.firstStep, t.pointCount, t.pointFields);
+  pointLine_ = deck_.firstLineOfLastRead();
   checkPositive(0, "theta", t.theta);
   checkPositive(1, "time pitch", t.pitchMs);
   if (t.steps < 1) reject(2, "CAL. NUMBER (steps)", t.steps, "1 or more");
-  if (t.pointCount > kOutputPointCapacity)
-    reject(4, "number of output points", t.pointCount, upTo(kOutputPointCapacity));
-  for (int p = 0; p < t.pointCount; ++p) {
+  // More points than the record holds: wave0.txt gets the first point alone, by (3E12.4).
+  const int listed = t.pointCount > kOutputPointCapacity ? 1 : t.pointCount;
+  if (t.pointCount > kOutputPointCapacity) {
+    records::warn(records::fieldPlace(deck_, pointLine_, "number of output points") + "value " +
+                  std::to_string(t.pointCount) + " is above " + std::to_string(kOutputPointCapacity) +
+                  ": wave0.txt holds the first point alone (node " + std::to_string(t.pointFields[0]) + ")");
+  }
+  for (int p = 0; p < listed; ++p) {
     const int node = t.pointFields[static_cast<std::size_t>(p)];
     checkNode(static_cast<std::size_t>(5 + p), "output point", node);
     t.points.push_back(node);
@@ -425,6 +404,11 @@ void DeckReader::readForceNodes(int kind, int count, std::vector<ForceTarget>& t
   std::vector<int> nodes(static_cast<std::size_t>(count), 0);
   deck_.read("(14I5)", nodes);
   for (std::size_t i = 0; i < nodes.size(); ++i) targets.push_back(forceTarget(i, kind, nodes[i]));
+  forceNodes_ = nodes;
+}
+
+void DeckReader::noteForce(std::size_t value, const std::string& group, int node, const ForceTarget& target) {
+  forceUses_.push_back({deck_.lineOfValue(value), group, node, target});
 }
 
 void DeckReader::readValueList(int count, std::vector<float>& values) {
@@ -455,6 +439,7 @@ void DeckReader::readForces() {
       point.start = fromMilliseconds(point.start);
       point.end = fromMilliseconds(point.end);
       point.at = forceTarget(2, 0, node);
+      noteForce(2, "pulse group " + std::to_string(g + 1), node, point.at);
       group.points.push_back(point);
     }
     s_.forces.pulse.push_back(group);
@@ -468,6 +453,8 @@ void DeckReader::readForces() {
     checkCount(3, "nodes of a sine group", nodes, kForceGroupItemCapacity);
     group.period = fromMilliseconds(group.period);
     readForceNodes(1, nodes, group.nodes);
+    for (std::size_t i = 0; i < group.nodes.size(); ++i)
+      noteForce(i, "sine group " + std::to_string(g + 1), forceNodes_[i], group.nodes[i]);
     s_.forces.sine.push_back(group);
   }
 
@@ -487,6 +474,7 @@ void DeckReader::readForces() {
       if (total > kForceValueCapacity)
         reject(1, "force values of a moving group (sum of last - first)", total, upTo(kForceValueCapacity));
       segment.at = forceTarget(2, 2, node);
+      noteForce(2, "moving group " + std::to_string(g + 1), node, segment.at);
       group.segments.push_back(segment);
     }
     readValueList(static_cast<int>(total), group.values);
@@ -503,6 +491,8 @@ void DeckReader::readForces() {
       records::rejectValue(deck_, deck_.firstLineOfLastRead(), "tabulated force values (CAL. NUMBER)",
                            s_.time.steps, upTo(kForceValueCapacity));
     readForceNodes(3, nodes, group.nodes);
+    for (std::size_t i = 0; i < group.nodes.size(); ++i)
+      noteForce(i, "tabulated group " + std::to_string(g + 1), forceNodes_[i], group.nodes[i]);
     readValueList(s_.time.steps, group.values);
     normaliseValues(group.values, group.amplitude, group.normalisation);
     s_.forces.tabulated.push_back(group);
@@ -595,6 +585,109 @@ void DeckReader::readPointRecords() {
       }
       kinds[k].records->push_back(record);
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Warnings once the whole deck is known
+
+void DeckReader::warnOfMistakes() {
+  warnOfRestrainedTargets();
+  warnOfRigidMotion();
+}
+
+void DeckReader::warnOfRestrainedTargets() {
+  const EquationLists& eq = m_.equations;
+  auto solved = [&](int degree) { return degree != 0 && at(eq.solvedOfDegree, degree) != 0; };
+  auto acts = [&](const ForceTarget& t) { return solved(t.degree) || solved(t.transferDegree); };
+  // Every force node on a restrained w, then every group none of whose nodes is free.
+  for (const ForceUse& use : forceUses_) {
+    if (!acts(use.target)) {
+      records::warn(records::fieldPlace(deck_, use.line, "force node") + "value " + std::to_string(use.node) +
+                    " (" + use.group + "): its w is restrained, so this force does not act");
+    }
+  }
+  for (std::size_t i = 0; i < forceUses_.size();) {
+    std::size_t end = i;
+    bool any = false;
+    while (end < forceUses_.size() && forceUses_[end].group == forceUses_[i].group) {
+      any = any || acts(forceUses_[end].target);
+      ++end;
+    }
+    if (!any) {
+      records::warn(deck_.fileName() + ", line " + std::to_string(forceUses_[i].line) + ": " + forceUses_[i].group +
+                    " acts on no free degree: every node it names has its w restrained");
+    }
+    i = end;
+  }
+  const TimeControl& t = s_.time;
+  for (std::size_t p = 0; p < t.points.size(); ++p) {
+    if (at(m_.maps.point, static_cast<int>(p + 1)) == 0) {
+      records::warn(records::fieldPlace(deck_, pointLine_, "output point " + std::to_string(p + 1)) + "value " +
+                    std::to_string(t.points[p]) + ": its w is restrained, so wave0.txt writes three zeros for it");
+    }
+  }
+  // A region on a supported plate takes in its supported edges; only a region with no free w
+  // at all writes nothing but zeros.
+  if (m_.control.workFileMode != 0 && !m_.maps.region.empty()) {
+    bool anyFree = false;
+    for (const int k : m_.maps.region) anyFree = anyFree || k != 0;
+    if (!anyFree) {
+      const std::string where = regionLine_ > 0 ? ", line " + std::to_string(regionLine_) : std::string();
+      records::warn(deck_.fileName() + where + ": every node of the output region has its w restrained, so " +
+                    "every value written to accwork0 is zero");
+    }
+  }
+}
+
+// Rigid motion in w: the plate translates unless some w is held (a support or a point spring
+// to the ground), and rotates about a line when every held w lies on one line and no rotation
+// is held.  The factor of the effective stiffness does not fail then (the masses keep it
+// positive definite): the plate drifts.
+void DeckReader::warnOfRigidMotion() {
+  const platecore::PlateGrid& grid = m_.grid;
+  const int ny = grid.ny;
+  std::vector<int> held;  // lower nodes whose w is held
+  bool rotationHeld = false;
+  for (int n = 1; n <= m_.lowerNodes(); ++n) {
+    const int node = at(m_.numbering.lower, n);
+    if (at(m_.physical, degreeOf(node, kW)) != 0) held.push_back(n);
+    if (at(m_.physical, degreeOf(node, 4)) != 0 || at(m_.physical, degreeOf(node, 5)) != 0) rotationHeld = true;
+  }
+  for (const PointRecord& r : m_.springs)
+    if (r.slab != 1 && r.value != 0.0f) held.insert(held.end(), r.nodes.begin(), r.nodes.end());
+  if (held.empty()) {
+    records::warn(deck_.fileName() + ": no node of the lower slab has its w held (no support, no point spring): " +
+                  "the plate is not held against rigid motion in w and drifts");
+    return;
+  }
+  if (rotationHeld) return;
+  // Collinear in the grid: all in one column, all in one row, or on one line through the
+  // first two distinct held nodes (column and row indices as coordinates).
+  auto column = [&](int n) { return (n - 1) / (ny + 1); };
+  auto row = [&](int n) { return (n - 1) % (ny + 1); };
+  const int a = held.front();
+  int b = 0;
+  for (const int n : held)
+    if (n != a) {
+      b = n;
+      break;
+    }
+  bool oneLine = true;
+  if (b != 0) {
+    const long long dx = column(b) - column(a), dy = row(b) - row(a);
+    for (const int n : held) {
+      const long long ex = column(n) - column(a), ey = row(n) - row(a);
+      if (dx * ey - dy * ex != 0) {
+        oneLine = false;
+        break;
+      }
+    }
+  }
+  if (oneLine) {
+    records::warn(deck_.fileName() + ": every node of the lower slab whose w is held lies on one line (node " +
+                  std::to_string(a) + (b != 0 ? " to node " + std::to_string(b) : std::string()) +
+                  ") and no rotation is held: the plate is not held against rigid motion in w and turns about it");
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,19 @@ class DeckReader {
   void readForces();           // records 15 to 19
   void readBoundaries();       // records 20, 21, echoed; restraint sets and equation lists
   void readPointRecords();     // records 22 to 24
+  // After the whole deck: warnings of forces, output points and a region on restrained w, and
+  // of a plate not held against rigid motion in w (records::warn).
+  void warnOfMistakes();
+
+  // A force's node as the deck named it, for the warnings once the supports are known and for
+  // the check listing.
+  struct ForceUse {
+    int line = 0;
+    std::string group;  // "sine group 2"
+    int node = 0;
+    ForceTarget target;
+  };
+  const std::vector<ForceUse>& forceUses() const { return forceUses_; }
 
  private:
   // Diagnostics naming the deck line of value number `value` of the last read.
@@ -59,8 +73,6 @@ class DeckReader {
   void checkPositive(std::size_t value, std::string_view field, float got);
   void checkInGrid(std::size_t value, std::string_view field, const Rectangle& r);
 
-  void readCountedInts(std::string_view layout, int perRecord, std::string_view field, int capacity,
-                       int& count, std::vector<int>& items);
   void readWidthGroups(std::string_view field, int capacity, int divisions, std::vector<int>& counts,
                        std::vector<float>& widths);
   ForceTarget forceTarget(std::size_t value, int kind, int node);
@@ -68,6 +80,14 @@ class DeckReader {
   void readValueList(int count, std::vector<float>& values);
   void readBoundarySide(bool upper);
 
+  void noteForce(std::size_t value, const std::string& group, int node, const ForceTarget& target);
+  void warnOfRestrainedTargets();
+  void warnOfRigidMotion();
+
+  std::vector<ForceUse> forceUses_;
+  std::vector<int> forceNodes_;  // the nodes of the last force-node list read
+  int pointLine_ = 0;
+  int regionLine_ = 0;
   records::InputFile& deck_;
   records::OutputFile& report_;
   Study& s_;

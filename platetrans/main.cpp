@@ -1,6 +1,7 @@
 // platetrans: response in time of a two-slab floor to transverse forces.  Reads respn-d.txt,
 // writes respn-r.txt, and wave0.txt and accwork0 when the deck asks for them.
 #include "console.hpp"
+#include "deckcheck.hpp"
 #include "records.hpp"
 #include "run.hpp"
 
@@ -16,6 +17,10 @@ constexpr const char* kUsage =
     "          wave0.txt     the response at the output points, when the deck asks for it\n"
     "          accwork0      node accelerations or velocities at every time step, when the\n"
     "                        deck asks for them (read by roomspl and panelpwl)\n"
+    "The deck is described, field by field with its units, in docs/decks/respn-d.md.\n"
+    "  --check    read the deck, list what the program understood (units of the deck and SI),\n"
+    "             every warning and the fault a run would stop with; write nothing; exit 0\n"
+    "             when the deck would run, 1 when not\n"
     "  --help     print this text and stop\n"
     "  --version  print the version and stop\n";
 
@@ -23,5 +28,6 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   if (!records::answerArguments(argc, argv, "platetrans", kUsage)) return 0;
+  if (records::checkRequested(argc, argv)) return records::runCheck(platetrans::checkPlatetrans);
   return records::runProgram(platetrans::runPlatetrans);
 }

@@ -40,7 +40,8 @@ void writeWaveRecord(records::OutputFile& wave, const TimeControl& time, const R
                      const std::vector<float>& dis, const std::vector<float>& vel, const std::vector<float>& acc) {
   static const char* const layouts[5] = {"(3E12.4)", "(6E12.4)", "(9E12.4)", "(12E12.4)", "(15E12.4)"};
   std::array<float, 15> values{};
-  const int points = time.pointCount < 1 ? 1 : time.pointCount;
+  // P of 0 or below writes three zeros; P above 5 the first point alone.
+  const int points = time.pointCount < 1 ? 1 : static_cast<int>(time.points.size());
   for (int p = 1; p <= points && time.pointCount >= 1; ++p) {
     const int k = at(maps.point, p);
     const std::size_t base = static_cast<std::size_t>(3 * (p - 1));
@@ -126,6 +127,7 @@ void runPlatetrans() {
   reader.readForces();
   reader.readBoundaries();
   reader.readPointRecords();
+  reader.warnOfMistakes();
 
   GlobalMatrices matrices = assembleGlobalMatrices(model);
   if (matrices.unplaced) {

@@ -15,6 +15,10 @@ namespace platetrans {
 // The whole program in the working directory.
 void runPlatetrans();
 
+// `platetrans --check`: reads respn-d.txt as a run does and lists what it understood; opens no
+// output.  Faults throw records::RunError as in a run (records::runCheck lists them).
+void checkPlatetrans();
+
 // Factors the effective stiffness and runs the N steps, writing the per-step files that are
 // open; returns the gathered statistics.
 ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, records::OutputFile* wave,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "accwork.hpp"
+#include "deckcheck.hpp"
 #include "records.hpp"
 #include "test_support.hpp"
 
@@ -296,3 +297,82 @@ TEST_F(Frame, CountedListReadsItsOwnLengthFirst) {
 }
 
 }  // namespace
+
+// A real field that reads otherwise than it looks is warned of once, naming its line and
+// columns; the value is the one the rules give, warned or not.
+TEST_F(Frame, FieldsThatReadOtherwiseThanTheyLookAreWarnedOf) {
+  struct Case {
+    const char* layout;
+    const char* record;
+    float value;          // as read
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"(F10.3)", "       180", 0.18f,
+       "d.txt, line 1, field at columns 1-10: \"180\" has no decimal point, so its last 3 digits are read as "
+       "decimals: the value is 0.18"},
+      {"(F10.3)", "     180.0", 180.0f, nullptr},
+      {"(F10.3)", "         0", 0.0f, nullptr},  // zero reads as zero with or without a point
+      {"(F10.0)", "       180", 180.0f, nullptr},  // no decimals to imply
+      {"(E10.3)", "    1.8E02", 180.0f, nullptr},
+      {"(E10.3)", "     18E01", 0.18f,
+       "d.txt, line 1, field at columns 1-10: \"18E01\" has no decimal point, so its last 3 digits are read as "
+       "decimals: the value is 0.18"},
+      {"(F10.2)", "    2,70  ", 0.02f,
+       "d.txt, line 1, field at columns 1-10: \"2,70\" holds a comma, which ends the field (it is no decimal "
+       "sign): the field reads \"2\" and the next field begins after the comma"},
+      {"(F10.2)", "   2.5,   ", 2.5f,
+       "d.txt, line 1, field at columns 1-10: \"2.5,\" holds a comma, which ends the field (it is no decimal "
+       "sign): the field reads \"2.5\" and the next field begins after the comma"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    testsupport::writeFile("d.txt", std::string(c.record) + "\n");
+    std::vector<std::string> heard;
+    const records::WarningSink before = records::setWarningSink([&](std::string_view w) { heard.emplace_back(w); });
+    float value = -1.0f;
+    {
+      records::InputFile deck(2, "d.txt");
+      deck.read(c.layout, value);
+    }
+    records::setWarningSink(before);
+    EXPECT_EQ(value, c.value);
+    // The comma case "2,70" also implies decimals in what is left of the field ("2").
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(heard.empty()) << (heard.empty() ? std::string() : heard.front());
+    } else {
+      ASSERT_FALSE(heard.empty());
+      EXPECT_EQ(heard.front(), c.warning);
+    }
+  }
+}
+
+// A check run opens inputs for reading only and outputs not at all: a missing input is not
+// created, an output's records are formed and dropped, and warnings are kept for the listing.
+TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
+  testsupport::writeFile("d.txt", "       180\n");
+  ::testing::internal::CaptureStdout();
+  const int status = records::runCheck([] {
+    records::InputFile deck(2, "d.txt");
+    records::InputFile work(4, "absent", records::WhenMissing::stopAtFirstRead);
+    EXPECT_TRUE(work.missing());
+    records::OutputFile report(3, "r.txt");
+    float value = 0.0f;
+    deck.read("(F10.3)", value);
+    report.write("(F10.3)", value);
+    report.close();
+    records::understood("value " + records::shown(value));
+    work.read("(I5)", value);  // the missing file stops the check here, as it would stop a run
+  });
+  const std::string listing = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(listing,
+            "  value 0.18\n"
+            "warnings: 1\n"
+            "warning: d.txt, line 1, field at columns 1-10: \"180\" has no decimal point, so its last 3 digits are "
+            "read as decimals: the value is 0.18\n"
+            "the run would stop: file not found, unit 4, file absent; run the program in the directory that "
+            "holds it\n");
+  EXPECT_FALSE(std::filesystem::exists("absent"));
+  EXPECT_FALSE(std::filesystem::exists("r.txt"));
+}

@@ -50,10 +50,13 @@ std::vector<std::string> hiddenFiles(const std::string& dir) {
   return names;
 }
 
+// The decks of an example (not its list of programs, nor the kept --check listings).
 void copyExample(const std::string& example, const TempDir& dir) {
-  for (const auto& entry : std::filesystem::directory_iterator(kExamples + example))
-    if (entry.path().filename() != "programs")
-      std::filesystem::copy_file(entry.path(), dir.file(entry.path().filename().string()));
+  for (const auto& entry : std::filesystem::directory_iterator(kExamples + example)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "programs" || name.rfind("check-", 0) == 0) continue;
+    std::filesystem::copy_file(entry.path(), dir.file(name));
+  }
 }
 
 // A program started in dir with its console in dir/../NAME.console-PID (outside the directory,
@@ -388,7 +391,8 @@ TEST(KeptFiles, AMissingInputCreatesNothing) {
       const Files before = filesOf(dir.path());
       const auto [status, console] = runIn(dir, c.program);
       EXPECT_EQ(status, 1);
-      EXPECT_EQ(console, std::string(c.diagnostic) + "\n");
+      // The deck's own warnings (its 1 ms step) may come first, on standard error.
+      EXPECT_EQ(testsupport::withoutWarnings(console), std::string(c.diagnostic) + "\n");
       EXPECT_EQ(filesOf(dir.path()), before);
     }
   }

@@ -160,7 +160,7 @@ TEST(ProgressLine, AbsentWhenStandardErrorIsAFile) {
       const Outcome r = runProgram(dir.path(), program);
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.out, expectedConsole(program));
-      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(testsupport::onlyWarnings(r.err)) << r.err;
     }
   }
 }
@@ -232,10 +232,22 @@ TEST(ProgressLine, DrawnOnATerminalErasedAtTheEndAndNoFileChanges) {
       SCOPED_TRACE(program);
       const Outcome shown = runProgram(atTerminal.path(), program, "", terminal.slaveName());
       const Outcome plain = runProgram(toFile.path(), program);
-      const std::string line = terminal.drain();
+      std::string line = terminal.drain();
       EXPECT_EQ(shown.status, 0);
       EXPECT_EQ(shown.out, plain.out);
-      EXPECT_EQ(plain.err, "");
+      // The warnings of a run (of its deck before the drawing, of its modes after it) stand on
+      // lines of their own, the same as in a plain run; the terminal ends them with CR LF.
+      EXPECT_TRUE(testsupport::onlyWarnings(plain.err)) << plain.err;
+      std::size_t from = 0;
+      for (std::size_t start = 0; start < plain.err.size();) {
+        const std::size_t end = plain.err.find('\n', start);
+        const std::string warning = plain.err.substr(start, end - start) + "\r\n";
+        const std::size_t at = line.find(warning, from);
+        ASSERT_NE(at, std::string::npos) << warning;
+        line.erase(at, warning.size());
+        from = at;
+        start = end + 1;
+      }
       // One line, drawn from its start each time, never a line feed, and at the end blanked
       // over the width of its longest drawing.
       EXPECT_EQ(line.rfind(firstLine.at(program), 0), 0u) << line;

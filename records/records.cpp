@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "deckcheck.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -748,6 +750,47 @@ void InputFile::fail(const char* what, int line) const {
 
 using PlaceCursor = SegmentCursor<detail::InSegment>;
 
+namespace {
+
+// True when a real field has no decimal point and a non-zero digit in its mantissa: with d > 0
+// its rightmost d digits are read as the fraction, which changes the value the text shows.
+bool impliesDecimals(std::string_view field) {
+  bool nonZero = false;
+  for (const char c : field) {
+    if (c == '.') return false;
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') break;
+    if ((c == '+' || c == '-') && nonZero) break;
+    if (c >= '1' && c <= '9') nonZero = true;
+  }
+  return nonZero;
+}
+
+std::string trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string columns(std::size_t pos, std::size_t width) {
+  return "columns " + std::to_string(pos + 1) + "-" + std::to_string(pos + width);
+}
+
+}  // namespace
+
+void InputFile::warnImpliedDecimals(std::size_t pos, std::size_t width, int digits, std::string_view field,
+                                    float value) const {
+  warn(fileName_ + ", line " + std::to_string(lineNumber_) + ", field at " + columns(pos, width) + ": \"" +
+       trimmed(field) + "\" has no decimal point, so its last " + std::to_string(digits) +
+       " digits are read as decimals: the value is " + shown(value));
+}
+
+void InputFile::warnComma(std::size_t pos, std::string_view before, std::string_view whole) const {
+  warn(fileName_ + ", line " + std::to_string(lineNumber_) + ", field at " + columns(pos, whole.size()) +
+       ": \"" + trimmed(whole) + "\" holds a comma, which ends the field (it is no decimal sign): the field reads \"" +
+       trimmed(before) + "\" and the next field begins after the comma");
+}
+
 void InputFile::readSegments(std::string_view layoutText, const std::vector<detail::InSegment>& segments) {
   const Layout& layout = cachedLayout(layoutText);
   PlaceCursor places(segments);
@@ -784,6 +827,7 @@ void InputFile::readSegments(std::string_view layoutText, const std::vector<deta
       if (comma != std::string_view::npos) {
         field = field.substr(0, comma);
         advance = comma + 1;
+        warnComma(pos, field, rec.substr(pos, w));
       }
       Parse ok = Parse::Ok;
       if (item.kind == Item::Int) {
@@ -792,6 +836,8 @@ void InputFile::readSegments(std::string_view layoutText, const std::vector<deta
       } else {
         if (s.kind != detail::InSegment::Real) throw std::invalid_argument("F or E item given a place of another kind");
         ok = parseReal(field, item.digits, static_cast<float*>(s.data)[i]);
+        if (ok == Parse::Ok && item.digits > 0 && impliesDecimals(field))
+          warnImpliedDecimals(pos, w, item.digits, field, static_cast<float*>(s.data)[i]);
       }
       if (ok != Parse::Ok) fail("input conversion error", lineNumber_);
       pos += advance;
@@ -1022,6 +1068,11 @@ FileCalls& fileCalls() {
 OutputFile::OutputFile(int unit, std::string fileName, OnFailure onFailure)
     : unit_(unit), fileName_(std::move(fileName)), onFailure_(onFailure), finalPath_(fileName_) {
   if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
+  if (checkMode()) {
+    // A check run opens no output: the records are formed and dropped.
+    discard_ = true;
+    return;
+  }
   // A link is followed to the file it names; a device or a pipe is written directly.
   struct stat named {};
   const bool exists = ::lstat(fileName_.c_str(), &named) == 0;
@@ -1110,6 +1161,11 @@ void OutputFile::emit(std::string_view record) {
 }
 
 void OutputFile::writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments) {
+  if (discard_) {
+    std::function<void(std::string_view)> drop = [](std::string_view) {};
+    Writer(segments, drop, record_).run(cachedLayout(layout));
+    return;
+  }
   if (fd_ < 0) fail();
   std::function<void(std::string_view)> sink = [this](std::string_view r) { emit(r); };
   Writer(segments, sink, record_).run(cachedLayout(layout));
@@ -1139,7 +1195,7 @@ void OutputFile::close() { closeOutputs({this}); }
 void closeOutputs(std::initializer_list<OutputFile*> files) {
   std::vector<OutputFile*> open;
   for (OutputFile* f : files)
-    if (f != nullptr && !f->closed_) open.push_back(f);
+    if (f != nullptr && !f->closed_ && !f->discard_) open.push_back(f);
   for (OutputFile* f : open) f->finish();
   // Each previous file keeps a second name until all are renamed, so that a rename failing
   // half way puts back the ones already done: the run then leaves every file as it was.

@@ -178,7 +178,9 @@ enum class WhenMissing {
 };
 
 // A file read record by record (a DataDeck, the work file).  The constructor opens the file
-// under its fixed name.
+// under its fixed name; a missing file is never created, in a run or a check run.  A real field without a decimal point whose implied decimals change its
+// value, and a comma inside a numeric field, are read by the rules and warned of
+// (records::warn).
 class InputFile {
  public:
   InputFile(int unit, std::string fileName, WhenMissing whenMissing = WhenMissing::stopAtOpen);
@@ -208,8 +210,9 @@ class InputFile {
 
   int unit() const { return unit_; }
   const std::string& fileName() const { return fileName_; }
+  // True when the file did not exist (WhenMissing::stopAtFirstRead: the first read stops).
+  bool missing() const { return missing_; }
 
-  // False when the file did not exist (WhenMissing::stopAtFirstRead): the first read stops.
   bool exists() const { return !missing_; }
   // The words after "file not found, unit U, file F; " when a read finds the file missing,
   // e.g. which run writes it.  The default asks for the program to be run beside its deck.
@@ -225,6 +228,10 @@ class InputFile {
  private:
   bool nextRecord();  // loads the next record into record_; false at end of file
   [[noreturn]] void fail(const char* what, int line) const;
+  // Warnings of a field that reads otherwise than it looks (records::warn).
+  void warnImpliedDecimals(std::size_t pos, std::size_t width, int digits, std::string_view field,
+                           float value) const;
+  void warnComma(std::size_t pos, std::string_view before, std::string_view whole) const;
 
   [[noreturn]] void failMissing() const;
 
@@ -257,7 +264,8 @@ enum class OnFailure {
 // buffered; a failed write is reported as soon as it is seen, and at the latest when the file
 // is closed, which every program does at its end.  Faults: "open failure", "permission to
 // access file denied" (also for an existing NAME that may not be written), "directory in use
-// by another run", "error during write" (a write, the sync or the rename failed).
+// by another run", "error during write" (a write, the sync or the rename failed).  In a check run it opens nothing
+// and the records are dropped.
 class OutputFile {
  public:
   OutputFile(int unit, std::string fileName, OnFailure onFailure = OnFailure::keepPrevious);
@@ -304,6 +312,7 @@ class OutputFile {
   bool closed_ = false;    // renamed into place (or abandoned)
   long lockKey_ = -1;      // the held directory, or -1
   int tempSlot_ = -1;      // where the interrupt handler finds tempPath_, or -1
+  bool discard_ = false;  // a check run: records are formed and dropped, no file is opened
   std::string pending_;  // bytes not yet handed to the system
   std::string record_;   // the record being composed
   std::vector<detail::OutSegment> segmentsOut_;

@@ -51,9 +51,8 @@ inline std::string readFile(const std::string& path) {
   return s.str();
 }
 
-// The lines of a file written with CR LF line ends, without their ends.
-inline std::vector<std::string> readLines(const std::string& path) {
-  const std::string text = readFile(path);
+// The lines of a text (LF or CR LF line ends), without their ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -67,6 +66,9 @@ inline std::vector<std::string> readLines(const std::string& path) {
   return lines;
 }
 
+// The lines of a file written with CR LF line ends, without their ends.
+inline std::vector<std::string> readLines(const std::string& path) { return linesOf(readFile(path)); }
+
 // A deck from lines: each line ends with CR LF, as the programs write theirs (LF alone reads
 // the same).
 inline std::string deck(const std::vector<std::string>& lines) {
@@ -75,15 +77,42 @@ inline std::string deck(const std::vector<std::string>& lines) {
   return s;
 }
 
+// True when every line of a program's console text is a warning ("warning: ..."): what a run
+// that completes may print on standard error besides nothing (no progress drawing, no '\r').
+inline bool onlyWarnings(const std::string& text) {
+  if (text.find('\r') != std::string::npos) return false;
+  for (std::size_t start = 0; start < text.size();) {
+    if (text.compare(start, 9, "warning: ") != 0) return false;
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) return false;  // a warning is a whole line
+    start = end + 1;
+  }
+  return true;
+}
+
+// The text without its warning lines: what a run prints besides the warnings its deck earns
+// (tests that are not about a warning compare this).
+inline std::string withoutWarnings(const std::string& text) {
+  std::string kept;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(start, 9, "warning: ") != 0) kept.append(text, start, end - start);
+    start = end;
+  }
+  return kept;
+}
+
 struct RunResult {
   int status = -1;      // exit status of the program
   std::string console;  // what it wrote on standard output and standard error
 };
 
-// Runs a program with the given directory as working directory.
-inline RunResult runIn(const std::string& dir, const std::string& program) {
+// Runs a program with the given directory as working directory (and the given arguments).
+inline RunResult runIn(const std::string& dir, const std::string& program, const std::string& arguments = "") {
   const std::string out = dir + "/.console";
-  const std::string command = "cd '" + dir + "' && '" + program + "' > '" + out + "' 2>&1 < /dev/null";
+  const std::string command =
+      "cd '" + dir + "' && '" + program + "' " + arguments + " > '" + out + "' 2>&1 < /dev/null";
   const int raw = std::system(command.c_str());
   RunResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -100,9 +129,9 @@ struct Streams {
 
 // Runs a program with the given directory as working directory, keeping its standard output
 // and standard error apart.
-inline Streams runInSplit(const std::string& dir, const std::string& program) {
+inline Streams runInSplit(const std::string& dir, const std::string& program, const std::string& arguments = "") {
   const std::string command =
-      "cd '" + dir + "' && '" + program + "' > .stdout 2> .stderr < /dev/null";
+      "cd '" + dir + "' && '" + program + "' " + arguments + " > .stdout 2> .stderr < /dev/null";
   const int raw = std::system(command.c_str());
   Streams s;
   s.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

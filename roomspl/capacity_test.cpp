@@ -140,10 +140,10 @@ TEST(RoomSoundCapacity, RunsAtEachCapacityAndStopsJustBeyond) {
     SCOPED_TRACE(c.name);
     const DeckRun at = run(c.deck(c.capacity));
     EXPECT_EQ(at.status, 0) << at.console;
-    EXPECT_EQ(at.console, " SOUND ANALYSIS HAS FINISHED ! \n");
+    EXPECT_EQ(testsupport::withoutWarnings(at.console), " SOUND ANALYSIS HAS FINISHED ! \n");
     const DeckRun beyond = run(c.deck(c.capacity + 1));
     EXPECT_NE(beyond.status, 0);
-    EXPECT_EQ(beyond.console, "sound-d.txt, " + std::string(c.diagnostic) + "\n");
+    EXPECT_EQ(testsupport::withoutWarnings(beyond.console), "sound-d.txt, " + std::string(c.diagnostic) + "\n");
   }
 }
 

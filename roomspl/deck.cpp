@@ -1,81 +1,46 @@
 // The data deck sound-d.txt, the plate grid it describes, and the element spectra formed from
 // the acceleration work file.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "accwork.hpp"
+#include "deckcheck.hpp"
 #include "roomspl.hpp"
 
 namespace roomspl {
 
 namespace {
 
-// A real deck value outside its range: the same one-line diagnostic as records::rejectValue,
-// with the value shown in the field's own layout.
-[[noreturn]] void rejectReal(const records::InputFile& deck, int line, std::string_view field,
-                             std::string_view layout, float value, std::string_view limit) {
-  std::string text = records::format(layout, value).front();
-  text.erase(0, text.find_first_not_of(' '));
-  throw records::RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " +
-                          std::string(field) + ": value " + text + " is out of range, limit " +
-                          std::string(limit));
-}
-
 void requirePositive(const records::InputFile& deck, int line, std::string_view field,
                      std::string_view layout, float value) {
-  if (!(value > 0.0f)) rejectReal(deck, line, field, layout, value, "above 0");
+  records::requirePositive(deck, line, field, value, layout);
 }
 
-// Records 5 and 6 (or 7 and 8): the group count, the count of each group, the size of each
-// group.  The counts must add up to the divisions, which bounds every element index the
-// groups reach.
-struct Groups {
-  std::vector<int> counts;
-  std::vector<float> sizes;
-};
-
-Groups readGroups(records::InputFile& deck, std::string_view name, int limit, int divisions,
-                  std::string_view divisionName) {
-  const std::string groupField = std::string(name) + " (groups)";
-  // The count list is one read of (30I2): the group count in columns 1-2, then the counts,
-  // continuing thirty to a record.
-  int groups = 0;
-  Groups g;
-  deck.readCounted("(30I2)", groups, g.counts, [&](int count, int line) {
-    if (count < 1 || count > limit)
-      records::rejectValue(deck, line, groupField, count, "1 to " + std::to_string(limit));
-  });
-  const int countLine = deck.firstLineOfLastRead();
-  std::vector<int> lines(static_cast<std::size_t>(groups), countLine);
-  for (int k = 0; k < groups; ++k)
-    lines[static_cast<std::size_t>(k)] = deck.lineOfValue(static_cast<std::size_t>(k + 1));
-  int sum = 0;
-  for (int k = 0; k < groups; ++k) {
-    const int count = g.counts[static_cast<std::size_t>(k)];
-    if (count < 0)
-      records::rejectValue(deck, lines[static_cast<std::size_t>(k)],
-                           std::string(name) + " count of group " + std::to_string(k + 1), count,
-                           "0 or more");
-    sum += count;
-  }
-  if (sum != divisions)
-    records::rejectValue(deck, countLine, std::string(name) + " counts (their sum)", sum,
-                         std::string(divisionName) + " = " + std::to_string(divisions));
-
-  g.sizes.assign(static_cast<std::size_t>(groups), 0.0f);
-  deck.read("(7F10.3)", g.sizes);
-  for (int k = 0; k < groups; ++k)
-    requirePositive(deck, deck.lineOfValue(static_cast<std::size_t>(k)),
-                    std::string(name) + " size of group " + std::to_string(k + 1), "(F10.3)",
-                    g.sizes[static_cast<std::size_t>(k)]);
-  return g;
+// The highest mode slot, with rigid walls, lies at f = c/2·√(((NMX−1)/lx)² + ((NMY−1)/ly)² +
+// ((NMZ−1)/lz)²); below the 1000 Hz band the upper bands hold no mode of their own.
+void warnOfLowModes(const records::InputFile& deck, int line, const Room& room, const RoomInput& input) {
+  if (!(room.lx > 0.0f && room.ly > 0.0f && room.lz > 0.0f)) return;
+  const float c = 340.0f;  // the speed of sound of the room model (m/s)
+  const float ax = static_cast<float>(input.nmx - 1) / room.lx;
+  const float ay = static_cast<float>(input.nmy - 1) / room.ly;
+  const float az = static_cast<float>(input.nmz - 1) / room.lz;
+  const float highest = c / 2.0f * std::sqrt(ax * ax + ay * ay + az * az);
+  const float topEdge = 1000.0f / std::sqrt(2.0f);
+  if (highest >= topEdge) return;
+  records::warn(records::fieldPlace(deck, line, "NMX, NMY, NMZ") + "the highest room mode (" +
+                std::to_string(input.nmx - 1) + ", " + std::to_string(input.nmy - 1) + ", " +
+                std::to_string(input.nmz - 1) + ") lies near " + records::shown(highest) +
+                " Hz, below the 1000 Hz band (from " + records::shown(topEdge) +
+                " Hz): the levels of the upper bands miss the modes above it");
 }
 
 }  // namespace
 
 RunControl readRunControl(records::InputFile& deck) {
   RunControl run;
+  records::warnLongTitle(deck);
   deck.read("(12A5)", run.title);
   float dtMs = 0.0f;
   deck.read("(2I5,F10.3,2I5)", run.samples, run.lines, dtMs, run.gridType, run.runType);
@@ -89,6 +54,22 @@ RunControl readRunControl(records::InputFile& deck) {
     records::rejectValue(deck, line, "NF (spectrum lines)", run.lines,
                          "1 to N = " + std::to_string(run.samples));
   requirePositive(deck, line, "dt (time step, msec)", "(F10.3)", dtMs);
+  // Line j holds j - 1 cycles: lines beyond N/2 + 1 (the Nyquist line) mirror those below.
+  if (run.lines > run.samples / 2 + 1) {
+    records::warn(records::fieldPlace(deck, line, "NF (spectrum lines)") + "value " + std::to_string(run.lines) +
+                  " is above N/2 + 1 = " + std::to_string(run.samples / 2 + 1) +
+                  ": the lines beyond the Nyquist line mirror those below it (the transform of a real history) "
+                  "and add their energy a second time, at frequencies the history does not hold");
+  }
+  {
+    std::vector<float> edges;
+    std::vector<std::string> names;
+    for (const float centre : {31.5f, 63.0f, 125.0f, 250.0f, 500.0f, 1000.0f}) {
+      edges.push_back(centre / std::sqrt(2.0f));
+      names.push_back(records::shown(centre) + " Hz");
+    }
+    records::warnBandsAboveNyquist(deck, line, dtMs, edges, names);
+  }
 
   run.timeStep = dtMs / 1000.0f;
   run.recordLength = static_cast<float>(run.samples) * run.timeStep;
@@ -133,14 +114,17 @@ PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run) {
     std::fill(grid.dx.begin(), grid.dx.end(), plx / static_cast<float>(grid.nx));
     std::fill(grid.dy.begin(), grid.dy.end(), ply / static_cast<float>(grid.ny));
   } else {
-    const Groups columns = readGroups(deck, "NGX", capacity::kColumnGroups, grid.nx, "NX");
+    // Records 5 and 6, then 7 and 8: the groups of columns and rows, sizes in m.
+    const records::SpacingGroups columns = records::readSpacingGroups(
+        deck, {"NGX (groups)", "NGX count", "NGX size", "NX"}, capacity::kColumnGroups, grid.nx);
     int ix = 1;
     for (std::size_t k = 0; k < columns.counts.size(); ++k) {
       for (int c = 0; c < columns.counts[k]; ++c, ++ix)
         for (int iy = 1; iy <= grid.ny; ++iy)
           grid.dx[static_cast<std::size_t>(grid.element(ix, iy) - 1)] = columns.sizes[k];
     }
-    const Groups rows = readGroups(deck, "NGY", capacity::kRowGroups, grid.ny, "NY");
+    const records::SpacingGroups rows = records::readSpacingGroups(
+        deck, {"NGY (groups)", "NGY count", "NGY size", "NY"}, capacity::kRowGroups, grid.ny);
     int iy = 1;
     for (std::size_t k = 0; k < rows.counts.size(); ++k) {
       for (int c = 0; c < rows.counts[k]; ++c, ++iy)
@@ -183,7 +167,7 @@ void placeNodesAndCentres(PlateGrid& grid) {
   }
 }
 
-RoomInput readRoomInput(records::InputFile& deck) {
+RoomInput readRoomInput(records::InputFile& deck, const Room& room) {
   RoomInput input;
   int np = 0;
   deck.read("(4I5)", np, input.nmx, input.nmy, input.nmz);
@@ -199,26 +183,25 @@ RoomInput readRoomInput(records::InputFile& deck) {
                          std::to_string(capacity::kModeSlots));
 
   input.points.resize(static_cast<std::size_t>(np));
-  for (Point& p : input.points) deck.read("(3F10.3)", p.x, p.y, p.z);
+  int k = 0;
+  for (Point& p : input.points) {
+    deck.read("(3F10.3)", p.x, p.y, p.z);
+    ++k;
+    const bool inside = p.x >= 0.0f && p.x <= room.lx && p.y >= 0.0f && p.y <= room.ly && p.z >= 0.0f &&
+                        p.z <= room.lz;
+    if (!inside) {
+      records::warn(deck.fileName() + ", line " + std::to_string(deck.firstLineOfLastRead()) +
+                    ", field calculation point " + std::to_string(k) + ": (" + records::shown(p.x) + ", " +
+                    records::shown(p.y) + ", " + records::shown(p.z) + ") m lies outside the room of " +
+                    records::shown(room.lx) + " x " + records::shown(room.ly) + " x " + records::shown(room.lz) +
+                    " m");
+    }
+  }
   deck.read("(4E10.3)", input.admittance.conductance, input.admittance.conductanceExponent,
             input.admittance.susceptance, input.admittance.susceptanceExponent);
+  warnOfLowModes(deck, line, room, input);
   return input;
 }
-
-namespace {
-
-// A work record shorter than the grid reads its missing values as 0, as it always has; but a
-// work file written for another region or grid shows itself so, and a user should hear of it
-// once, on standard error, so that standard output and the report stay as they are.
-void warnOfShortRecord(const records::InputFile& work, int record, int nodes) {
-  std::fprintf(stderr,
-               "warning: %s record %d holds fewer than the %d node values of the grid of sound-d.txt; "
-               "the missing values read as 0: the decks of platetrans and roomspl seem not to agree "
-               "(output region, X- and Y-division)\n",
-               work.fileName().c_str(), record, nodes);
-}
-
-}  // namespace
 
 ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& grid, int samples) {
   ElementSpectra spectra(grid.elements(), samples);
@@ -226,10 +209,9 @@ ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& gri
   auto a = [&](int n) { return step[static_cast<std::size_t>(n - 1)]; };
   bool warned = false;
   for (int i = 1; i <= samples; ++i) {
-    if (!warned && records::workRecordIsShort(work.peekRecord(), step.size())) {
-      warnOfShortRecord(work, i, grid.nodes());
-      warned = true;
-    }
+    // A work file written for another region or grid shows itself by the length of its
+    // records: said once, on standard error, so that standard output and the report stay.
+    if (!warned) warned = records::warnWorkRecordLength(work, "sound-d.txt", "roomspl", i, work.peekRecord(), step.size());
     records::readWorkRecord(work, step);
     for (int e = 1; e <= grid.elements(); ++e) {
       const PlateGrid::Corners k = grid.corners(e);

@@ -73,7 +73,7 @@ TEST(RoomSoundEnvironment, FaultsEndTheRunAndLeaveTheInputsAlone) {
     const Streams s = runSplit(dir);
     EXPECT_NE(s.status, 0);
     EXPECT_EQ(s.out, c.diagnostic);
-    EXPECT_EQ(s.err, "");
+    EXPECT_TRUE(testsupport::onlyWarnings(s.err)) << s.err;  // the 1 ms step of the deck is warned of
     EXPECT_EQ(readFile(dir.file("sound-d.txt")), deckBefore);
     EXPECT_EQ(readFile(dir.file("accwork0")), workBefore);
     if (std::string(c.report) == "full") {
@@ -100,7 +100,7 @@ TEST(RoomSoundEnvironment, ShortWorkRecordsReadAsZeroWithOneWarning) {
   }
   const Streams expected = runSplit(full);
   ASSERT_EQ(expected.status, 0) << expected.out;
-  EXPECT_EQ(expected.err, "");
+  EXPECT_TRUE(testsupport::onlyWarnings(expected.err)) << expected.err;  // of the deck alone
 
   TempDir shortRecords;
   writeDeck(shortRecords);
@@ -109,23 +109,39 @@ TEST(RoomSoundEnvironment, ShortWorkRecordsReadAsZeroWithOneWarning) {
   const Streams s = runSplit(shortRecords);
   ASSERT_EQ(s.status, 0) << s.out;
   EXPECT_EQ(s.out, " SOUND ANALYSIS HAS FINISHED ! \n");
-  EXPECT_EQ(s.err,
-            "warning: accwork0 record 1 holds fewer than the 20 node values of the grid of sound-d.txt; "
-            "the missing values read as 0: the decks of platetrans and roomspl seem not to agree "
-            "(output region, X- and Y-division)\n");
+  // The work file is read before the room records: its warning stands among those of the deck.
+  const std::string warning =
+      "warning: accwork0 record 1 holds fewer than the 20 node values of the grid of sound-d.txt; "
+      "the missing values read as 0: the decks of platetrans and roomspl seem not to agree "
+      "(output region, X- and Y-division)\n";
+  const std::size_t at = s.err.find(warning);
+  ASSERT_NE(at, std::string::npos) << s.err;
+  EXPECT_EQ(std::string(s.err).erase(at, warning.size()), expected.err);
   EXPECT_EQ(readFile(shortRecords.file("sound-r.txt")), readFile(full.file("sound-r.txt")));
   EXPECT_EQ(readFile(shortRecords.file("accwork0")), workBefore);
 }
 
-// Longer records (a larger output region) are read as before, without a word.
-TEST(RoomSoundEnvironment, LongerWorkRecordsRunWithoutWarning) {
+// Longer records (a larger output region) are read as before, the values beyond the grid left
+// unread, and said once on standard error, after the warnings of the deck itself.
+TEST(RoomSoundEnvironment, LongerWorkRecordsRunWithOneWarning) {
+  TempDir exact;
+  writeDeck(exact);
+  writeWork(exact, kSamples, kNodes);
+  const Streams deckOnly = runSplit(exact);
+  ASSERT_TRUE(testsupport::onlyWarnings(deckOnly.err)) << deckOnly.err;
   TempDir dir;
   writeDeck(dir);
   writeWork(dir, kSamples + 3, kNodes + 5);
   const Streams s = runSplit(dir);
   ASSERT_EQ(s.status, 0) << s.out;
   EXPECT_EQ(s.out, " SOUND ANALYSIS HAS FINISHED ! \n");
-  EXPECT_EQ(s.err, "");
+  const std::string warning =
+      "warning: accwork0 record 1 holds more than the 20 node values of the grid of sound-d.txt; "
+      "the values beyond them are not read: the decks of platetrans and roomspl seem not to agree "
+      "(output region, X- and Y-division)\n";
+  const std::size_t at = s.err.find(warning);
+  ASSERT_NE(at, std::string::npos) << s.err;
+  EXPECT_EQ(std::string(s.err).erase(at, warning.size()), deckOnly.err);
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ TEST(PressureHistories, RoomsplWritesRoomwaveBesideItsReport) {
   EXPECT_FALSE(std::filesystem::exists(plain.file("roomwave.txt")));
   EXPECT_EQ(testsupport::readFile(withHistories.file("sound-r.txt")), testsupport::readFile(plain.file("sound-r.txt")));
   EXPECT_EQ(testsupport::readFile(withHistories.file(".console")), testsupport::readFile(plain.file(".console")));
-  EXPECT_EQ(testsupport::readFile(withHistories.file(".errors")), "");
+  EXPECT_EQ(testsupport::readFile(withHistories.file(".errors")), testsupport::readFile(plain.file(".errors")));
+  EXPECT_TRUE(testsupport::onlyWarnings(testsupport::readFile(withHistories.file(".errors"))));
 
   const auto wave = testsupport::readLines(withHistories.file("roomwave.txt"));
   ASSERT_EQ(wave.size(), 128u);
@@ -161,7 +162,10 @@ TEST(PressureHistories, VibrationRunWritesNoHistories) {
                               "/roomspl' --histories > .console 2> .errors < /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(testsupport::readFile(dir.file("roomwave.txt")), "");
-  EXPECT_EQ(testsupport::readFile(dir.file(".errors")),
-            "roomspl: warning: --histories: this run type computes no room pressures; roomwave.txt holds "
-            "no records\n");
+  const std::string errors = testsupport::readFile(dir.file(".errors"));
+  EXPECT_TRUE(testsupport::onlyWarnings(errors)) << errors;
+  EXPECT_NE(errors.find("warning: roomwave.txt: --histories: this run type computes no room pressures; it holds "
+                        "no records\n"),
+            std::string::npos)
+      << errors;
 }

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "console.hpp"
+#include "deckcheck.hpp"
 #include "records.hpp"
 #include "roomspl.hpp"
 
@@ -19,6 +20,10 @@ constexpr const char* kUsage =
     "                        one record per time step k = 0..N-1 (time k*dt), points 1..NP in\n"
     "                        E12.4 fields: p(k) = Re P(1) + 2*sum_{j=2..NF} Re(P(j)*exp(2*pi*i*(j-1)*k/N)),\n"
     "                        line j in bin j-1 (the cycles it holds), lines beyond NF zero\n"
+    "The deck is described, field by field with its units, in docs/decks/sound-d.md.\n"
+    "  --check      read the deck and accwork0, list what the program understood (units of the\n"
+    "               deck and SI), every warning and the fault a run would stop with; write\n"
+    "               nothing; exit 0 when the deck would run, 1 when not\n"
     "  --histories  write roomwave.txt as well (a room run: run type 1 or 2)\n"
     "  --help       print this text and stop\n"
     "  --version    print the version and stop\n";
@@ -27,6 +32,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   if (!records::answerArguments(argc, argv, "roomspl", kUsage)) return 0;
+  if (records::checkRequested(argc, argv)) return records::runCheck(roomspl::checkRoomSound);
   roomspl::RunOptions options;
   for (int i = 1; i < argc; ++i)
     if (std::string_view(argv[i]) == "--histories") options.histories = true;

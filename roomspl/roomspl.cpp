@@ -1,8 +1,8 @@
 // The run order of roomspl: deck, grid, element spectra, vibration part, room part.
-#include <cstdio>
 #include <optional>
 
 #include "accwork.hpp"
+#include "deckcheck.hpp"
 #include "roomspl.hpp"
 
 namespace roomspl {
@@ -28,7 +28,7 @@ void runRoomSoundWith(const RunOptions& options) {
     writeVibrationPart(report, run, vibration);
   }
   if (run.roomPart()) {
-    const RoomInput input = readRoomInput(deck);
+    const RoomInput input = readRoomInput(deck, room);
     const RoomModes modes = solveRoomModes(room, input.admittance, input.nmx, input.nmy, input.nmz, input.points);
     records::Progress progress("roomspl", "element", grid.elements());
     const PressureSpectra pressure =
@@ -38,8 +38,7 @@ void runRoomSoundWith(const RunOptions& options) {
     writeRoomPart(report, run, room, input, modes, sound);
     if (histories) writeHistories(*histories, pressureHistories(pressure, run.samples));
   } else if (histories) {
-    std::fputs("roomspl: warning: --histories: this run type computes no room pressures; "
-               "roomwave.txt holds no records\n", stderr);
+    records::warn("roomwave.txt: --histories: this run type computes no room pressures; it holds no records");
   }
   // roomwave.txt and the report take their places together, at the end of a complete run.
   records::closeOutputs({histories ? &*histories : nullptr, &report});

@@ -218,7 +218,7 @@ struct BandLevels {
 RunControl readRunControl(records::InputFile& deck);
 Room readRoom(records::InputFile& deck, const RunControl& run);
 PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run);
-RoomInput readRoomInput(records::InputFile& deck);
+RoomInput readRoomInput(records::InputFile& deck, const Room& room);
 
 // Reads N records of node accelerations and forms the transformed element spectra.
 ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& grid, int samples);
@@ -280,5 +280,9 @@ struct RunOptions {
 // The whole program, in its run order: as the deck asks, and with the options given.
 void runRoomSound();
 void runRoomSoundWith(const RunOptions& options);
+
+// `roomspl --check`: reads sound-d.txt and accwork0 as a run does and lists what it
+// understood; opens no report.  Faults throw records::RunError (records::runCheck lists them).
+void checkRoomSound();
 
 }  // namespace roomspl

@@ -125,7 +125,7 @@ TEST(RoomSoundRun, BothPartsOfTheReport) {
   writeTone(dir, 128, 4, 3, 7);
   const ProgramRun run = runDeck(dir, testDeck());
   ASSERT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(run.console, kClosing);
+  EXPECT_EQ(testsupport::withoutWarnings(run.console), kClosing);
   ASSERT_EQ(run.report.size(), kVibrationHead.size() + 12 + 1 + kRoomHead.size() + 2 + 1);
   expectHead(run.report, 0, kVibrationHead);
 
@@ -198,7 +198,7 @@ TEST(RoomSoundRun, EachRunTypeWritesItsParts) {
     deck[1] = record("(2I5,F10.3,2I5)", 128, 64, 1.0f, 0, c.runType);
     const ProgramRun run = runDeck(dir, deck);
     EXPECT_EQ(run.status, 0) << run.console;
-    EXPECT_EQ(run.console, kClosing);
+    EXPECT_EQ(testsupport::withoutWarnings(run.console), kClosing);
     EXPECT_EQ(run.report, c.expected);
 
     // accwork0 is read whatever the run type: one record short ends the run.
@@ -359,17 +359,19 @@ TEST(RoomSoundRun, BadGradedGroupsAreRejected) {
        "sound-d.txt, line 5, field NGX (groups): value 61 is out of range, limit 1 to 60"},
       {"no column groups", {record("(30I2)", 0)}, "field NGX (groups): value 0 is out of range, limit 1 to 60"},
       {"counts short of NX", {record("(30I2)", 2, 1, 2)},
-       "sound-d.txt, line 5, field NGX counts (their sum): value 3 is out of range, limit NX = 4"},
-      {"negative count", {record("(30I2)", 2, 5, -1)},
-       "sound-d.txt, line 5, field NGX count of group 2: value -1 is out of range, limit 0 or more"},
+       "sound-d.txt, line 5, field NGX counts (sum): value 3 is out of range, limit NX = 4"},
+      {"negative count", {record("(30I2)", 2, 4, -1)},
+       "sound-d.txt, line 5, field NGX count of group 2: value -1 is out of range, limit 0 to 4"},
+      {"count beyond NX", {record("(30I2)", 2, 5, -1)},
+       "sound-d.txt, line 5, field NGX count of group 1: value 5 is out of range, limit 0 to 4"},
       {"zero width", {record("(30I2)", 2, 1, 3), record("(7F10.3)", 0.8f, 0.0f)},
-       "sound-d.txt, line 6, field NGX size of group 2: value 0.000 is out of range, limit above 0"},
+       "sound-d.txt, line 6, field NGX size of group 2: value 0.000E+00 is out of range, limit above 0"},
       {"too many row groups",
        {record("(30I2)", 2, 1, 3), record("(7F10.3)", 0.8f, 0.4f), record("(30I2)", 41)},
        "sound-d.txt, line 7, field NGY (groups): value 41 is out of range, limit 1 to 40"},
       {"rows beyond NY",
        {record("(30I2)", 2, 1, 3), record("(7F10.3)", 0.8f, 0.4f), record("(30I2)", 1, 4)},
-       "sound-d.txt, line 7, field NGY counts (their sum): value 4 is out of range, limit NY = 3"},
+       "sound-d.txt, line 7, field NGY count of group 1: value 4 is out of range, limit 0 to 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -41,7 +41,7 @@ std::string plateDeck() {
   d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, 4, 1, 2, 8, 5, 0, 0, 0);
   d.add("(4I5,4I5)", 0, 0, 0, 1, 0, 0, 0, 0);
   d.add("(F10.2,I5,I5)", 100.0f, 0, 1);
-  d.add("(14I5)", 4);
+  d.add("(14I5)", 5);  // the free node in the middle of the second grid line
   d.add("(7F10.2)", std::array<float, 4>{1.0f, 2.0f, 0.0f, 0.0f});
   decks::simplySupported(d, 4, 2);
   return d.text();

@@ -368,11 +368,6 @@ TEST(PlatetransProgram, FaultyDecksAreRejectedWithOneLine) {
          return tinyDeck([](Deck& d) { d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, 4, 1, 1, 5, 0, 0, 0, 0); });
        },
        "respn-d.txt, line 6, field output point: value 5 is out of range, limit 1 to 4"},
-      {"six output points",
-       [] {
-         return tinyDeck([](Deck& d) { d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, 4, 1, 6, 1, 2, 3, 4, 1); });
-       },
-       "respn-d.txt, line 6, field number of output points: value 6 is out of range, limit 5"},
       {"theta of zero",
        [] { return tinyDeck([](Deck& d) { d.add("(2F10.2,2I5,6I5)", 0.0f, 1.0f, 4, 1, 0, 0, 0, 0, 0, 0); }); },
        "respn-d.txt, line 6, field theta: value 0.000E+00 is out of range, limit above 0"},
@@ -436,14 +431,14 @@ TEST(PlatetransProgram, FaultyDecksAreRejectedWithOneLine) {
          c[1] = 1;
          return tinyDeck([](Deck& d) { d.add("(I2,30I2)", 61, std::vector<int>(61, 1)); }, c);
        },
-       "respn-d.txt, line 6, field X groups: value 61 is out of range, limit 0 to 60"},
+       "respn-d.txt, line 6, field X groups: value 61 is out of range, limit 1 to 60"},
       {"width groups that miss a column",
        [] {
          std::array<int, 14> c = decks::control();
          c[1] = 1;
          return tinyDeck([](Deck& d) { d.add("(30I2)", 2, 1, 1); }, c, 3, 1);
        },
-       "respn-d.txt, line 6, field X group counts (sum): value 2 is out of range, limit 3"},
+       "respn-d.txt, line 6, field X group counts (sum): value 2 is out of range, limit X-division = 3"},
       {"upper response without an upper slab", [] { return withControl([](auto& c) { c[11] = 1; }); },
        "respn-d.txt, line 2, field upper response: value 1 is out of range, limit 0 without an upper slab"},
       {"upper slab flag of 2", [] { return withControl([](auto& c) { c[2] = 2; }); },
@@ -475,8 +470,13 @@ TEST(PlatetransProgram, FaultyDecksAreRejectedWithOneLine) {
   for (const BadDeck& c : cases) {
     const ProgramRun r = runDeck(c.deck());
     EXPECT_NE(r.result.status, 0) << c.name;
-    EXPECT_NE(r.result.console.find(c.diagnostic), std::string::npos) << c.name << ": " << r.result.console;
-    EXPECT_EQ(r.result.console.find('\n'), r.result.console.size() - 1) << c.name << ": one line";
+    // The diagnostic is the last line; before it stand only the warnings the deck earned (a
+    // plate left free in w, say).
+    const std::string& console = r.result.console;
+    const std::size_t last = console.rfind('\n', console.size() >= 2 ? console.size() - 2 : 0);
+    const std::size_t lastStart = last == std::string::npos ? 0 : last + 1;
+    EXPECT_NE(console.find(c.diagnostic, lastStart), std::string::npos) << c.name << ": " << console;
+    EXPECT_TRUE(testsupport::onlyWarnings(console.substr(0, lastStart))) << c.name << ": " << console;
   }
 }
 
@@ -578,6 +578,58 @@ TEST(PlatetransProgram, EveryRecordOfTheDeck) {
   // zero at node 4 (on the held edge y = 0), the moving plate at node 5.
   EXPECT_EQ(work[5].substr(0, 10), " 0.000E+00");
   EXPECT_NE(work[5].substr(10, 10), " 0.000E+00");
+}
+
+}  // namespace
+
+namespace {
+
+// The check listing of a deck with a beam, a sine group and a point mass: what was read, in
+// the deck's units and in SI (1 kgf = 9.80665 N, 1 kg/cm² = 98066.5 Pa), and nothing written.
+TEST(PlatetransCheck, ListsTheDeckInItsUnitsAndSI) {
+  std::array<int, 14> c = decks::control();
+  c[3] = 1;  // one beam
+  c[7] = 1;  // one point-mass record
+  Deck d;
+  d.raw("CHECKED PLATE");
+  d.add("(14I5)", c);
+  decks::concrete(d, 150.0f);
+  d.add("(2F10.1,2I5)", 4000.0f, 2000.0f, 4, 2);
+  d.add("(5F10.3)", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+  d.add("(E10.3,F10.1,E10.3,5I5)", 2.1e5f, 2.4f, 4.0e9f, 1, 2, 4, 14, 0);
+  d.add("(3F10.1)", 200.0f, 300.0f, 0.0f);
+  d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, 4, 1, 1, 8, 0, 0, 0, 0);
+  d.add("(4I5,4I5)", 0, 1, 0, 0, 0, 0, 0, 0);
+  d.add("(3F10.2,I5)", 20.0f, 0.0f, 50.0f, 1);
+  d.add("(14I5)", 8);
+  decks::simplySupported(d, 4, 2);
+  d.add("(F10.3,12I5)", 98.0f, 0, 1, 8);
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("respn-d.txt"), d.text());
+  const testsupport::RunResult r =
+      testsupport::runIn(dir.path(), std::string(FLOOR_BIN_DIR) + "/platetrans", "--check");
+  ASSERT_EQ(r.status, 0) << r.console;
+  const std::vector<std::string> lines = testsupport::linesOf(r.console);
+  const std::vector<std::string> expected = {
+      "  lower slab: E 210000 kg/cm2 = 20593965056 Pa, Poisson's ratio 0.2, density 2.4 t/m3 = 2400 kg/m3, "
+      "thickness 150 mm = 0.15 m",
+      "  X-division 4, Y-division 2: 8 elements, 15 lower nodes",
+      "  element columns 1-4: width 1000 mm = 1 m",
+      "  beam 1 (lower slab): nodes 2 to 14 in 4 segments, E 210000 kg/cm2 = 20593965056 Pa, density 2.4 t/m3 = "
+      "2400 kg/m3, GJ 4e+09 kg.cm2 = 3922660 N.m2",
+      "  theta 1.4, time pitch 1 ms = 0.001 s, 4 steps (4 ms = 0.004 s), statistics from step 1",
+      "  output points: P = 1, wave0.txt writes node 8",
+      "  sine group 1 (lower slab): period 20 ms = 0.02 s, phase 0 rad, peak 50 kgf = 490.33252 N, nodes 8",
+      "  point mass weight 98 kgf = 961.0517 N (mass 98 kg) on w of nodes 8",
+      "warnings: 0",
+      "the deck would run",
+  };
+  for (const std::string& line : expected)
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line << "\nin:\n" << r.console;
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"respn-d.txt"});
 }
 
 }  // namespace

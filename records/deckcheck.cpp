@@ -1,0 +1,308 @@
+#include "deckcheck.hpp"
+
+#include "accwork.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+namespace records {
+
+namespace {
+
+struct CheckState {
+  bool active = false;
+  std::vector<std::string> warnings;
+  WarningSink sink;
+};
+
+CheckState& state() {
+  static CheckState s;
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Warnings
+
+void warn(std::string_view line) {
+  CheckState& s = state();
+  if (s.active) {
+    s.warnings.emplace_back(line);
+    return;
+  }
+  if (s.sink) {
+    s.sink(line);
+    return;
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(line.size()), line.data());
+  std::fflush(stderr);
+}
+
+WarningSink setWarningSink(WarningSink sink) {
+  WarningSink before = std::move(state().sink);
+  state().sink = std::move(sink);
+  return before;
+}
+
+std::string fieldPlace(const InputFile& deck, int line, std::string_view field) {
+  return deck.fileName() + ", line " + std::to_string(line) + ", field " + std::string(field) + ": ";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Check mode
+
+bool checkMode() { return state().active; }
+
+bool checkRequested(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--check") return true;
+  return false;
+}
+
+int runCheck(const std::function<void()>& body) {
+  CheckState& s = state();
+  s.active = true;
+  s.warnings.clear();
+  std::string diagnostic;
+  bool complete = false;
+  try {
+    body();
+    complete = true;
+  } catch (const RunError& e) {
+    diagnostic = e.what();
+  } catch (const std::bad_alloc&) {
+    diagnostic = "not enough memory for this deck";
+  } catch (const std::exception& e) {
+    diagnostic = std::string("internal error: ") + e.what() + "; please report the deck that gave it";
+  }
+  std::printf("warnings: %zu\n", s.warnings.size());
+  for (const std::string& w : s.warnings) std::printf("warning: %s\n", w.c_str());
+  if (complete) {
+    std::printf("the deck would run\n");
+  } else {
+    std::printf("the run would stop: %s\n", diagnostic.c_str());
+  }
+  s.active = false;
+  s.warnings.clear();
+  if (std::fflush(stdout) != 0) return 1;
+  return complete ? 0 : 1;
+}
+
+void understood(std::string_view line) {
+  if (!checkMode()) return;
+  std::printf("  %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+void understoodHeading(std::string_view heading) {
+  if (!checkMode()) return;
+  std::printf("%.*s\n", static_cast<int>(heading.size()), heading.data());
+}
+
+std::string shown(float value) {
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue, std::string_view siUnit) {
+  return shown(deckValue) + " " + std::string(deckUnit) + " = " + shown(siValue) + " " + std::string(siUnit);
+}
+
+std::string lengthMm(float metres) { return sideBySide(metres * 1000.0f, "mm", metres, "m"); }
+
+std::string modulusKgCm2(float kgPerM2) {
+  const float kgPerCm2 = kgPerM2 / 10000.0f;
+  return sideBySide(kgPerCm2, "kg/cm2", kgPerCm2 * kPascalPerKgfCm2, "Pa");
+}
+
+std::string densityTm3(float massDensity) {
+  const float tonnes = massDensity * 9.8f / 1000.0f;
+  return sideBySide(tonnes, "t/m3", tonnes * 1000.0f, "kg/m3");
+}
+
+std::string forceKgf(float kgf) { return sideBySide(kgf, "kgf", kgf * kNewtonPerKgf, "N"); }
+
+std::string sectionRigidities(float area, float ea, float es, float ei) {
+  return "area " + shown(area) + " m2, EA " + sideBySide(ea, "kgf", ea * kNewtonPerKgf, "N") + ", ES " +
+         sideBySide(es, "kgf.m", es * kNewtonPerKgf, "N.m") + ", EI " +
+         sideBySide(ei, "kgf.m2", ei * kNewtonPerKgf, "N.m2");
+}
+
+void understoodRuns(std::string_view what, const std::vector<std::string>& perItem) {
+  for (std::size_t i = 0; i < perItem.size();) {
+    std::size_t j = i;
+    while (j + 1 < perItem.size() && perItem[j + 1] == perItem[i]) ++j;
+    if (!perItem[i].empty()) {
+      std::string name(what);
+      std::string range = std::to_string(i + 1);
+      if (j > i) {
+        range += "-" + std::to_string(j + 1);
+      } else if (!name.empty() && name.back() == 's') {
+        name.pop_back();  // one item: "node 7"
+      }
+      understood(name + " " + range + ": " + perItem[i]);
+    }
+    i = j + 1;
+  }
+}
+
+std::string heldDegrees(const std::array<int, 5>& flags) {
+  static const char* const kNames[5] = {"u", "v", "w", "theta1", "theta2"};
+  std::string text;
+  for (std::size_t c = 0; c < 5; ++c) {
+    if (flags[c] == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += kNames[c];
+  }
+  return text.empty() ? text : text + " held";
+}
+
+std::string quotedTitle(std::string_view title) {
+  const std::size_t last = title.find_last_not_of(' ');
+  return "\"" + std::string(last == std::string_view::npos ? std::string_view() : title.substr(0, last + 1)) + "\"";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Range and positivity checks
+
+std::string shownInLayout(float value, std::string_view layout) {
+  std::string text = format(layout, value).front();
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
+
+void rejectReal(const InputFile& deck, int line, std::string_view field, float value, std::string_view limit,
+                std::string_view layout) {
+  throw RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " + std::string(field) +
+                 ": value " + shownInLayout(value, layout) + " is out of range, limit " + std::string(limit));
+}
+
+void requireRange(const InputFile& deck, int line, std::string_view field, long long value, long long low,
+                  long long high) {
+  if (value < low || value > high)
+    rejectValue(deck, line, field, value, std::to_string(low) + " to " + std::to_string(high));
+}
+
+void requireRange(const InputFile& deck, int line, std::string_view field, long long value, long long low,
+                  long long high, std::string_view limit) {
+  if (value < low || value > high) rejectValue(deck, line, field, value, limit);
+}
+
+void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
+                     std::string_view layout) {
+  if (!(value > 0.0f)) rejectReal(deck, line, field, value, "above 0", layout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counted lists
+
+CountedList readCountedList(InputFile& deck, std::string_view layout, std::string_view field, int low,
+                            int capacity) {
+  CountedList list;
+  int count = 0;
+  deck.readCounted(layout, count, list.values,
+                   [&](int c, int line) { requireRange(deck, line, field, c, low, capacity); });
+  list.countLine = deck.firstLineOfLastRead();
+  for (std::size_t k = 0; k < list.values.size(); ++k) list.lines.push_back(deck.lineOfValue(k + 1));
+  return list;
+}
+
+SpacingGroups readSpacingGroups(InputFile& deck, const SpacingFields& fields, int capacity, int divisions) {
+  const CountedList list = readCountedList(deck, "(30I2)", fields.groups, 1, capacity);
+  long long covered = 0;
+  for (std::size_t g = 0; g < list.values.size(); ++g) {
+    requireRange(deck, list.lines[g], fields.count + " of group " + std::to_string(g + 1), list.values[g], 0,
+                 divisions);
+    covered += list.values[g];
+  }
+  if (covered != divisions)
+    rejectValue(deck, list.countLine, fields.count + "s (sum)", covered,
+                fields.divisions + " = " + std::to_string(divisions));
+  SpacingGroups groups;
+  groups.counts = list.values;
+  groups.sizes.assign(list.values.size(), 0.0f);
+  deck.read("(7F10.3)", groups.sizes);
+  for (std::size_t g = 0; g < groups.sizes.size(); ++g)
+    if (groups.counts[g] > 0)
+      requirePositive(deck, deck.lineOfValue(g), fields.size + " of group " + std::to_string(g + 1), groups.sizes[g]);
+  return groups;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Titles
+
+void warnLongTitle(InputFile& deck, std::size_t printed) {
+  const std::string_view record = deck.peekRecord();
+  if (record.size() <= printed) return;
+  const std::string_view rest = record.substr(printed);
+  const std::size_t first = rest.find_first_not_of(' ');
+  if (first == std::string_view::npos) return;
+  const std::size_t last = rest.find_last_not_of(' ');
+  warn(deck.fileName() + ", line 1, field title: the title is longer than the " + std::to_string(printed) +
+       " characters the report prints; \"" + std::string(rest.substr(first, last - first + 1)) + "\" is left out");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sound programs
+
+void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const std::vector<float>& lowerEdges,
+                           const std::vector<std::string>& names) {
+  if (!(stepMs > 0.0f) || lowerEdges.empty()) return;
+  const float nyquist = 1000.0f / (2.0f * stepMs);
+  for (std::size_t b = 0; b < lowerEdges.size(); ++b) {
+    if (lowerEdges[b] > nyquist) {
+      const float needed = 1000.0f / (2.0f * lowerEdges.back());
+      warn(fieldPlace(deck, line, "dt (time step, ms)") + "value " + shown(stepMs) + " ms puts the Nyquist frequency 1/(2 dt) at " +
+           shown(nyquist) + " Hz, below the lower edge " + shown(lowerEdges[b]) + " Hz of the " + names[b] +
+           " band: that band and those above it hold only leakage from lower lines; a time step of at most " +
+           shown(needed) + " ms reaches the highest band");
+      return;
+    }
+  }
+}
+
+bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std::string_view program, int record,
+                          std::string_view text, std::size_t nodes) {
+  const std::string agree = std::string("the decks of platetrans and ") + std::string(program) +
+                            " seem not to agree (output region, X- and Y-division)";
+  std::size_t position = 0;
+  for (std::size_t k = 0; k < nodes; ++k) {
+    if (position >= text.size()) {
+      // The text of the short-record warning is kept as users have met it.
+      std::fflush(stdout);
+      warn(work.fileName() + " record " + std::to_string(record) + " holds fewer than the " +
+           std::to_string(nodes) + " node values of the grid of " + std::string(deckName) +
+           "; the missing values read as 0: " + agree);
+      return true;
+    }
+    const std::string_view field = text.substr(position, 10);
+    const std::size_t comma = field.find(',');
+    position += comma == std::string_view::npos ? 10 : comma + 1;
+  }
+  if (position < text.size() && text.find_first_not_of(' ', position) != std::string_view::npos) {
+    warn(work.fileName() + " record " + std::to_string(record) + " holds more than the " + std::to_string(nodes) +
+         " node values of the grid of " + std::string(deckName) + "; the values beyond them are not read: " + agree);
+    return true;
+  }
+  return false;
+}
+
+void checkWorkFile(InputFile& work, std::string_view deckName, std::string_view program, int records,
+                   std::size_t nodes, std::string_view quantity) {
+  understoodHeading(work.fileName() + " (unit " + std::to_string(work.unit()) + ")");
+  if (work.missing()) understood("missing: a run stops at its first read of it");
+  understood("needs " + std::to_string(records) + " records of " + std::to_string(nodes) + " node " +
+             std::string(quantity));
+  std::vector<float> values(nodes, 0.0f);
+  bool warned = false;
+  for (int i = 1; i <= records; ++i) {
+    if (!warned) warned = warnWorkRecordLength(work, deckName, program, i, work.peekRecord(), nodes);
+    readWorkRecord(work, values);
+  }
+  understood("the first " + std::to_string(records) + " records are there");
+}
+
+}  // namespace records

@@ -1,0 +1,229 @@
+// What every deck reader needs besides the record reader: the checks of a value against its
+// range or capacity (one diagnostic line, thrown as RunError before anything is sized or
+// indexed by the value), the counted lists and spacing groups that several decks share, the
+// warning channel, and the check mode behind `PROGRAM --check`.
+//
+// Warnings.  A warning is one line that names the file and, where one field is the cause, its
+// line, field and value.  In a normal run it goes to standard error as "warning: <line>", so
+// that standard output and every file stay as they are; in a check run it is kept and printed
+// in the listing on standard output.
+//
+// Check mode.  `PROGRAM --check` runs the program's check body instead of its run: the decks
+// are read as in a run, files are opened for reading only (a missing input reads as an empty
+// file and is not created), output files are never opened (their records are dropped), and
+// the body prints on standard output what it understood.  The listing then gives every
+// warning and the diagnostic the run would stop with; the exit status is 0 when the deck would
+// run and 1 when it would not.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records.hpp"
+
+namespace records {
+
+// ---------------------------------------------------------------------------------------------
+// Warnings
+
+// Sends one warning line (without "warning: " and without a line end).
+void warn(std::string_view line);
+
+// Where warnings go instead of standard error while it is set (tests hear them so); an empty
+// sink restores standard error.  Returns the sink set before.
+using WarningSink = std::function<void(std::string_view line)>;
+WarningSink setWarningSink(WarningSink sink);
+
+// "<file>, line <n>, field <name>: " for a warning about one field.
+std::string fieldPlace(const InputFile& deck, int line, std::string_view field);
+
+// ---------------------------------------------------------------------------------------------
+// Check mode
+
+// True while a check run goes on: files are opened read-only, outputs are never opened.
+bool checkMode();
+
+// True when the arguments ask for a check run (--check).
+bool checkRequested(int argc, const char* const* argv);
+
+// Runs `body` as a check run: prints what the body prints, then the warnings, then the
+// diagnostic a RunError carries.  Returns 0 when the body completed, 1 otherwise.
+int runCheck(const std::function<void()>& body);
+
+// One line of the check listing (the body's "understood" part), printed with two blanks in
+// front.  Prints nothing outside a check run.
+void understood(std::string_view line);
+
+// A heading of the check listing, on a line of its own.
+void understoodHeading(std::string_view heading);
+
+// A float as the shortest decimal text that reads back to the same float ("0.18", "2.1e+05").
+std::string shown(float value);
+
+// "<deck value> <deck unit> = <SI value> <SI unit>", for the listing.
+std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue, std::string_view siUnit);
+
+// The SI equivalents of the deck units of the suite (1 kgf = 9.80665 N exactly).
+inline constexpr float kNewtonPerKgf = 9.80665f;
+inline constexpr float kPascalPerKgfCm2 = 98066.5f;
+
+// The quantities of the plate decks, held in the gravitational metre system, side by side in
+// the deck's unit and in SI: a length (m) as mm, a modulus (kg/m², that is kgf/m²) as kg/cm²,
+// a mass density (kgf·s²/m⁴, from t/m³ by ·1000/g with g = 9.8) as t/m³, a force (kgf), and
+// the rigidities of a beam section (kgf, kgf·m, kgf·m²).
+std::string lengthMm(float metres);
+std::string modulusKgCm2(float kgPerM2);
+std::string densityTm3(float massDensity);
+std::string forceKgf(float kgf);
+std::string sectionRigidities(float area, float ea, float es, float ei);
+
+// The layers of an element section and the data of a beam, for the listings of both plate
+// programs: any section with `layers` and `layer[k]` (thickness in m, factors f1 to f4,
+// modulus, poisson, density) and any beam with first, last, segments, modulus, density, gj,
+// area, ea, es, ei.
+template <class Section>
+std::string sectionText(const Section& s) {
+  std::string t = std::to_string(s.layers) + (s.layers == 1 ? " layer:" : " layers:");
+  for (int l = 0; l < s.layers; ++l) {
+    const auto& layer = s.layer[static_cast<std::size_t>(l)];
+    t += (l > 0 ? ";" : "") + std::string(" ") + lengthMm(layer.thickness) + ", factors " + shown(layer.f1) + " " +
+         shown(layer.f2) + " " + shown(layer.f3) + " " + shown(layer.f4) + ", E " + modulusKgCm2(layer.modulus) +
+         ", Poisson " + shown(layer.poisson) + ", density " + densityTm3(layer.density);
+  }
+  return t;
+}
+template <class Beam>
+std::vector<std::string> beamText(const Beam& beam) {
+  return {"nodes " + std::to_string(beam.first) + " to " + std::to_string(beam.last) + " in " +
+              std::to_string(beam.segments) + " segments, E " + modulusKgCm2(beam.modulus) + ", density " +
+              densityTm3(beam.density) + ", GJ " +
+              sideBySide(beam.gj * 10000.0f, "kg.cm2", beam.gj * kNewtonPerKgf, "N.m2"),
+          "  section about the reference face: " + sectionRigidities(beam.section.area, beam.section.ea, beam.section.es, beam.section.ei)};
+}
+
+// Lists the sections element by element (runs of equal sections together), and the beams one
+// by one, `label(beam)` following the beam's number (" (upper slab)", or "").
+void understoodRuns(std::string_view what, const std::vector<std::string>& perItem);
+template <class Section>
+void understoodSections(const std::vector<Section>& sections) {
+  understoodHeading("sections per element");
+  std::vector<std::string> text;
+  for (const Section& s : sections) text.push_back(sectionText(s));
+  understoodRuns("elements", text);
+}
+template <class Beam, class Label>
+void understoodBeams(const std::vector<Beam>& beams, Label label) {
+  if (beams.empty()) return;
+  understoodHeading("beams");
+  int b = 0;
+  for (const Beam& beam : beams) {
+    const std::vector<std::string> lines = beamText(beam);
+    understood("beam " + std::to_string(++b) + label(beam) + ": " + lines[0]);
+    understood(lines[1]);
+  }
+}
+
+// Prints "<what> a-b: text" for every run of consecutive items (numbered from 1) with the same
+// non-empty text, e.g. "nodes 1-5: w held".
+void understoodRuns(std::string_view what, const std::vector<std::string>& perItem);
+
+// "u, v, w held" from five flags (u, v, w, theta1, theta2; 1 held), or "" when none is held.
+std::string heldDegrees(const std::array<int, 5>& flags);
+
+// A title as read, without its trailing blanks, in quotes.
+std::string quotedTitle(std::string_view title);
+template <std::size_t N, std::size_t L>
+std::string quotedTitle(const std::array<Text<L>, N>& pieces) {
+  std::string text;
+  for (const Text<L>& piece : pieces) text += piece.view();
+  return quotedTitle(std::string_view(text));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Range and positivity checks
+
+// A real value as a diagnostic shows it: in the given layout of one field, without leading
+// blanks.
+std::string shownInLayout(float value, std::string_view layout = "(E10.3)");
+
+// Rejects a real deck value: one line naming the file, the line, the field, the value (in the
+// given layout) and the limit, thrown as RunError.
+[[noreturn]] void rejectReal(const InputFile& deck, int line, std::string_view field, float value,
+                             std::string_view limit, std::string_view layout = "(E10.3)");
+
+// Throws rejectValue unless low <= value <= high; the limit reads "low to high" unless given.
+void requireRange(const InputFile& deck, int line, std::string_view field, long long value, long long low,
+                  long long high);
+void requireRange(const InputFile& deck, int line, std::string_view field, long long value, long long low,
+                  long long high, std::string_view limit);
+
+// Throws rejectReal with the limit "above 0" unless value > 0 (a NaN fails too).
+void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
+                     std::string_view layout = "(E10.3)");
+
+// ---------------------------------------------------------------------------------------------
+// Counted lists and spacing groups
+
+// A count in the first field of a record followed on the same record by the values it counts;
+// the list continues on further records of the same layout (InputFile::readCounted).  The
+// count is checked against low..capacity (rejectValue naming `field`) before the list is
+// sized.
+struct CountedList {
+  std::vector<int> values;
+  std::vector<int> lines;  // the deck line of each value
+  int countLine = 0;
+};
+CountedList readCountedList(InputFile& deck, std::string_view layout, std::string_view field, int low,
+                            int capacity);
+
+// Spacing groups of one direction of a graded grid: the group count G (1..capacity) in
+// columns 1-2 of a (30I2) list followed by the count of each group, thirty to a record, then
+// the size of each group on (7F10.3) records.  Every count is 0..divisions and they must add
+// up to the divisions; the size of a group that holds elements must be above 0.  Each fault
+// is one diagnostic naming its line and the field by the names given, e.g.
+//   "line 4, field NGX (column groups)", "column count of group 2", "column counts (sum)",
+//   "column width of group 1".
+struct SpacingFields {
+  std::string groups;     // "NGX (column groups)"
+  std::string count;      // "column count"
+  std::string size;       // "column width"
+  std::string divisions;  // "NX"
+};
+struct SpacingGroups {
+  std::vector<int> counts;
+  std::vector<float> sizes;  // as read, in the deck's unit
+};
+SpacingGroups readSpacingGroups(InputFile& deck, const SpacingFields& fields, int capacity, int divisions);
+
+// ---------------------------------------------------------------------------------------------
+// Titles
+
+// Warns when the next record (the title of a deck) holds text beyond the `printed` columns
+// the report prints; does not consume the record.
+void warnLongTitle(InputFile& deck, std::size_t printed = 60);
+
+// ---------------------------------------------------------------------------------------------
+// Deck agreement warnings shared by the two sound programs
+
+// The deck's time step and the frequencies it is asked to reach: one warning when the lower
+// edge of a band lies above the Nyquist frequency 1/(2 dt) (the band holds only leakage from
+// lower lines), naming the first such band and the time step that would reach the highest.
+// `lowerEdges` and `names` run over the bands in increasing order.
+void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const std::vector<float>& lowerEdges,
+                           const std::vector<std::string>& names);
+
+// Warns once when a work-file record is shorter or longer than the region the deck describes
+// (`nodes` values).  Returns true when it warned.
+bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std::string_view program,
+                          int record, std::string_view text, std::size_t nodes);
+
+// The work file as a sound program reads it: `records` records of `nodes` values each, the
+// length of the first odd record warned of once; lists what it found.  A missing record ends
+// the check as it ends the run (end-of-file during read).
+void checkWorkFile(InputFile& work, std::string_view deckName, std::string_view program, int records,
+                   std::size_t nodes, std::string_view quantity);
+
+}  // namespace records
