@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD_DIR:-build-sanitize}
 jobs=${JOBS:-$(nproc)}
+bash scripts/install-needs.sh --tests
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLOOR_WERROR=ON -DFLOOR_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

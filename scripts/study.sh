@@ -6,6 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 scratch=${STUDY_DIR:-$top/scratch/study}
+bash "$top/scripts/install-needs.sh" --tests
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j "$(nproc)"
 rm -rf "$scratch"
