@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a built program would take a float function from the shared libm: none of the
-# functions may be an undefined dynamic symbol of the program, and its sine must be the static
-# archive's own definition.
+# functions may be an undefined dynamic symbol of the program, its sine must be the static
+# archive's own definition, and the C library's string functions must stay the system's.
 #
 #   check_link.sh BIN_DIR PROGRAM ...
 set -euo pipefail
@@ -18,8 +18,15 @@ for program in "$@"; do
     echo "$program: takes $(echo $from_libm | tr ' ' ',') from the shared libm"
     status=1
   fi
-  if ! nm "$file" | grep -E -q ' [Tt] sinf$'; then
+  # (no grep -q: nm must not stop on a closed pipe)
+  if ! nm "$file" | grep -E ' [Tt] sinf$' > /dev/null; then
     echo "$program: sinf is not defined in the program (the static archive was not linked)"
+    status=1
+  fi
+  taken=$(nm "$file" | awk '$2 ~ /^[TtWw]$/ { print $3 }' |
+          sed -n -E 's/^_ZN[0-9]+__llvm_libc_[0-9_]+[0-9]+(mem[a-z]*|str[a-z]*|malloc|free)E.*/\1/p' || true)
+  if [ -n "$taken" ]; then
+    echo "$program: defines $(echo $taken | tr ' ' ',') itself (the whole archive was linked, not its float functions)"
     status=1
   fi
 done

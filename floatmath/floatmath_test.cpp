@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <limits>
 #include <mutex>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -41,7 +42,10 @@ class Reference {
     mpfr_set_emax(128);
     mpfr_inits2(24, x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
   }
-  ~Reference() { mpfr_clears(x_, y_, r_, static_cast<mpfr_ptr>(nullptr)); }
+  ~Reference() {
+    mpfr_clears(x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
+    mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);  // this thread's constants (π, log 2 ...)
+  }
   Reference(const Reference&) = delete;
   Reference& operator=(const Reference&) = delete;
 
@@ -122,6 +126,7 @@ void nearHalfPiMultiples(std::vector<Argument>& out, int kmax, int neighbours) {
     around(out, -v, neighbours);
   }
   mpfr_clear(t);
+  mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
 }
 
 // The ends every function must meet: zeros, subnormals, the largest floats, infinities, NaN.
@@ -312,6 +317,10 @@ const BinaryCase kBinary[] = {
     {"atan2", floatmath::atan2, mpfr_atan2, atan2Arguments},
     {"hypot", floatmath::hypot, mpfr_hypot, hypotArguments},
 };
+
+// Test names and failure reports show the function's name.
+void PrintTo(const UnaryCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
 
 class UnaryFunction : public testing::TestWithParam<UnaryCase> {};
 class BinaryFunction : public testing::TestWithParam<BinaryCase> {};

@@ -10,6 +10,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
 scratch=${STUDY_DIR:-$top/scratch/study}
+bash "$top/scripts/install-needs.sh"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DFLOOR_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"
 build=$(cd "$build" && pwd)   # the commands run inside the example folders

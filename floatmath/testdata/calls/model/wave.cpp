@@ -1,4 +1,4 @@
-// A fixture for direct_calls.pl: the calls it must report, and the look-alikes it must not.
+// A fixture for direct_calls.py: the calls it must report, and the look-alikes it must not.
 #include <cmath>
 #include "floatmath.hpp"
 float a(float x) { return std::sin(x) + sinf(x); }
