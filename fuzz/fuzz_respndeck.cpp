@@ -23,15 +23,7 @@ long long readAndMeasure() {
     records::OutputFile echo(3, "echo-r.txt");
     platetrans::Study study;
     platetrans::DeckReader reader(deck, echo, study);
-    reader.readTitleAndControl();
-    reader.readLowerSlab();
-    reader.readUpperSlab();
-    reader.readSections();
-    reader.readBeams();
-    reader.readTimeControl();
-    reader.readForces();
-    reader.readBoundaries();
-    reader.readPointRecords();
+    platetrans::readStudy(reader);
     const long long equations = static_cast<long long>(study.model.equations.solved.size());
     const long long band = study.model.bandWidth;
     const long long steps = study.time.steps < 0 ? 0 : study.time.steps;

@@ -216,32 +216,31 @@ void checkPlatetrans() {
   Study study;
   TwoSlabModel& model = study.model;
   DeckReader reader(deck, report, study);
-  reader.readTitleAndControl();
-  listControl(study);
   std::optional<records::OutputFile> wave;
   std::optional<records::OutputFile> work;
-  if (model.control.waveFile != 0) wave.emplace(4, "wave0.txt");
-  if (model.control.workFileMode != 0) work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName);
-
-  reader.readLowerSlab();
-  listSlabs(model);
-  reader.readUpperSlab();
-  listUpperSlab(model);
-  reader.readSections();
-  listSections(model);
-  reader.readBeams();
-  listBeams(model);
-  reader.readTimeControl();
-  listTime(study.time);
-  writeInputDataList(report, study.title, model, study.time.pitchMs, study.time.steps);
-  reader.readForces();
-  listForces(study, reader.forceUses());
-  reader.readBoundaries();
-  listSupports(model);
-  listRegion(model);
-  reader.readPointRecords();
-  listPointRecords(model);
-  reader.warnOfMistakes();
+  readStudy(reader, [&](DeckBlock block) {
+    switch (block) {
+      case DeckBlock::control:
+        listControl(study);
+        if (model.control.waveFile != 0) wave.emplace(4, "wave0.txt");
+        if (model.control.workFileMode != 0) work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName);
+        break;
+      case DeckBlock::lowerSlab: listSlabs(model); break;
+      case DeckBlock::upperSlab: listUpperSlab(model); break;
+      case DeckBlock::sections: listSections(model); break;
+      case DeckBlock::beams: listBeams(model); break;
+      case DeckBlock::timeControl:
+        listTime(study.time);
+        writeInputDataList(report, study.title, model, study.time.pitchMs, study.time.steps);
+        break;
+      case DeckBlock::forces: listForces(study, reader.forceUses()); break;
+      case DeckBlock::boundaries:
+        listSupports(model);
+        listRegion(model);
+        break;
+      case DeckBlock::points: listPointRecords(model); break;
+    }
+  });
 }
 
 }  // namespace platetrans

@@ -691,4 +691,29 @@ void DeckReader::warnOfRigidMotion() {
   }
 }
 
+void readStudy(DeckReader& reader, const std::function<void(DeckBlock)>& afterBlock) {
+  auto heard = [&afterBlock](DeckBlock block) {
+    if (afterBlock) afterBlock(block);
+  };
+  reader.readTitleAndControl();
+  heard(DeckBlock::control);
+  reader.readLowerSlab();
+  heard(DeckBlock::lowerSlab);
+  reader.readUpperSlab();
+  heard(DeckBlock::upperSlab);
+  reader.readSections();
+  heard(DeckBlock::sections);
+  reader.readBeams();
+  heard(DeckBlock::beams);
+  reader.readTimeControl();
+  heard(DeckBlock::timeControl);
+  reader.readForces();
+  heard(DeckBlock::forces);
+  reader.readBoundaries();
+  heard(DeckBlock::boundaries);
+  reader.readPointRecords();
+  heard(DeckBlock::points);
+  reader.warnOfMistakes();
+}
+
 }  // namespace platetrans

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,5 +94,14 @@ class DeckReader {
   Study& s_;
   TwoSlabModel& m_;
 };
+
+// The blocks of respn-d.txt in the order they are read.
+enum class DeckBlock { control, lowerSlab, upperSlab, sections, beams, timeControl, forces, boundaries, points };
+
+// Reads the whole deck through `reader`, block by block in the deck's order, and then warns of
+// its mistakes (DeckReader::warnOfMistakes).  afterBlock, when given, hears each block as soon
+// as it is read: the run opens wave0.txt and accwork0 after the control records and echoes the
+// input list after the time control; the check run lists what it understood of each block.
+void readStudy(DeckReader& reader, const std::function<void(DeckBlock)>& afterBlock = {});
 
 }  // namespace platetrans

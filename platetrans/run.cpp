@@ -112,22 +112,16 @@ void runPlatetrans() {
   Study study;
   TwoSlabModel& model = study.model;
   DeckReader reader(deck, report, study);
-  reader.readTitleAndControl();
   std::optional<records::OutputFile> wave;
   std::optional<records::OutputFile> work;
-  if (model.control.waveFile != 0) wave.emplace(4, "wave0.txt");
-  if (model.control.workFileMode != 0) work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName);
-
-  reader.readLowerSlab();
-  reader.readUpperSlab();
-  reader.readSections();
-  reader.readBeams();
-  reader.readTimeControl();
-  writeInputDataList(report, study.title, model, study.time.pitchMs, study.time.steps);
-  reader.readForces();
-  reader.readBoundaries();
-  reader.readPointRecords();
-  reader.warnOfMistakes();
+  readStudy(reader, [&](DeckBlock block) {
+    if (block == DeckBlock::control) {
+      if (model.control.waveFile != 0) wave.emplace(4, "wave0.txt");
+      if (model.control.workFileMode != 0) work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName);
+    } else if (block == DeckBlock::timeControl) {
+      writeInputDataList(report, study.title, model, study.time.pitchMs, study.time.steps);
+    }
+  });
 
   GlobalMatrices matrices = assembleGlobalMatrices(model);
   if (matrices.unplaced) {

@@ -57,15 +57,7 @@ Study readTwoSlabStudy(const TwoSlabOptions& o) {
   records::OutputFile report(3, dir.file("respn-r.txt"));
   Study study;
   DeckReader reader(deck, report, study);
-  reader.readTitleAndControl();
-  reader.readLowerSlab();
-  reader.readUpperSlab();
-  reader.readSections();
-  reader.readBeams();
-  reader.readTimeControl();
-  reader.readForces();
-  reader.readBoundaries();
-  reader.readPointRecords();
+  readStudy(reader);
   return study;
 }
 
