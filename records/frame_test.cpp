@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -138,6 +139,18 @@ TEST_F(Frame, AGuardThatFiresEndsTheRunWithOneLine) {
   const auto [status, console] = run([] { throw std::invalid_argument("node 0 out of range"); });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(console, "internal error: node 0 out of range; please report the deck that gave it\n");
+}
+
+// The superuser is never refused a file, so the test below cannot run as root (CI); the
+// mapping it rests on is checked here on every machine.
+TEST(OpenFailure, PermissionFaultsAreNamedAndEveryOtherIsAnOpenFailure) {
+  struct Case { int error; const char* reason; };
+  const Case cases[] = {
+      {EACCES, "permission to access file denied"}, {EPERM, "permission to access file denied"},
+      {ENOENT, "open failure"}, {EISDIR, "open failure"}, {EROFS, "open failure"},
+      {ENOSPC, "open failure"}, {EMFILE, "open failure"}, {0, "open failure"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(records::detail::openFailureReason(c.error), c.reason) << c.error;
 }
 
 TEST_F(Frame, NoPermissionIsItsOwnDiagnostic) {

@@ -628,6 +628,10 @@ std::vector<std::string> formatRecords(std::string_view layout,
 // =============================================================================================
 // Files
 
+const char* detail::openFailureReason(int error) {
+  return error == EACCES || error == EPERM ? "permission to access file denied" : "open failure";
+}
+
 namespace {
 
 std::string diagnostic(const char* what, int unit, const std::string& file) {
@@ -635,9 +639,7 @@ std::string diagnostic(const char* what, int unit, const std::string& file) {
 }
 
 [[noreturn]] void openFailure(int unit, const std::string& file, int error) {
-  throw RunError(diagnostic(error == EACCES || error == EPERM ? "permission to access file denied"
-                                                              : "open failure",
-                            unit, file));
+  throw RunError(diagnostic(detail::openFailureReason(error), unit, file));
 }
 
 bool isDirectory(const std::string& name) {

@@ -83,6 +83,11 @@ struct Text {
 
 namespace detail {
 
+// The words a file that cannot be opened is named with, from the system's error number:
+// "permission to access file denied" for a file the user may not read or write (EACCES,
+// EPERM), "open failure" for every other cause.
+const char* openFailureReason(int error);
+
 // One run of values of one kind, as handed to the formatting engine without copying.
 struct OutSegment {
   enum Kind { Int, Real, Chars } kind;
