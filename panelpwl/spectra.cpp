@@ -1,9 +1,7 @@
 #include "spectra.hpp"
 
-#include <cstdio>
 
 #include "accwork.hpp"
-#include "deckcheck.hpp"
 
 namespace panelpwl {
 
@@ -22,22 +20,6 @@ ElementSpectra sizedSpectra(int elementCount, int sampleCount, int lineCount) {
 }
 
 }  // namespace
-
-VelocityHistories readVelocityHistories(records::InputFile& work, int stepCount, int nodeCount) {
-  VelocityHistories histories;
-  histories.stepCount = stepCount;
-  histories.nodeCount = nodeCount;
-  const auto nodes = static_cast<std::size_t>(nodeCount);
-  histories.values.assign(static_cast<std::size_t>(stepCount) * nodes, 0.0f);
-  bool warned = false;
-  for (int i = 1; i <= stepCount; ++i) {
-    // A work file written for another region or grid shows itself by the length of its
-    // records: said once, on standard error, so that standard output and the reports stay.
-    if (!warned) warned = records::warnWorkRecordLength(work, "rad-d.txt", "panelpwl", i, work.peekRecord(), nodes);
-    records::readWorkRecord(work, std::span<float>(histories.values.data() + at(i) * nodes, nodes));
-  }
-  return histories;
-}
 
 ElementSpectra unitSpectra(const PlateGrid& grid, int sampleCount, int lineCount) {
   ElementSpectra spectra = sizedSpectra(grid.elementCount(), sampleCount, lineCount);

@@ -8,6 +8,7 @@
 #include "complex.hpp"
 #include "fft.hpp"
 #include "grid.hpp"
+#include "accwork.hpp"
 #include "records.hpp"
 
 namespace panelpwl {
@@ -29,16 +30,8 @@ struct ElementSpectra {
   }
 };
 
-// Node velocities of every time step: step i (1..N) holds the NNODE node values at
-// [(i−1)·NNODE .. i·NNODE − 1], in node order.
-struct VelocityHistories {
-  int stepCount = 0;
-  int nodeCount = 0;
-  std::vector<float> values;
-};
-
-// Reads N records of accwork0, each holding the NNODE node velocities (m/s) of one step.
-VelocityHistories readVelocityHistories(records::InputFile& work, int stepCount, int nodeCount);
+// Node velocities (m/s) of every time step, as accwork0 holds them for panelpwl.
+using VelocityHistories = records::WorkHistories;
 
 // Every element gets the unit spectrum (1, 0) on every line; Q stays zero.
 ElementSpectra unitSpectra(const PlateGrid& grid, int sampleCount, int lineCount);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records.hpp"
 
@@ -35,6 +36,22 @@ inline void writeWorkRecord(OutputFile& file, std::span<const float> values) {
 inline void readWorkRecord(InputFile& file, std::span<float> values) {
   file.read("(2501E10.3)", values);
 }
+
+// The histories a sound program reads: step i (1..stepCount) holds the nodeCount node values
+// at values[(i - 1)·nodeCount .. i·nodeCount - 1], in node order.
+struct WorkHistories {
+  int stepCount = 0;
+  int nodeCount = 0;
+  std::vector<float> values;
+  const float* step(int i) const { return values.data() + static_cast<std::size_t>(i - 1) * nodeCount; }
+};
+
+// Reads stepCount records of the work file `work`, each holding the nodeCount values of the
+// grid of the reader's deck `deckName` (program `program`).  A record shorter or longer than the
+// grid (a work file written for another region) is warned of once, on the first record that
+// shows it; missing values read as 0 and values beyond the grid are skipped.
+WorkHistories readWorkHistories(InputFile& work, std::string_view deckName, std::string_view program,
+                                int stepCount, int nodeCount);
 
 // True when a work record, as read by (2501E10.3), ends before the field of its last wanted
 // value begins: the values from there on are missing and read as 0.  Fields are ten columns,

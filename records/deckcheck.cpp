@@ -296,12 +296,7 @@ void checkWorkFile(InputFile& work, std::string_view deckName, std::string_view 
   if (work.missing()) understood("missing: a run stops at its first read of it");
   understood("needs " + std::to_string(records) + " records of " + std::to_string(nodes) + " node " +
              std::string(quantity));
-  std::vector<float> values(nodes, 0.0f);
-  bool warned = false;
-  for (int i = 1; i <= records; ++i) {
-    if (!warned) warned = warnWorkRecordLength(work, deckName, program, i, work.peekRecord(), nodes);
-    readWorkRecord(work, values);
-  }
+  (void)readWorkHistories(work, deckName, program, records, static_cast<int>(nodes));
   understood("the first " + std::to_string(records) + " records are there");
 }
 

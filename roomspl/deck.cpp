@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "accwork.hpp"
 #include "deckcheck.hpp"
 #include "roomspl.hpp"
 
@@ -201,25 +200,6 @@ RoomInput readRoomInput(records::InputFile& deck, const Room& room) {
             input.admittance.susceptance, input.admittance.susceptanceExponent);
   warnOfLowModes(deck, line, room, input);
   return input;
-}
-
-ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& grid, int samples) {
-  ElementSpectra spectra(grid.elements(), samples);
-  std::vector<float> step(static_cast<std::size_t>(grid.nodes()));
-  auto a = [&](int n) { return step[static_cast<std::size_t>(n - 1)]; };
-  bool warned = false;
-  for (int i = 1; i <= samples; ++i) {
-    // A work file written for another region or grid shows itself by the length of its
-    // records: said once, on standard error, so that standard output and the report stay.
-    if (!warned) warned = records::warnWorkRecordLength(work, "sound-d.txt", "roomspl", i, work.peekRecord(), step.size());
-    records::readWorkRecord(work, step);
-    for (int e = 1; e <= grid.elements(); ++e) {
-      const PlateGrid::Corners k = grid.corners(e);
-      spectra.element(e)[static_cast<std::size_t>(i - 1)] = Complex{(a(k.a) + a(k.b) + a(k.c) + a(k.d)) / 4.0f, 0.0f};
-    }
-  }
-  for (int e = 1; e <= grid.elements(); ++e) spectral::fft(spectra.element(e));
-  return spectra;
 }
 
 }  // namespace roomspl

@@ -21,7 +21,9 @@ void runRoomSoundWith(const RunOptions& options) {
   work.setMissingHint(records::workFileHint(1, run.samples));
   const Room room = readRoom(deck, run);
   const PlateGrid grid = readPlateGrid(deck, run);
-  const ElementSpectra spectra = readElementSpectra(work, grid, run.samples);
+  const records::WorkHistories accelerations =
+      records::readWorkHistories(work, "sound-d.txt", "roomspl", run.samples, grid.nodes());
+  const ElementSpectra spectra = elementSpectra(grid, accelerations);
 
   if (run.vibrationPart()) {
     const BandLevels vibration = vibrationLevels(spectra, run.frequencies, grid);

@@ -17,6 +17,7 @@
 #include "console.hpp"
 #include "fft.hpp"
 #include "floatmath.hpp"
+#include "accwork.hpp"
 #include "records.hpp"
 
 namespace roomspl {
@@ -220,8 +221,10 @@ Room readRoom(records::InputFile& deck, const RunControl& run);
 PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run);
 RoomInput readRoomInput(records::InputFile& deck, const Room& room);
 
-// Reads N records of node accelerations and forms the transformed element spectra.
-ElementSpectra readElementSpectra(records::InputFile& work, const PlateGrid& grid, int samples);
+// The transformed element spectra of the node accelerations of accwork0: each element's
+// series is the mean of its four corners, (a + b + c + d) / 4 at every step, transformed
+// forwards and scaled by 1/N.
+ElementSpectra elementSpectra(const PlateGrid& grid, const records::WorkHistories& accelerations);
 
 // Node coordinates and element centres from the element sizes.
 void placeNodesAndCentres(PlateGrid& grid);
