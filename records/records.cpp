@@ -376,6 +376,57 @@ class SegmentCursor {
 
 using ValueCursor = SegmentCursor<detail::OutSegment>;
 
+// The walk of a layout that reading and writing share.  The items from `from` on are handed to
+// `step` in order, repeats expanded and groups entered: a data item to step.data(item), which
+// returns false when the list of values or places ran out (the walk stops there), the others
+// to step.literal(text), step.tab(column), step.tabRight(columns) and step.slash().  Returns
+// false when the list ran out.
+template <class Step>
+bool walkItems(const std::vector<Item>& items, std::size_t from, Step& step) {
+  for (std::size_t k = from; k < items.size(); ++k) {
+    const Item& item = items[k];
+    for (int r = 0; r < item.repeat; ++r) {
+      switch (item.kind) {
+        case Item::Int:
+        case Item::Fixed:
+        case Item::Exponent:
+        case Item::Chars:
+          if (!step.data(item)) return false;
+          break;
+        case Item::Literal:
+          step.literal(item.text);
+          break;
+        case Item::Tab:
+          step.tab(item.width);
+          break;
+        case Item::TabRight:
+          step.tabRight(item.width);
+          break;
+        case Item::Slash:
+          step.slash();
+          break;
+        case Item::Group:
+          if (!walkItems(item.items, 0, step)) return false;
+          break;
+      }
+    }
+  }
+  return true;
+}
+
+// A whole read or write by one layout: its items once, then from its restart point again on
+// a new record as long as the list goes on (step.done() false).  step.again() starts each such
+// record.
+template <class Step>
+void runLayout(const Layout& layout, Step& step, const char* noDataMessage) {
+  if (!layout.hasData && !step.done()) throw std::invalid_argument(noDataMessage);
+  bool going = walkItems(layout.items, 0, step);
+  while (going && !step.done()) {
+    step.again();
+    going = walkItems(layout.items, layout.restart, step);
+  }
+}
+
 class Writer {
  public:
   Writer(const std::vector<detail::OutSegment>& segments, const std::function<void(std::string_view)>& emit,
@@ -385,52 +436,25 @@ class Writer {
   }
 
   void run(const Layout& layout) {
-    if (!layout.hasData && !values_.done())
-      throw std::invalid_argument("record layout without data items given values");
-    bool going = runItems(layout.items, 0);
-    while (going && !values_.done()) {
-      endRecord();
-      going = runItems(layout.items, layout.restart);
-    }
+    runLayout(layout, *this, "record layout without data items given values");
     endRecord();
   }
 
- private:
-  // False when the value list ran out at a data item: the record ends there.
-  bool runItems(const std::vector<Item>& items, std::size_t from) {
-    for (std::size_t k = from; k < items.size(); ++k) {
-      const Item& item = items[k];
-      for (int r = 0; r < item.repeat; ++r) {
-        switch (item.kind) {
-          case Item::Int:
-          case Item::Fixed:
-          case Item::Exponent:
-          case Item::Chars:
-            if (values_.done()) return false;
-            putValue(item);
-            values_.advance();
-            break;
-          case Item::Literal:
-            put(item.text);
-            break;
-          case Item::Tab:
-            pos_ = static_cast<std::size_t>(item.width - 1);
-            break;
-          case Item::TabRight:
-            pos_ += static_cast<std::size_t>(item.width);
-            break;
-          case Item::Slash:
-            endRecord();
-            break;
-          case Item::Group:
-            if (!runItems(item.items, 0)) return false;
-            break;
-        }
-      }
-    }
+  // The steps of the walk (walkItems).
+  bool done() const { return values_.done(); }
+  void again() { endRecord(); }
+  bool data(const Item& item) {
+    if (values_.done()) return false;
+    putValue(item);
+    values_.advance();
     return true;
   }
+  void literal(std::string_view text) { put(text); }
+  void tab(int column) { pos_ = static_cast<std::size_t>(column - 1); }
+  void tabRight(int columns) { pos_ += static_cast<std::size_t>(columns); }
+  void slash() { endRecord(); }
 
+ private:
   void putValue(const Item& item) {
     const detail::OutSegment& s = values_.current();
     const std::size_t i = values_.index();
@@ -545,7 +569,6 @@ Parse parseReal(std::string_view field, int digits, float& value) {
   }
   // exponent
   long long exponent = 0;
-  bool hasExponent = false;
   if (k < n) {
     char c = field[k];
     bool expSign = false, expNegative = false, expDigit = false;
@@ -558,7 +581,6 @@ Parse parseReal(std::string_view field, int digits, float& value) {
     } else {
       return Parse::Bad;
     }
-    hasExponent = true;
     for (; k < n; ++k) {
       c = field[k];
       if (c == ' ') continue;
@@ -575,7 +597,6 @@ Parse parseReal(std::string_view field, int digits, float& value) {
     if (expNegative) exponent = -exponent;
     if (!anyDigit) return Parse::Bad;  // an exponent needs a mantissa
   }
-  (void)hasExponent;
   if (!anyDigit) {
     value = negative ? -0.0f : 0.0f;
     return Parse::Ok;
@@ -793,24 +814,45 @@ void InputFile::warnComma(std::size_t pos, std::string_view before, std::string_
        trimmed(before) + "\" and the next field begins after the comma");
 }
 
-void InputFile::readSegments(std::string_view layoutText, const std::vector<detail::InSegment>& segments) {
-  const Layout& layout = cachedLayout(layoutText);
-  PlaceCursor places(segments);
-  valueLines_.clear();
-  std::size_t pos = 0;
+// The read engine: one read of a layout's worth of places from the records of `file`, the
+// mirror of the Writer.  Fields beyond the end of a record read as blanks.
+class Reader {
+ public:
+  Reader(InputFile& file, const std::vector<detail::InSegment>& segments) : file_(file), places_(segments) {}
 
-  auto next = [&]() {
-    if (!nextRecord()) fail("end-of-file during read", 0);
-    pos = 0;
-  };
+  void run(const Layout& layout) {
+    file_.valueLines_.clear();
+    if (!layout.hasData && !places_.done())
+      throw std::invalid_argument("record layout without data items given places");
+    again();
+    file_.firstLine_ = file_.lineNumber_;
+    runLayout(layout, *this, "record layout without data items given places");
+  }
 
-  auto readField = [&](const Item& item) {
-    const detail::InSegment& s = places.current();
-    const std::size_t i = places.index();
+  // The steps of the walk (walkItems).
+  bool done() const { return places_.done(); }
+  void again() {
+    if (!file_.nextRecord()) file_.fail("end-of-file during read", 0);
+    pos_ = 0;
+  }
+  bool data(const Item& item) {
+    if (places_.done()) return false;
+    readField(item);
+    return true;
+  }
+  void literal(std::string_view text) { pos_ += text.size(); }
+  void tab(int column) { pos_ = static_cast<std::size_t>(column - 1); }
+  void tabRight(int columns) { pos_ += static_cast<std::size_t>(columns); }
+  void slash() { again(); }
+
+ private:
+  void readField(const Item& item) {
+    const detail::InSegment& s = places_.current();
+    const std::size_t i = places_.index();
     const std::size_t w = static_cast<std::size_t>(item.width);
-    std::string_view rec(record_);
+    std::string_view rec(file_.record_);
     // The field's characters; those beyond the record read as blanks.
-    std::string_view field = pos < rec.size() ? rec.substr(pos, w) : std::string_view();
+    std::string_view field = pos_ < rec.size() ? rec.substr(pos_, w) : std::string_view();
     if (item.kind == Item::Chars) {
       if (s.kind != detail::InSegment::Chars) throw std::invalid_argument("A item given a numeric place");
       char* dst = static_cast<char*>(s.data) + i * s.length;
@@ -822,14 +864,14 @@ void InputFile::readSegments(std::string_view layoutText, const std::vector<deta
       } else {
         for (std::size_t c = 0; c < length; ++c) dst[c] = c < w ? fieldChar(c) : ' ';
       }
-      pos += w;
+      pos_ += w;
     } else {
       std::size_t advance = w;
       const std::size_t comma = field.find(',');
       if (comma != std::string_view::npos) {
         field = field.substr(0, comma);
         advance = comma + 1;
-        warnComma(pos, field, rec.substr(pos, w));
+        file_.warnComma(pos_, field, rec.substr(pos_, w));
       }
       Parse ok = Parse::Ok;
       if (item.kind == Item::Int) {
@@ -839,58 +881,22 @@ void InputFile::readSegments(std::string_view layoutText, const std::vector<deta
         if (s.kind != detail::InSegment::Real) throw std::invalid_argument("F or E item given a place of another kind");
         ok = parseReal(field, item.digits, static_cast<float*>(s.data)[i]);
         if (ok == Parse::Ok && item.digits > 0 && impliesDecimals(field))
-          warnImpliedDecimals(pos, w, item.digits, field, static_cast<float*>(s.data)[i]);
+          file_.warnImpliedDecimals(pos_, w, item.digits, field, static_cast<float*>(s.data)[i]);
       }
-      if (ok != Parse::Ok) fail("input conversion error", lineNumber_);
-      pos += advance;
+      if (ok != Parse::Ok) file_.fail("input conversion error", file_.lineNumber_);
+      pos_ += advance;
     }
-    valueLines_.push_back(lineNumber_);
-    places.advance();
-  };
-
-  // False when the places ran out at a data item.
-  std::function<bool(const std::vector<Item>&, std::size_t)> runItems =
-      [&](const std::vector<Item>& items, std::size_t from) -> bool {
-    for (std::size_t k = from; k < items.size(); ++k) {
-      const Item& item = items[k];
-      for (int r = 0; r < item.repeat; ++r) {
-        switch (item.kind) {
-          case Item::Int:
-          case Item::Fixed:
-          case Item::Exponent:
-          case Item::Chars:
-            if (places.done()) return false;
-            readField(item);
-            break;
-          case Item::Literal:
-            pos += item.text.size();
-            break;
-          case Item::Tab:
-            pos = static_cast<std::size_t>(item.width - 1);
-            break;
-          case Item::TabRight:
-            pos += static_cast<std::size_t>(item.width);
-            break;
-          case Item::Slash:
-            next();
-            break;
-          case Item::Group:
-            if (!runItems(item.items, 0)) return false;
-            break;
-        }
-      }
-    }
-    return true;
-  };
-
-  if (!layout.hasData && !places.done()) throw std::invalid_argument("record layout without data items given places");
-  next();
-  firstLine_ = lineNumber_;
-  bool going = runItems(layout.items, 0);
-  while (going && !places.done()) {
-    next();
-    going = runItems(layout.items, layout.restart);
+    file_.valueLines_.push_back(file_.lineNumber_);
+    places_.advance();
   }
+
+  InputFile& file_;
+  PlaceCursor places_;
+  std::size_t pos_ = 0;
+};
+
+void InputFile::readSegments(std::string_view layoutText, const std::vector<detail::InSegment>& segments) {
+  Reader(*this, segments).run(cachedLayout(layoutText));
 }
 
 // ---------------------------------------------------------------------------------------------

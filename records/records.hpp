@@ -240,6 +240,8 @@ class InputFile {
 
   [[noreturn]] void failMissing() const;
 
+  friend class Reader;  // the read engine of records.cpp
+
   int unit_;
   std::string fileName_;
   std::FILE* file_ = nullptr;
