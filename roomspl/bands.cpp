@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "floatmath.hpp"
-#include "roomspl.hpp"
+#include "bands.hpp"
 
 namespace roomspl {
 

@@ -11,7 +11,7 @@
 
 #include "accwork.hpp"
 #include "records.hpp"
-#include "roomspl.hpp"
+#include "model.hpp"
 #include "test_records.hpp"
 #include "test_support.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "accwork.hpp"
 #include "deckcheck.hpp"
+#include "deck.hpp"
 #include "roomspl.hpp"
 
 namespace roomspl {

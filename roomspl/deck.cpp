@@ -1,12 +1,13 @@
-// The data deck sound-d.txt, the plate grid it describes, and the element spectra formed from
-// the acceleration work file.
+// The data deck sound-d.txt and the plate grid it describes.
+#include "deck.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "deckcheck.hpp"
-#include "roomspl.hpp"
+#include "fft.hpp"
 
 namespace roomspl {
 

@@ -1,6 +1,8 @@
 // Sound pressure histories at the calculation points: the real inverse transform of each
 // point's pressure spectrum, as the band levels read it.
-#include "roomspl.hpp"
+#include "histories.hpp"
+
+#include "fft.hpp"
 
 namespace roomspl {
 

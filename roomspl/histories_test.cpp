@@ -12,7 +12,7 @@
 
 #include "accwork.hpp"
 #include "records.hpp"
-#include "roomspl.hpp"
+#include "histories.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 // The report sound-r.txt: the vibration part and the room part, each with its own title and
 // input data list before its results.
-#include "roomspl.hpp"
+#include "report.hpp"
 
 namespace roomspl {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "floatmath.hpp"
-#include "roomspl.hpp"
+#include "room_modes.hpp"
 
 namespace roomspl {
 

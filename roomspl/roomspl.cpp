@@ -3,7 +3,14 @@
 
 #include "accwork.hpp"
 #include "deckcheck.hpp"
+#include "bands.hpp"
+#include "deck.hpp"
+#include "histories.hpp"
+#include "report.hpp"
+#include "room_modes.hpp"
 #include "roomspl.hpp"
+#include "spectra.hpp"
+#include "synthesis.hpp"
 
 namespace roomspl {
 

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "roomspl.hpp"
+#include "bands.hpp"
+#include "deck.hpp"
+#include "room_modes.hpp"
+#include "synthesis.hpp"
 #include "test_support.hpp"
 
 using roomspl::Complex;

@@ -1,4 +1,6 @@
-#include "roomspl.hpp"
+#include "spectra.hpp"
+
+#include "fft.hpp"
 
 namespace roomspl {
 

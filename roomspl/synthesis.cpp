@@ -19,7 +19,7 @@
 #include <system_error>
 #include <thread>
 
-#include "roomspl.hpp"
+#include "synthesis.hpp"
 
 namespace roomspl {
 

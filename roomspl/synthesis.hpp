@@ -1,0 +1,19 @@
+// The sound pressure spectra at the calculation points, summed over the room modes and the
+// plate elements.
+#pragma once
+
+#include <span>
+
+#include "console.hpp"
+#include "model.hpp"
+#include "room_modes.hpp"
+
+namespace roomspl {
+
+// threads = 0 lets the machine decide; the result is the same for every count.  elementsDone,
+// when given, hears the number of elements summed so far, from the calling thread.
+PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, const PlateGrid& grid,
+                                   const ElementSpectra& spectra, std::span<const float> frequencies,
+                                   int threads = 0, const records::ProgressHook& elementsDone = {});
+
+}  // namespace roomspl
