@@ -106,13 +106,50 @@ class BandMatrix {
   // Order after condensation; the band width stays.
   void setOrder(int n);
 
-  float* data() { return v_.data(); }
+  float* data() {
+    dropIndex();
+    return v_.data();
+  }
   const float* data() const { return v_.data(); }
 
+  // Where a row's nonzero entries lie, so that the products and the solutions leave out terms
+  // whose matrix entry is exactly zero.  indexNonzeros() lists the nonzero entries of every full
+  // row (the mirrored part left of the diagonal included), for the products, and the row ends
+  // below; indexRowEnds() forms only the row ends, for a factor.  Any access through the
+  // non-const at() or data(), or setOrder(), drops both: the kernels then run over the band.
+  void indexNonzeros();
+  void indexRowEnds();
+  // Per row i (index i - 1), the count of stored entries after the diagonal up to and with its
+  // last nonzero one (0 when the diagonal stands alone); empty when not indexed.
+  const std::vector<int>& rowEnds() const { return rowEnds_; }
+
+  // The nonzero entries of the full rows in groups of kNonzeroGroup consecutive rows: group g
+  // holds its rows' entries interleaved, term p of row r at [start[g] + p·kNonzeroGroup + r],
+  // each row's terms in increasing column; a row shorter than its group's longest is padded
+  // with zero entries at its end.  length[i - 1] is the count of terms of row i.
+  static constexpr int kNonzeroGroup = 8;
+  struct Nonzeros {
+    std::vector<std::size_t> start;  // per group, and one past the last
+    std::vector<int> length;         // per row
+    std::vector<int> column;         // 0-based column of each term
+    std::vector<float> value;
+  };
+  // Null when not indexed, or when the rows are too full for the lists to pay.
+  const Nonzeros* nonzeros() const { return nonzeros_.start.empty() ? nullptr : &nonzeros_; }
+
  private:
+  void dropIndex() {
+    if (!rowEnds_.empty() || !nonzeros_.start.empty()) {
+      rowEnds_.clear();
+      nonzeros_ = Nonzeros{};
+    }
+  }
+
   int n_ = 0;
   int nb_ = 0;
   std::vector<float> v_;
+  std::vector<int> rowEnds_;
+  Nonzeros nonzeros_;
 };
 
 // Adds a square symmetric block over the degrees of the increasing nodes (node h at block
