@@ -9,11 +9,11 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 
 #include "bessel.hpp"
+#include "team.hpp"
 
 namespace panelpwl {
 
@@ -324,20 +324,24 @@ struct ClassWorker {
   }
 };
 
-// Runs the line groups of `group` lines on up to `workers` threads, this one included: each
-// thread takes the next group not yet taken until none is left.  A thread that cannot be
-// started leaves its share to the others.  The lines finished by all threads are counted, and
-// this thread passes the count to linesDone after each group of its own.
+// Runs the line groups of `group` lines on up to `workers` threads of the suite's team, this
+// one included: each of `workers` chunks takes the next group not yet taken until none is
+// left, with a worker (work space) of its own.  The lines finished by all chunks are counted,
+// and the chunk running on this thread passes the count to linesDone after each of its groups.
 template <class Work>
 void shareLines(int lines, int group, int workers, const Work& work, const records::ProgressHook& linesDone) {
   std::atomic<int> next{0};
   std::atomic<long> done{0};
   std::mutex faultLock;
-  std::exception_ptr fault;  // the first fault of any thread (out of memory), raised here
-  auto loop = [&](bool coordinating) {
+  std::exception_ptr fault;  // the first fault of any chunk (out of memory), raised here
+  const std::thread::id caller = std::this_thread::get_id();
+  team::shareChunks(workers, workers, [&](int) {
     try {
+      const bool coordinating = std::this_thread::get_id() == caller;
+      int g = next++;
+      if (g * group >= lines) return;  // the other chunks took every group
       auto worker = work.make();
-      for (int g = next++; g * group < lines; g = next++) {
+      for (; g * group < lines; g = next++) {
         const int first = g * group + 1;
         const int count = std::min(group, lines - first + 1);
         work.run(worker, first, count);
@@ -347,20 +351,9 @@ void shareLines(int lines, int group, int workers, const Work& work, const recor
     } catch (...) {
       const std::lock_guard<std::mutex> hold(faultLock);
       if (!fault) fault = std::current_exception();
-      next = lines;  // the other threads stop at their next group
+      next = lines;  // the other chunks stop at their next group
     }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(workers));
-  for (int t = 1; t < workers; ++t) {
-    try {
-      threads.emplace_back(loop, false);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  loop(true);
-  for (std::thread& t : threads) t.join();
+  });
   if (fault) std::rethrow_exception(fault);
 }
 
@@ -372,7 +365,7 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
   PistonArray p = pistons(grid, a.pi, true);
   const int lines = spectra.lineCount;
   LinePowers out = sizedPowers(lines);
-  if (workers <= 0) workers = static_cast<int>(std::thread::hardware_concurrency());
+  if (workers <= 0) workers = team::processors();
   workers = std::clamp(workers, 1, std::max(1, std::min(lines, kMaxWorkers)));
 
   DistanceClasses classes;

@@ -164,12 +164,10 @@ void condense(BandMatrix& a, std::span<const int> freeDegrees);
 // ---------------------------------------------------------------------------------------------
 // Band solver
 //
-// Each routine takes the number of threads it may use; 0 leaves it to the machine (the
-// processors the process may run on, and one thread for small work).  Threads share out only
-// independent results, so every result is the same to the bit whatever the count.
-
-// The processors this process may run on (at least 1).
-int machineThreads();
+// Each routine takes the number of threads it may use; 0 leaves it to the suite's thread team
+// (FLOOR_THREADS or the processors the process may run on, and one thread for small work).
+// Threads share out only independent results, so every result is the same to the bit whatever
+// the count.
 
 // A block of vectors of length rows, each contiguous: vector j (1..cols) at column(j).
 struct VectorBlock {

@@ -1,10 +1,13 @@
-// The helpers that the band kernels share their chunks with: started when a kernel first asks
-// for them, waiting between calls (briefly awake, then asleep), ended when the process ends.
-#include "band_threads.hpp"
+// The helpers that kernels share their chunks with: started when a kernel first asks for them,
+// waiting between calls (a short while awake, then asleep), ended when the process ends.
+#include "team.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,11 +17,11 @@
 #include <sched.h>
 #endif
 
-namespace platecore {
+namespace team {
 
 namespace {
 
-int machineCount() {
+int affinityCount() {
 #if defined(__linux__)
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -30,7 +33,32 @@ int machineCount() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-thread_local bool insideChunk = false;
+int processorCount() {
+  const char* text = std::getenv("FLOOR_THREADS");
+  if (text == nullptr || *text == '\0') return std::min(affinityCount(), kMostThreads);
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno == 0 && *end == '\0' && value >= 1 && value <= kMostThreads) return static_cast<int>(value);
+  const int count = std::min(affinityCount(), kMostThreads);
+  std::fprintf(stderr, "warning: FLOOR_THREADS=%s is not a whole number from 1 to %d; %d threads are used\n", text,
+               kMostThreads, count);
+  return count;
+}
+
+thread_local bool inside = false;
+
+// A short wait: about this many rounds of the processor's spin hint (some tens of
+// microseconds) before a thread goes to sleep.
+constexpr int kAwakeRounds = 4000;
+
+inline void spinHint() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 // Chunks are taken with a ticket that names the call, its chunk count and the next chunk, so
 // a helper that wakes late finds its call over and takes nothing.
@@ -63,11 +91,14 @@ class Team {
     ticket_.store(ticket(call_, chunks, 0), std::memory_order_release);
     bell_.fetch_add(1, std::memory_order_release);
     bell_.notify_all();
-    insideChunk = true;
+    inside = true;
     take(call_);
-    insideChunk = false;
-    for (int spin = 0; done_.load(std::memory_order_acquire) != chunks; ++spin) {
-      if (spin >= 64) std::this_thread::yield();
+    inside = false;
+    for (int round = 0;; ++round) {
+      const int done = done_.load(std::memory_order_acquire);
+      if (done == chunks) break;
+      if (round < kAwakeRounds) spinHint();
+      else done_.wait(done, std::memory_order_acquire);
     }
     return true;
   }
@@ -100,23 +131,24 @@ class Team {
     std::uint64_t t = ticket_.load(std::memory_order_acquire);
     while (callOf(t) == call && nextOf(t) < chunksOf(t)) {
       if (ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acquire, std::memory_order_acquire)) {
+        const int chunks = chunksOf(t);
         chunk_(context_, nextOf(t));
-        done_.fetch_add(1, std::memory_order_release);
+        if (done_.fetch_add(1, std::memory_order_release) + 1 == chunks) done_.notify_one();
         t = ticket_.load(std::memory_order_acquire);
       }
     }
   }
 
   void help(int id) {
-    insideChunk = true;
+    inside = true;
     std::uint64_t seen = 0;
     for (;;) {
       // Awake for a while after each call, since the next often follows at once; then asleep.
       int bell = bell_.load(std::memory_order_acquire);
-      for (int spin = 0; callOf(ticket_.load(std::memory_order_acquire)) == seen; ++spin) {
+      for (int round = 0; callOf(ticket_.load(std::memory_order_acquire)) == seen; ++round) {
         if (stop_.load(std::memory_order_acquire)) return;
-        if (spin < 200) {
-          if (spin >= 64) std::this_thread::yield();
+        if (round < kAwakeRounds) {
+          spinHint();
         } else {
           bell_.wait(bell, std::memory_order_acquire);
           bell = bell_.load(std::memory_order_acquire);
@@ -143,18 +175,23 @@ class Team {
 
 }  // namespace
 
-int machineThreads() {
-  static const int count = machineCount();
+int processors() {
+  static const int count = processorCount();
   return count;
 }
 
+bool insideChunk() { return inside; }
+
 void shareChunks(int threads, int chunks, void (*chunk)(const void* context, int c), const void* context) {
   if (chunks <= 0) return;
-  if (threads > 1 && chunks > 1 && !insideChunk &&
-      Team::shared().run(std::min(threads, chunks), chunks, chunk, context)) {
+  threads = std::min(threads, processors());
+  if (threads > 1 && chunks > 1 && !inside && Team::shared().run(std::min(threads, chunks), chunks, chunk, context)) {
     return;
   }
+  const bool outer = inside;
+  inside = true;
   for (int c = 0; c < chunks; ++c) chunk(context, c);
+  inside = outer;
 }
 
-}  // namespace platecore
+}  // namespace team
