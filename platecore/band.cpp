@@ -37,7 +37,7 @@
 // Kernels that run across independent results get a second build for wider vector units,
 // chosen when the program starts; both builds do the same operations in the same order.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define FLOOR_VECTOR_CLONES
 #endif

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +49,14 @@ int processorCount() {
 
 thread_local bool inside = false;
 
-// A short wait: about this many rounds of the processor's spin hint (some tens of
-// microseconds) before a thread goes to sleep.
-constexpr int kAwakeRounds = 4000;
+// A short wait: a thread with nothing to do stays awake on the processor's spin hint for this
+// long (the next call of a kernel often follows at once), then sleeps until it is woken.
+constexpr auto kAwake = std::chrono::microseconds(100);
+
+// True while a wait that began at `start` is still short; looks at the clock every 64 rounds.
+inline bool stillShort(int round, std::chrono::steady_clock::time_point start) {
+  return round % 64 != 63 || std::chrono::steady_clock::now() - start < kAwake;
+}
 
 inline void spinHint() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -94,10 +100,12 @@ class Team {
     inside = true;
     take(call_);
     inside = false;
+    bool awake = true;
+    const auto start = std::chrono::steady_clock::now();
     for (int round = 0;; ++round) {
       const int done = done_.load(std::memory_order_acquire);
       if (done == chunks) break;
-      if (round < kAwakeRounds) spinHint();
+      if (awake && (awake = stillShort(round, start))) spinHint();
       else done_.wait(done, std::memory_order_acquire);
     }
     return true;
@@ -145,9 +153,11 @@ class Team {
     for (;;) {
       // Awake for a while after each call, since the next often follows at once; then asleep.
       int bell = bell_.load(std::memory_order_acquire);
+      bool awake = true;
+      const auto start = std::chrono::steady_clock::now();
       for (int round = 0; callOf(ticket_.load(std::memory_order_acquire)) == seen; ++round) {
         if (stop_.load(std::memory_order_acquire)) return;
-        if (round < kAwakeRounds) {
+        if (awake && (awake = stillShort(round, start))) {
           spinHint();
         } else {
           bell_.wait(bell, std::memory_order_acquire);
