@@ -226,7 +226,13 @@ DistanceClasses distanceClasses(const PistonArray& p, std::size_t maxClasses) {
 // lanes of one element (or class) next to each other, (index, lane) at index·kLanes + lane, so
 // that each step of a row forms the pair term of every lane at once and adds it to that lane's
 // own sums: the lanes are independent lines, and each line's sums keep their order.
-constexpr std::size_t kLanes = 4;
+constexpr std::size_t kLanes = 16;
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define FLOOR_PAIR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define FLOOR_PAIR_CLONES
+#endif
 
 struct ClassWorker {
   std::vector<float> re, im, directivity, selfFactor;  // by element and lane
@@ -288,23 +294,34 @@ struct ClassWorker {
     }
   }
 
-  // The pairs (e, e2) of one row for e2 = from .. to − 1: the term
-  // m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W), the
-  // factors applied one by one from the left, added to PM and PT of its lane.
+  // The pairs (e, e2) of one row for e2 = from .. to − 1, added to PM and PT of each lane.
   void addPairs(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* vr, const float* vi,
                 const float* de, const float* k2, float rho, float s, float twoPi, const float* area, float* pm,
                 float* pt) const {
+    pairRow(from, to, cls, re.data(), im.data(), directivity.data(), sine.data(), cosine.data(), vr, vi, de, k2, rho,
+            s, twoPi, area, pm, pt);
+  }
+
+  // The term m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W),
+  // the factors applied one by one from the left, for the kLanes lines at once.  A second and
+  // a third build for wider vector units are chosen when the program starts; every build does
+  // the same operations in the same order, lane by lane.
+  FLOOR_PAIR_CLONES
+  static void pairRow(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* re, const float* im,
+                      const float* directivity, const float* sine, const float* cosine, const float* vr,
+                      const float* vi, const float* de, const float* k2, float rho, float s, float twoPi,
+                      const float* area, float* pm, float* pt) {
     float m0[kLanes], t0[kLanes], p0[kLanes];
     for (std::size_t l = 0; l < kLanes; ++l) {
       m0[l] = pm[l];
       t0[l] = pt[l];
     }
     for (std::size_t e2 = from; e2 < to; ++e2) {
-      const float* wr = re.data() + e2 * kLanes;
-      const float* wi = im.data() + e2 * kLanes;
-      const float* d2 = directivity.data() + e2 * kLanes;
-      const float* sn = sine.data() + cls[e2] * kLanes;
-      const float* cs = cosine.data() + cls[e2] * kLanes;
+      const float* wr = re + e2 * kLanes;
+      const float* wi = im + e2 * kLanes;
+      const float* d2 = directivity + e2 * kLanes;
+      const float* sn = sine + cls[e2] * kLanes;
+      const float* cs = cosine + cls[e2] * kLanes;
       const float s2 = area[e2];
       for (std::size_t l = 0; l < kLanes; ++l) {
         const float r = vr[l] * wr[l] + vi[l] * wi[l];
