@@ -70,11 +70,11 @@ Coupling couple(const RoomMode& mode, const Room& room, const PlateGrid& grid, i
 }
 
 // Adds the terms of element e, all modes in slot order, to the block's lines.
-// Built twice, for plain x86-64 vector lanes and for 8-lane ones where the processor has
-// them; the choice is made once when the program starts.  Lanes hold different lines, and
-// products and sums are not fused (-ffp-contract=off), so both give the same bits.
+// Built three times, for plain x86-64 vector lanes and for 8- and 16-lane ones where the
+// processor has them; the choice is made once when the program starts.  Lanes hold different
+// lines, and products and sums are not fused (-ffp-contract=off), so all give the same bits.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void addElement(const RoomModes& modes, const ElementSpectra& spectra, int e,
                 const Coupling* couplings, LineBlock& block) {
