@@ -273,6 +273,57 @@ void tileSums(const float* u, int nb, int i1, int kEnd, int rows, int columns, i
   storeLanes(sums[3] + c0, acc3);
 }
 
+// Two neighbouring tiles at once, columns c0 … c0 + 2·kLanes - 1, for kRows rows whose columns
+// reach past both (columns - c0 >= 2·kLanes): each broadcast entry U(k, i1 + r) serves both
+// tiles.  Each lane sees the terms the two single tiles give it, in the same increasing k: a
+// row k that does not yet reach the second tile adds nothing to it.
+FLOOR_VECTOR_CLONES
+void tileSumsPair(const float* u, int nb, int i1, int kEnd, int c0, float* const* sums) {
+  Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+  const int kLow = std::max(1, i1 + c0 - nb + 1);
+  const int kFast = std::max({kLow, i1 + kRows - nb, i1 + c0 + 2 * kLanes - nb});
+  for (int k = kLow; k < std::min(kFast, kEnd); ++k) {
+    const float* p = u + index(k, nb) + (i1 - k);
+    const int reach = nb - (i1 - k);
+    const Lanes ya = loadLanes(p + c0, std::min(kLanes, reach - c0));
+    const int validB = std::min(kLanes, reach - c0 - kLanes);
+    const float c[kRows] = {reach > 0 ? p[0] : 0.0f, reach > 1 ? p[1] : 0.0f, reach > 2 ? p[2] : 0.0f,
+                            reach > 3 ? p[3] : 0.0f};
+    a0 += broadcast(c[0]) * ya;
+    a1 += broadcast(c[1]) * ya;
+    a2 += broadcast(c[2]) * ya;
+    a3 += broadcast(c[3]) * ya;
+    if (validB > 0) {
+      const Lanes yb = loadLanes(p + c0 + kLanes, validB);
+      b0 += broadcast(c[0]) * yb;
+      b1 += broadcast(c[1]) * yb;
+      b2 += broadcast(c[2]) * yb;
+      b3 += broadcast(c[3]) * yb;
+    }
+  }
+  const float* p = u + index(std::max(kFast, 1), nb) + (i1 - std::max(kFast, 1));
+  for (int k = kFast; k < kEnd; ++k, p += nb - 1) {
+    const Lanes ya = loadLanes(p + c0), yb = loadLanes(p + c0 + kLanes);
+    const Lanes c0v = broadcast(p[0]), c1v = broadcast(p[1]), c2v = broadcast(p[2]), c3v = broadcast(p[3]);
+    a0 += c0v * ya;
+    a1 += c1v * ya;
+    a2 += c2v * ya;
+    a3 += c3v * ya;
+    b0 += c0v * yb;
+    b1 += c1v * yb;
+    b2 += c2v * yb;
+    b3 += c3v * yb;
+  }
+  storeLanes(sums[0] + c0, a0);
+  storeLanes(sums[1] + c0, a1);
+  storeLanes(sums[2] + c0, a2);
+  storeLanes(sums[3] + c0, a3);
+  storeLanes(sums[0] + c0 + kLanes, b0);
+  storeLanes(sums[1] + c0 + kLanes, b1);
+  storeLanes(sums[2] + c0 + kLanes, b2);
+  storeLanes(sums[3] + c0 + kLanes, b3);
+}
+
 // The factorisation's work for one step beginning at row i0: sums[r] holds the sums of row
 // i0 + r, column i0 + c at offset c.
 struct FactorStep {
@@ -292,8 +343,13 @@ struct FactorStep {
       const int columns = std::min(nb - 1, n - i1 + 1);  // rows before the step reach c <= nb - 2
       float* const rowSums[kRows] = {sums[g * kRows] + g * kRows, sums[g * kRows + 1] + g * kRows,
                                      sums[g * kRows + 2] + g * kRows, sums[g * kRows + 3] + g * kRows};
+      const int rowCount = std::min(kRows, rows - g * kRows);
+      if (rowCount == kRows && columns - 2 * t * kLanes >= 2 * kLanes) {
+        tileSumsPair(u, nb, i1, i0, 2 * t * kLanes, rowSums);
+        continue;
+      }
       for (int c0 = 2 * t * kLanes; c0 < std::min(columns, 2 * (t + 1) * kLanes); c0 += kLanes)
-        tileSums(u, nb, i1, i0, std::min(kRows, rows - g * kRows), columns, c0, rowSums);
+        tileSums(u, nb, i1, i0, rowCount, columns, c0, rowSums);
     }
   }
 };
