@@ -2,6 +2,7 @@
 // starts at most k threads, whether the team runs alone (the probe) or inside the programs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,18 +46,28 @@ PinnedRun runPinned(const std::string& program, const std::string& dir, const st
               const char* threads) {
   PinnedRun r;
   const std::string out = dir + "/.out", err = dir + "/.err";
+  // Everything the child needs is made before the fork: between fork and exec it makes only
+  // calls that are safe while other threads of this process may hold locks.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string(*e).rfind("FLOOR_THREADS=", 0) != 0) environment.emplace_back(*e);
+  if (threads != nullptr) environment.push_back(std::string("FLOOR_THREADS=") + threads);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int c : cpus) CPU_SET(c, &set);
   const pid_t pid = fork();
   if (pid == 0) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int c : cpus) CPU_SET(c, &set);
     if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(120);
-    if (threads != nullptr) setenv("FLOOR_THREADS", threads, 1);
-    else unsetenv("FLOOR_THREADS");
-    if (chdir(dir.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
-        !freopen("/dev/null", "r", stdin))
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(dir.c_str()) != 0)
       _exit(121);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execve(program.c_str(), argv, envp.data());
     _exit(122);
   }
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
