@@ -165,7 +165,7 @@ double addLatencyNs() {
 }
 
 // One step of the capacity deck in its parts: 0 the two products, 1 the solution, 2 the whole
-// step.  floor_ms is the back solution's chain of dependent additions (each row to its last
+// step with the state advanced (as a run takes its steps).  floor_ms is the back solution's chain of dependent additions (each row to its last
 // nonzero entry of U) at the measured add latency, and ratio the time over it.
 void BM_CapacityStepParts(benchmark::State& state) {
   CapacityMatrices& cm = capacityMatrices();
@@ -191,6 +191,7 @@ void BM_CapacityStepParts(benchmark::State& state) {
       platecore::bandSolve(k, s.ut, s.r);
     } else {
       platetrans::wilsonStep(k, cm.g.m, cm.g.d, cm.c, force, s);
+      platetrans::advanceState(s);
     }
     benchmark::DoNotOptimize(s.ut.data());
   }

@@ -519,9 +519,11 @@ bool allFinite(const float* v, std::size_t count) {
 // Back step for one right-hand side: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over
 // j = i + 1 … in increasing j, with the row ends as in the forward step.  The rows are walked
 // downwards, which the hardware does not foresee: each row asks for the one kAhead rows below.
-void backOne(const float* f, int n, int nb, const float* z, float* x, const int* ends) {
+void backOne(const float* f, int n, int nb, const float* z, float* x, const int* ends,
+             std::atomic<int>* solvedFrom = nullptr) {
   constexpr int kAhead = 3;
   for (int i = n; i >= 1; --i) {
+    if (solvedFrom != nullptr && i % 32 == 0) solvedFrom->store(i + 1, std::memory_order_release);
     const float* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
     if (i > kAhead) {
@@ -533,6 +535,7 @@ void backOne(const float* f, int n, int nb, const float* z, float* x, const int*
     for (int t = 1; t <= count; ++t) s += rowI[t] * x[i - 1 + t];
     x[i - 1] = (z[i - 1] - s) / rowI[0];
   }
+  if (solvedFrom != nullptr) solvedFrom->store(1, std::memory_order_release);
 }
 
 // Rows of a product taken together by one thread: a multiple of kLanes, so that the rows
@@ -563,6 +566,35 @@ void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
   }
   forwardOne(f, n, nb, b.data(), sum.data(), nullptr);
   backOne(f, n, nb, b.data(), x.data(), nullptr);
+}
+
+bool bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b, std::atomic<int>& solvedFrom) {
+  const int n = u.n(), nb = u.nb();
+  if (x.size() < static_cast<std::size_t>(n) || b.size() < static_cast<std::size_t>(n)) {
+    throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
+  }
+  const float* f = u.data();
+  const std::size_t count = static_cast<std::size_t>(n);
+  std::vector<float> sum(count, 0.0f);
+  if (u.rowEnds().empty()) {
+    forwardOne(f, n, nb, b.data(), sum.data(), nullptr);
+    backOne(f, n, nb, b.data(), x.data(), nullptr, &solvedFrom);
+    return true;
+  }
+  std::vector<float> kept(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+  forwardOne(f, n, nb, b.data(), sum.data(), u.rowEnds().data());
+  backOne(f, n, nb, b.data(), x.data(), u.rowEnds().data(), &solvedFrom);
+  if (allFinite(b.data(), count) && allFinite(x.data(), count)) return true;
+  std::copy(kept.begin(), kept.end(), b.begin());
+  std::fill(sum.begin(), sum.end(), 0.0f);
+  forwardOne(f, n, nb, b.data(), sum.data(), nullptr);
+  backOne(f, n, nb, b.data(), x.data(), nullptr);
+  return false;
+}
+
+void bandProductRows(const BandMatrix& a, const float* x, float* y, int first, int last) {
+  if (a.nonzeros() != nullptr) productListed(*a.nonzeros(), a.n(), x, y, first, last);
+  else productOne(a.data(), a.n(), a.nb(), x, y, first, last);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -190,6 +191,18 @@ int bandFactor(BandMatrix& a, int threads = 0);
 void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b);
 // The same for the first n vectors of the blocks; threads share out groups of 16 vectors.
 void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads = 0);
+
+// The same solution for one vector, publishing its progress for work that trails the back
+// step on another thread: solvedFrom holds n + 1 until the back step begins, then (released
+// after the entries are written) an equation i such that x(i) … x(n) are final, down to 1 at
+// the end.  Returns false when the published entries were not final after all (a solution
+// that met an infinity or a NaN is formed again in full); x is then final only on return.
+bool bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b, std::atomic<int>& solvedFrom);
+
+// Rows first … last of y = A·x, first - 1 a multiple of 8, from the lists of nonzero entries
+// when A has them (then x must be finite: the caller checks it), else over the band.  Reads x
+// over the rows' band only.
+void bandProductRows(const BandMatrix& a, const float* x, float* y, int first, int last);
 
 // x is replaced by A·x (x is read in full before it is replaced); threads share the rows.
 void bandProduct(const BandMatrix& a, std::span<float> x, int threads = 0);
