@@ -88,7 +88,7 @@ b = p["BM_MutualSum/49/64/1/0/real_time"]
 # Per pair and line: 6 multiplications and 3 additions for the products of the velocities and
 # the phase, 5 multiplications and a division for the factors, 2 additions to the two sums.
 flops = 17.0 * b["pair_terms_per_s"]
-row("panelpwl pair sums, 1 core (4 lanes)", "%.1f ms" % ms(b), "%.1f GFLOP/s (256)" % (peak256 / 1e9),
+row("panelpwl pair sums, 1 core (16 lanes)", "%.1f ms" % ms(b), "%.1f GFLOP/s (256)" % (peak256 / 1e9),
     "%.0f %%" % (100 * flops / peak256))
 PY
 
