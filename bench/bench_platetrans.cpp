@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,8 @@
 
 #include "platecore.hpp"
 #include "records.hpp"
+#include "deck.hpp"
+#include "integration.hpp"
 #include "run.hpp"
 
 namespace {
@@ -97,6 +100,111 @@ BENCHMARK(BM_StudyDeck)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_CapacityDeck(benchmark::State& state) { runIn(state, capacityDeck(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_CapacityDeck)->Arg(16)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The matrices of the capacity deck as a run forms them: read, assembled, condensed, the
+// effective stiffness factored and the lists of nonzero entries made.
+struct CapacityMatrices {
+  platetrans::Study study;
+  platetrans::GlobalMatrices g;
+  platetrans::WilsonConstants c;
+};
+
+CapacityMatrices& capacityMatrices() {
+  static CapacityMatrices* made = [] {
+    auto* cm = new CapacityMatrices;
+    const auto home = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() / "bench-platetrans-parts";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "respn-d.txt", std::ios::binary) << capacityDeck(16);
+    std::filesystem::current_path(dir);
+    {
+      records::InputFile deck(2, "respn-d.txt");
+      records::OutputFile report(3, "respn-r.txt");
+      platetrans::DeckReader reader(deck, report, cm->study);
+      reader.readTitleAndControl();
+      reader.readLowerSlab();
+      reader.readUpperSlab();
+      reader.readSections();
+      reader.readBeams();
+      reader.readTimeControl();
+      reader.readForces();
+      reader.readBoundaries();
+      reader.readPointRecords();
+      report.close();
+    }
+    std::filesystem::current_path(home);
+    std::filesystem::remove_all(dir);
+    cm->g = platetrans::assembleGlobalMatrices(cm->study.model);
+    cm->c = platetrans::wilsonConstants(cm->study.time.theta, cm->study.time.pitch);
+    platetrans::formEffectiveStiffness(cm->g.k, cm->g.d, cm->g.m, cm->c);
+    platecore::bandFactor(cm->g.k);
+    cm->g.m.indexNonzeros();
+    cm->g.d.indexNonzeros();
+    return cm;
+  }();
+  return *made;
+}
+
+// The latency of one dependent float addition on this machine, measured (ns).
+double addLatencyNs() {
+  static const double ns = [] {
+    constexpr int kAdds = 50'000'000;
+    volatile float step = 1.0e-7f;
+    float s = 0.0f;
+    const float d = step;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kAdds; ++i) {
+      s += d;
+      __asm__ volatile("" : "+x"(s));
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(s);
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / kAdds;
+  }();
+  return ns;
+}
+
+// One step of the capacity deck in its parts: 0 the two products, 1 the solution, 2 the whole
+// step with the state advanced (as a run takes its steps).  floor_ms is the back solution's chain of dependent additions (each row to its last
+// nonzero entry of U) at the measured add latency, and ratio the time over it.
+void BM_CapacityStepParts(benchmark::State& state) {
+  CapacityMatrices& cm = capacityMatrices();
+  const platecore::BandMatrix& k = cm.g.k;
+  const int n = k.n();
+  platetrans::WilsonState s(n);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int i = 0; i < n; ++i) {
+    s.u[static_cast<std::size_t>(i)] = 1.0e-6f * u(rng);
+    s.v[static_cast<std::size_t>(i)] = 1.0e-4f * u(rng);
+    s.a[static_cast<std::size_t>(i)] = 1.0e-2f * u(rng);
+  }
+  std::vector<float> force(static_cast<std::size_t>(n), 0.0f), x = s.a, y = s.v;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      platecore::bandProducts(cm.g.m, x, cm.g.d, y);
+      x = s.a;
+      y = s.v;
+    } else if (state.range(0) == 1) {
+      std::copy(s.a.begin(), s.a.end(), s.r.begin());
+      platecore::bandSolve(k, s.ut, s.r);
+    } else {
+      platetrans::wilsonStep(k, cm.g.m, cm.g.d, cm.c, force, s);
+      platetrans::advanceState(s);
+    }
+    benchmark::DoNotOptimize(s.ut.data());
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+                    static_cast<double>(state.iterations());
+  long long chain = 0;
+  for (const int e : k.rowEnds()) chain += e;
+  const double floorMs = static_cast<double>(chain) * addLatencyNs() * 1e-6;
+  state.counters["floor_ms"] = floorMs;
+  state.counters["add_ns"] = addLatencyNs();
+  state.counters["ratio"] = floorMs > 0.0 ? ms / floorMs : 0.0;
+}
+BENCHMARK(BM_CapacityStepParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A random symmetric positive definite band of the capacity deck's size.
 platecore::BandMatrix randomBand(int n, int nb) {

@@ -1,5 +1,6 @@
 // The work file accwork0 at its largest: 1,024 records of 2,501 E10.3 values, written and read
-// through the record component, against a yardstick of the C library's own conversions
+// through the record component (read by the work file's own reader, and by the general reading
+// of its layout), against a yardstick of the C library's own conversions
 // (snprintf "%10.3E" and strtof over the same fields and the same files).
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,19 @@ void RecordsRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSteps * kValues);
 }
 
+// The same file read by the general reading of the layout (2501E10.3), which the work file's
+// own reader leaves to records of any other form.
+void RecordsReadByLayout(benchmark::State& state) {
+  const std::string path = benchFile("floorsuite-bench-accwork0-read");
+  std::vector<float> values(kValues);
+  for (auto _ : state) {
+    records::InputFile work(4, path);
+    for (int s = 0; s < kSteps; ++s) work.read("(2501E10.3)", values);
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSteps * kValues);
+}
+
 void LibcRead(benchmark::State& state) {
   const std::string path = benchFile("floorsuite-bench-accwork0-read");
   std::vector<float> values(kValues);
@@ -100,6 +114,7 @@ void LibcRead(benchmark::State& state) {
 BENCHMARK(RecordsWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibcWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordsRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordsReadByLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(LibcRead)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 
 #include "bessel.hpp"
 #include "floatmath.hpp"
+#include "team.hpp"
 
 namespace panelpwl {
 
@@ -227,7 +227,13 @@ DistanceClasses distanceClasses(const PistonArray& p, std::size_t maxClasses) {
 // lanes of one element (or class) next to each other, (index, lane) at index·kLanes + lane, so
 // that each step of a row forms the pair term of every lane at once and adds it to that lane's
 // own sums: the lanes are independent lines, and each line's sums keep their order.
-constexpr std::size_t kLanes = 4;
+constexpr std::size_t kLanes = 16;
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define FLOOR_PAIR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define FLOOR_PAIR_CLONES
+#endif
 
 struct ClassWorker {
   std::vector<float> re, im, directivity, selfFactor;  // by element and lane
@@ -289,23 +295,34 @@ struct ClassWorker {
     }
   }
 
-  // The pairs (e, e2) of one row for e2 = from .. to − 1: the term
-  // m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W), the
-  // factors applied one by one from the left, added to PM and PT of its lane.
+  // The pairs (e, e2) of one row for e2 = from .. to − 1, added to PM and PT of each lane.
   void addPairs(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* vr, const float* vi,
                 const float* de, const float* k2, float rho, float s, float twoPi, const float* area, float* pm,
                 float* pt) const {
+    pairRow(from, to, cls, re.data(), im.data(), directivity.data(), sine.data(), cosine.data(), vr, vi, de, k2, rho,
+            s, twoPi, area, pm, pt);
+  }
+
+  // The term m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W),
+  // the factors applied one by one from the left, for the kLanes lines at once.  A second and
+  // a third build for wider vector units are chosen when the program starts; every build does
+  // the same operations in the same order, lane by lane.
+  FLOOR_PAIR_CLONES
+  static void pairRow(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* re, const float* im,
+                      const float* directivity, const float* sine, const float* cosine, const float* vr,
+                      const float* vi, const float* de, const float* k2, float rho, float s, float twoPi,
+                      const float* area, float* pm, float* pt) {
     float m0[kLanes], t0[kLanes], p0[kLanes];
     for (std::size_t l = 0; l < kLanes; ++l) {
       m0[l] = pm[l];
       t0[l] = pt[l];
     }
     for (std::size_t e2 = from; e2 < to; ++e2) {
-      const float* wr = re.data() + e2 * kLanes;
-      const float* wi = im.data() + e2 * kLanes;
-      const float* d2 = directivity.data() + e2 * kLanes;
-      const float* sn = sine.data() + cls[e2] * kLanes;
-      const float* cs = cosine.data() + cls[e2] * kLanes;
+      const float* wr = re + e2 * kLanes;
+      const float* wi = im + e2 * kLanes;
+      const float* d2 = directivity + e2 * kLanes;
+      const float* sn = sine + cls[e2] * kLanes;
+      const float* cs = cosine + cls[e2] * kLanes;
       const float s2 = area[e2];
       for (std::size_t l = 0; l < kLanes; ++l) {
         const float r = vr[l] * wr[l] + vi[l] * wi[l];
@@ -325,20 +342,24 @@ struct ClassWorker {
   }
 };
 
-// Runs the line groups of `group` lines on up to `workers` threads, this one included: each
-// thread takes the next group not yet taken until none is left.  A thread that cannot be
-// started leaves its share to the others.  The lines finished by all threads are counted, and
-// this thread passes the count to linesDone after each group of its own.
+// Runs the line groups of `group` lines on up to `workers` threads of the suite's team, this
+// one included: each of `workers` chunks takes the next group not yet taken until none is
+// left, with a worker (work space) of its own.  The lines finished by all chunks are counted,
+// and the chunk running on this thread passes the count to linesDone after each of its groups.
 template <class Work>
 void shareLines(int lines, int group, int workers, const Work& work, const records::ProgressHook& linesDone) {
   std::atomic<int> next{0};
   std::atomic<long> done{0};
   std::mutex faultLock;
-  std::exception_ptr fault;  // the first fault of any thread (out of memory), raised here
-  auto loop = [&](bool coordinating) {
+  std::exception_ptr fault;  // the first fault of any chunk (out of memory), raised here
+  const std::thread::id caller = std::this_thread::get_id();
+  team::shareChunks(workers, workers, [&](int) {
     try {
+      const bool coordinating = std::this_thread::get_id() == caller;
+      int g = next++;
+      if (g * group >= lines) return;  // the other chunks took every group
       auto worker = work.make();
-      for (int g = next++; g * group < lines; g = next++) {
+      for (; g * group < lines; g = next++) {
         const int first = g * group + 1;
         const int count = std::min(group, lines - first + 1);
         work.run(worker, first, count);
@@ -348,20 +369,9 @@ void shareLines(int lines, int group, int workers, const Work& work, const recor
     } catch (...) {
       const std::lock_guard<std::mutex> hold(faultLock);
       if (!fault) fault = std::current_exception();
-      next = lines;  // the other threads stop at their next group
+      next = lines;  // the other chunks stop at their next group
     }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(workers));
-  for (int t = 1; t < workers; ++t) {
-    try {
-      threads.emplace_back(loop, false);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  loop(true);
-  for (std::thread& t : threads) t.join();
+  });
   if (fault) std::rethrow_exception(fault);
 }
 
@@ -373,7 +383,7 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
   PistonArray p = pistons(grid, a.pi, true);
   const int lines = spectra.lineCount;
   LinePowers out = sizedPowers(lines);
-  if (workers <= 0) workers = static_cast<int>(std::thread::hardware_concurrency());
+  if (workers <= 0) workers = team::processors();
   workers = std::clamp(workers, 1, std::max(1, std::min(lines, kMaxWorkers)));
 
   DistanceClasses classes;

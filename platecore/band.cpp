@@ -24,6 +24,7 @@
 // right-hand sides) so that they vectorise without regrouping any single sum.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -36,7 +37,7 @@
 // Kernels that run across independent results get a second build for wider vector units,
 // chosen when the program starts; both builds do the same operations in the same order.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define FLOOR_VECTOR_CLONES
 #endif
@@ -52,6 +53,7 @@ BandMatrix::BandMatrix(int n, int nb) : n_(n), nb_(nb) {
 }
 
 float& BandMatrix::at(int i, int m) {
+  dropIndex();
   return v_[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_) + static_cast<std::size_t>(m - 1)];
 }
 
@@ -63,7 +65,72 @@ void BandMatrix::setOrder(int n) {
   if (n < 0 || static_cast<std::size_t>(n) * static_cast<std::size_t>(nb_) > v_.size()) {
     throw std::invalid_argument("band matrix order " + std::to_string(n) + " exceeds its storage");
   }
+  dropIndex();
   n_ = n;
+}
+
+void BandMatrix::indexRowEnds() {
+  std::vector<int> ends(static_cast<std::size_t>(n_));
+  for (int i = 1; i <= n_; ++i) {
+    const float* row = v_.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_);
+    int last = std::min(nb_ - 1, n_ - i);
+    while (last > 0 && row[last] == 0.0f) --last;
+    ends[static_cast<std::size_t>(i - 1)] = last;
+  }
+  rowEnds_ = std::move(ends);
+}
+
+void BandMatrix::indexNonzeros() {
+  indexRowEnds();
+  const std::size_t nb = static_cast<std::size_t>(nb_);
+  // Term counts of the full rows: the entries K(k, i), k <= i, down the columns of the rows
+  // above, and the entries of the row after its diagonal.
+  std::vector<int> length(static_cast<std::size_t>(n_), 0);
+  for (int k = 1; k <= n_; ++k) {
+    const float* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
+    const int width = std::min(nb_, n_ - k + 1);
+    for (int t = 0; t < width; ++t) {
+      if (row[t] == 0.0f) continue;
+      ++length[static_cast<std::size_t>(k - 1 + t)];
+      if (t > 0) ++length[static_cast<std::size_t>(k - 1)];
+    }
+  }
+  const int groups = (n_ + kNonzeroGroup - 1) / kNonzeroGroup;
+  Nonzeros z;
+  z.start.assign(static_cast<std::size_t>(groups) + 1, 0);
+  for (int g = 0; g < groups; ++g) {
+    int longest = 0;
+    for (int r = 0; r < kNonzeroGroup && g * kNonzeroGroup + r < n_; ++r)
+      longest = std::max(longest, length[static_cast<std::size_t>(g * kNonzeroGroup + r)]);
+    z.start[static_cast<std::size_t>(g) + 1] =
+        z.start[static_cast<std::size_t>(g)] + static_cast<std::size_t>(longest) * kNonzeroGroup;
+  }
+  // Lists pay while they hold well under the band's terms; a fuller matrix keeps the band.
+  if (z.start.back() * 3 > static_cast<std::size_t>(n_) * (2 * nb - 1)) return;
+  z.column.assign(z.start.back(), 0);
+  z.value.assign(z.start.back(), 0.0f);
+  for (int i = 1; i <= n_; ++i) {
+    const int g = (i - 1) / kNonzeroGroup, r = (i - 1) % kNonzeroGroup;
+    std::size_t at = z.start[static_cast<std::size_t>(g)] + static_cast<std::size_t>(r);
+    // Padding repeats the row's own column with a zero entry.
+    for (std::size_t p = at; p < z.start[static_cast<std::size_t>(g) + 1]; p += kNonzeroGroup) z.column[p] = i - 1;
+    for (int k = std::max(1, i - nb_ + 1); k <= i; ++k) {
+      const float e = v_[static_cast<std::size_t>(k - 1) * nb + static_cast<std::size_t>(i - k)];
+      if (e == 0.0f) continue;
+      z.column[at] = k - 1;
+      z.value[at] = e;
+      at += kNonzeroGroup;
+    }
+    const float* row = v_.data() + static_cast<std::size_t>(i - 1) * nb;
+    for (int t = 1; t < std::min(nb_, n_ - i + 1); ++t) {
+      if (row[t] == 0.0f) continue;
+      z.column[at] = i - 1 + t;
+      z.value[at] = row[t];
+      at += kNonzeroGroup;
+    }
+  }
+  z.length = std::move(length);
+  nonzeros_ = std::move(z);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,6 +273,57 @@ void tileSums(const float* u, int nb, int i1, int kEnd, int rows, int columns, i
   storeLanes(sums[3] + c0, acc3);
 }
 
+// Two neighbouring tiles at once, columns c0 … c0 + 2·kLanes - 1, for kRows rows whose columns
+// reach past both (columns - c0 >= 2·kLanes): each broadcast entry U(k, i1 + r) serves both
+// tiles.  Each lane sees the terms the two single tiles give it, in the same increasing k: a
+// row k that does not yet reach the second tile adds nothing to it.
+FLOOR_VECTOR_CLONES
+void tileSumsPair(const float* u, int nb, int i1, int kEnd, int c0, float* const* sums) {
+  Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
+  const int kLow = std::max(1, i1 + c0 - nb + 1);
+  const int kFast = std::max({kLow, i1 + kRows - nb, i1 + c0 + 2 * kLanes - nb});
+  for (int k = kLow; k < std::min(kFast, kEnd); ++k) {
+    const float* p = u + index(k, nb) + (i1 - k);
+    const int reach = nb - (i1 - k);
+    const Lanes ya = loadLanes(p + c0, std::min(kLanes, reach - c0));
+    const int validB = std::min(kLanes, reach - c0 - kLanes);
+    const float c[kRows] = {reach > 0 ? p[0] : 0.0f, reach > 1 ? p[1] : 0.0f, reach > 2 ? p[2] : 0.0f,
+                            reach > 3 ? p[3] : 0.0f};
+    a0 += broadcast(c[0]) * ya;
+    a1 += broadcast(c[1]) * ya;
+    a2 += broadcast(c[2]) * ya;
+    a3 += broadcast(c[3]) * ya;
+    if (validB > 0) {
+      const Lanes yb = loadLanes(p + c0 + kLanes, validB);
+      b0 += broadcast(c[0]) * yb;
+      b1 += broadcast(c[1]) * yb;
+      b2 += broadcast(c[2]) * yb;
+      b3 += broadcast(c[3]) * yb;
+    }
+  }
+  const float* p = u + index(std::max(kFast, 1), nb) + (i1 - std::max(kFast, 1));
+  for (int k = kFast; k < kEnd; ++k, p += nb - 1) {
+    const Lanes ya = loadLanes(p + c0), yb = loadLanes(p + c0 + kLanes);
+    const Lanes c0v = broadcast(p[0]), c1v = broadcast(p[1]), c2v = broadcast(p[2]), c3v = broadcast(p[3]);
+    a0 += c0v * ya;
+    a1 += c1v * ya;
+    a2 += c2v * ya;
+    a3 += c3v * ya;
+    b0 += c0v * yb;
+    b1 += c1v * yb;
+    b2 += c2v * yb;
+    b3 += c3v * yb;
+  }
+  storeLanes(sums[0] + c0, a0);
+  storeLanes(sums[1] + c0, a1);
+  storeLanes(sums[2] + c0, a2);
+  storeLanes(sums[3] + c0, a3);
+  storeLanes(sums[0] + c0 + kLanes, b0);
+  storeLanes(sums[1] + c0 + kLanes, b1);
+  storeLanes(sums[2] + c0 + kLanes, b2);
+  storeLanes(sums[3] + c0 + kLanes, b3);
+}
+
 // The factorisation's work for one step beginning at row i0: sums[r] holds the sums of row
 // i0 + r, column i0 + c at offset c.
 struct FactorStep {
@@ -225,8 +343,13 @@ struct FactorStep {
       const int columns = std::min(nb - 1, n - i1 + 1);  // rows before the step reach c <= nb - 2
       float* const rowSums[kRows] = {sums[g * kRows] + g * kRows, sums[g * kRows + 1] + g * kRows,
                                      sums[g * kRows + 2] + g * kRows, sums[g * kRows + 3] + g * kRows};
+      const int rowCount = std::min(kRows, rows - g * kRows);
+      if (rowCount == kRows && columns - 2 * t * kLanes >= 2 * kLanes) {
+        tileSumsPair(u, nb, i1, i0, 2 * t * kLanes, rowSums);
+        continue;
+      }
       for (int c0 = 2 * t * kLanes; c0 < std::min(columns, 2 * (t + 1) * kLanes); c0 += kLanes)
-        tileSums(u, nb, i1, i0, std::min(kRows, rows - g * kRows), columns, c0, rowSums);
+        tileSums(u, nb, i1, i0, rowCount, columns, c0, rowSums);
     }
   }
 };
@@ -287,6 +410,7 @@ int bandFactor(BandMatrix& a, int threads) {
     const int failed = finishStep(u, n, nb, i0, step.rows, sums);
     if (failed != 0) return failed;
   }
+  a.indexRowEnds();
   return 0;
 }
 
@@ -295,13 +419,15 @@ namespace {
 // Forward step for one right-hand side: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i), written
 // over b.  Row k, once z(k) is known, adds its term to the sums of the equations after it,
 // so every sum grows in increasing k while one row's terms go to independent sums at once.
+// With the row ends of the factor, row k stops at its last nonzero entry: the terms left out
+// are zero times a finite z and leave every sum as it is (a sum from +0 is never -0).
 FLOOR_VECTOR_CLONES
-void forwardOne(const float* f, int n, int nb, float* b, float* sum) {
+void forwardOne(const float* f, int n, int nb, float* b, float* sum, const int* ends) {
   for (int k = 1; k <= n; ++k) {
     const float* rowK = f + index(k, nb);
     const float z = (b[k - 1] - sum[k - 1]) / rowK[0];
     b[k - 1] = z;
-    const int count = std::min(nb - 1, n - k);
+    const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
     float* s = sum + k;         // s[t] is the sum of equation k + 1 + t
     const float* e = rowK + 1;  // e[t] = U(k, k + 1 + t)
     const Lanes zz = broadcast(z);
@@ -359,6 +485,59 @@ void productOne(const float* f, int n, int nb, const float* x, float* y, int fir
   }
 }
 
+// The same product from the lists of nonzero entries, for a finite x: the terms left out are
+// zero times a finite x(j), and the terms of each row keep their increasing columns.  The
+// kNonzeroGroup rows of a group run side by side, one running sum each; the padding at the end
+// of a shorter row adds zero terms.  first - 1 is a multiple of the group.
+FLOOR_VECTOR_CLONES
+void productListed(const BandMatrix::Nonzeros& z, int n, const float* x, float* y, int first, int last) {
+  constexpr int R = BandMatrix::kNonzeroGroup;
+  for (int g = (first - 1) / R; g * R < last; ++g) {
+    const std::size_t begin = z.start[static_cast<std::size_t>(g)], end = z.start[static_cast<std::size_t>(g) + 1];
+    const int* c = z.column.data() + begin;
+    const float* v = z.value.data() + begin;
+    float s[R] = {};
+    for (std::size_t p = 0; p < end - begin; p += R) {
+      for (int r = 0; r < R; ++r) s[r] += v[p + static_cast<std::size_t>(r)] * x[c[p + static_cast<std::size_t>(r)]];
+    }
+    for (int r = 0; r < R && g * R + r < n; ++r) y[g * R + r] = s[r];
+  }
+}
+
+// True when no entry is an infinity or a NaN: the exponent field of none is all ones.
+FLOOR_VECTOR_CLONES
+bool allFinite(const float* v, std::size_t count) {
+  std::uint32_t special = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t bits;
+    std::memcpy(&bits, v + i, sizeof bits);
+    special |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+  }
+  return special == 0;
+}
+
+// Back step for one right-hand side: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over
+// j = i + 1 … in increasing j, with the row ends as in the forward step.  The rows are walked
+// downwards, which the hardware does not foresee: each row asks for the one kAhead rows below.
+void backOne(const float* f, int n, int nb, const float* z, float* x, const int* ends,
+             std::atomic<int>* solvedFrom = nullptr) {
+  constexpr int kAhead = 3;
+  for (int i = n; i >= 1; --i) {
+    if (solvedFrom != nullptr && i % 32 == 0) solvedFrom->store(i + 1, std::memory_order_release);
+    const float* rowI = f + index(i, nb);
+    const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
+    if (i > kAhead) {
+      const float* ahead = f + index(i - kAhead, nb);
+      const int reach = ends != nullptr ? ends[i - 1 - kAhead] : nb - 1;
+      for (int t = 0; t <= reach; t += 16) __builtin_prefetch(ahead + t);
+    }
+    float s = 0.0f;
+    for (int t = 1; t <= count; ++t) s += rowI[t] * x[i - 1 + t];
+    x[i - 1] = (z[i - 1] - s) / rowI[0];
+  }
+  if (solvedFrom != nullptr) solvedFrom->store(1, std::memory_order_release);
+}
+
 // Rows of a product taken together by one thread: a multiple of kLanes, so that the rows
 // go to the lanes as they would on one thread, and enough to outweigh taking them.
 constexpr int kProductChunkRows = 256;
@@ -373,24 +552,57 @@ void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
     throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
   }
   const float* f = u.data();
-  std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
-  forwardOne(f, n, nb, b.data(), sum.data());
-  // Back: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over j = i + 1 … in increasing j.
-  for (int i = n; i >= 1; --i) {
-    const float* rowI = f + index(i, nb);
-    const int count = std::min(nb - 1, n - i);
-    float s = 0.0f;
-    for (int t = 1; t <= count; ++t) s += rowI[t] * x[i - 1 + t];
-    x[i - 1] = (b[i - 1] - s) / rowI[0];
+  const std::size_t count = static_cast<std::size_t>(n);
+  std::vector<float> sum(count, 0.0f);
+  if (!u.rowEnds().empty()) {
+    // Rows stop at their last nonzero entry; should a z or an x come out infinite or NaN, a
+    // left-out term would not have been zero, and the solution is formed again in full.
+    std::vector<float> kept(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+    forwardOne(f, n, nb, b.data(), sum.data(), u.rowEnds().data());
+    backOne(f, n, nb, b.data(), x.data(), u.rowEnds().data());
+    if (allFinite(b.data(), count) && allFinite(x.data(), count)) return;
+    std::copy(kept.begin(), kept.end(), b.begin());
+    std::fill(sum.begin(), sum.end(), 0.0f);
   }
+  forwardOne(f, n, nb, b.data(), sum.data(), nullptr);
+  backOne(f, n, nb, b.data(), x.data(), nullptr);
+}
+
+bool bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b, std::atomic<int>& solvedFrom) {
+  const int n = u.n(), nb = u.nb();
+  if (x.size() < static_cast<std::size_t>(n) || b.size() < static_cast<std::size_t>(n)) {
+    throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
+  }
+  const float* f = u.data();
+  const std::size_t count = static_cast<std::size_t>(n);
+  std::vector<float> sum(count, 0.0f);
+  if (u.rowEnds().empty()) {
+    forwardOne(f, n, nb, b.data(), sum.data(), nullptr);
+    backOne(f, n, nb, b.data(), x.data(), nullptr, &solvedFrom);
+    return true;
+  }
+  std::vector<float> kept(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+  forwardOne(f, n, nb, b.data(), sum.data(), u.rowEnds().data());
+  backOne(f, n, nb, b.data(), x.data(), u.rowEnds().data(), &solvedFrom);
+  if (allFinite(b.data(), count) && allFinite(x.data(), count)) return true;
+  std::copy(kept.begin(), kept.end(), b.begin());
+  std::fill(sum.begin(), sum.end(), 0.0f);
+  forwardOne(f, n, nb, b.data(), sum.data(), nullptr);
+  backOne(f, n, nb, b.data(), x.data(), nullptr);
+  return false;
+}
+
+void bandProductRows(const BandMatrix& a, const float* x, float* y, int first, int last) {
+  if (a.nonzeros() != nullptr) productListed(*a.nonzeros(), a.n(), x, y, first, last);
+  else productOne(a.data(), a.n(), a.nb(), x, y, first, last);
 }
 
 namespace {
 
-// The solution for G right-hand sides at once, held interleaved: entry g of equation i at
-// [(i - 1)·G + g], so that the G independent sums of one equation sit side by side.
+// The forward and back steps for G right-hand sides held interleaved, from bs into z and sum;
+// with the row ends of the factor each row stops at its last nonzero entry, as for one vector.
 template <int G>
-FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, float* z, float* sum) {
+FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, float* const* bs, float* z, float* sum, const int* ends) {
   const int n = u.n(), nb = u.nb();
   const float* f = u.data();
   for (int i = 0; i < n; ++i) {
@@ -405,7 +617,7 @@ FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float
     const float* sk = sum + static_cast<std::size_t>(k - 1) * G;
     float zl[G];  // a local copy, which the sums below cannot alias
     for (int g = 0; g < G; ++g) zk[g] = zl[g] = (zk[g] - sk[g]) / rowK[0];
-    const int count = std::min(nb - 1, n - k);
+    const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
     for (int t = 1; t <= count; ++t) {
       float* s = sum + static_cast<std::size_t>(k - 1 + t) * G;
       const float ukt = rowK[t];
@@ -416,7 +628,7 @@ FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float
   float* xv = sum;
   for (int i = n; i >= 1; --i) {
     const float* rowI = f + index(i, nb);
-    const int count = std::min(nb - 1, n - i);
+    const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
     float s[G];
     for (int g = 0; g < G; ++g) s[g] = 0.0f;
     for (int t = 1; t <= count; ++t) {
@@ -428,6 +640,22 @@ FLOOR_VECTOR_CLONES void solveGroup(const BandMatrix& u, float* const* xs, float
     const float* zi = z + static_cast<std::size_t>(i - 1) * G;
     for (int g = 0; g < G; ++g) xi[g] = (zi[g] - s[g]) / rowI[0];
   }
+}
+
+// The solution for G right-hand sides at once, held interleaved: entry g of equation i at
+// [(i - 1)·G + g], so that the G independent sums of one equation sit side by side.  z and sum
+// hold n·G entries each; x comes out in sum.
+template <int G>
+void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, float* z, float* sum) {
+  const int n = u.n();
+  const float* xv = sum;
+  const std::size_t count = static_cast<std::size_t>(n) * G;
+  bool done = false;
+  if (!u.rowEnds().empty()) {
+    solveInterleaved<G>(u, bs, z, sum, u.rowEnds().data());
+    done = allFinite(z, count) && allFinite(sum, count);
+  }
+  if (!done) solveInterleaved<G>(u, bs, z, sum, nullptr);
   for (int i = 0; i < n; ++i) {
     for (int g = 0; g < G; ++g) {
       bs[g][i] = z[static_cast<std::size_t>(i) * G + g];
@@ -457,6 +685,28 @@ FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const float* xv, floa
       const float* xj = xv + static_cast<std::size_t>(i - 1 + t) * G;
       const float ait = rowI[t];
       for (int g = 0; g < G; ++g) s[g] += ait * xj[g];
+    }
+    for (int g = 0; g < G; ++g) ys[g][i - 1] = s[g];
+  }
+}
+
+// The same sums from the lists of nonzero entries, for finite vectors: the terms left out are
+// zero times a finite entry, and each row's terms keep their increasing columns.
+template <int G>
+FLOOR_VECTOR_CLONES void productGroupListed(const BandMatrix::Nonzeros& z, const float* xv, float* const* ys, int first,
+                                            int last) {
+  constexpr int R = BandMatrix::kNonzeroGroup;
+  for (int i = first; i <= last; ++i) {
+    const std::size_t at = z.start[static_cast<std::size_t>((i - 1) / R)] + static_cast<std::size_t>((i - 1) % R);
+    const int* c = z.column.data() + at;
+    const float* v = z.value.data() + at;
+    const std::size_t terms = static_cast<std::size_t>(z.length[static_cast<std::size_t>(i - 1)]) * R;
+    float s[G];
+    for (int g = 0; g < G; ++g) s[g] = 0.0f;
+    for (std::size_t p = 0; p < terms; p += R) {
+      const float e = v[p];
+      const float* xk = xv + static_cast<std::size_t>(c[p]) * G;
+      for (int g = 0; g < G; ++g) s[g] += e * xk[g];
     }
     for (int g = 0; g < G; ++g) ys[g][i - 1] = s[g];
   }
@@ -528,10 +778,19 @@ void checkProductVector(const BandMatrix& a, std::span<float> x) {
   }
 }
 
-// Chunk c of the product y = A·x: rows kProductChunkRows·c + 1 onwards.
-void productChunk(const BandMatrix& a, const float* x, float* y, int c) {
+// Chunk c of the product y = A·x: rows kProductChunkRows·c + 1 onwards, from the lists of
+// nonzero entries when listed (A has them and x is finite).
+void productChunk(const BandMatrix& a, const float* x, float* y, int c, bool listed) {
   const int first = c * kProductChunkRows + 1;
-  productOne(a.data(), a.n(), a.nb(), x, y, first, std::min(a.n(), first + kProductChunkRows - 1));
+  const int last = std::min(a.n(), first + kProductChunkRows - 1);
+  if (listed) productListed(*a.nonzeros(), a.n(), x, y, first, last);
+  else productOne(a.data(), a.n(), a.nb(), x, y, first, last);
+}
+
+// Whether a product of A with these n-vectors may leave out A's zero entries: A has its lists
+// and no entry of the vectors is infinite or NaN (which zero times it would make NaN).
+bool listedProduct(const BandMatrix& a, const float* x, std::size_t count) {
+  return a.nonzeros() != nullptr && allFinite(x, count);
 }
 
 }  // namespace
@@ -541,8 +800,9 @@ void bandProduct(const BandMatrix& a, std::span<float> x, int threads) {
   const int n = a.n();
   // The products are gathered apart and copied over x at the end, so x is read unchanged.
   std::vector<float> y(static_cast<std::size_t>(n));
+  const bool listed = listedProduct(a, x.data(), static_cast<std::size_t>(n));
   shareChunks(threadCount(threads, 2LL * n * a.nb()), productChunks(n),
-              [&](int c) { productChunk(a, x.data(), y.data(), c); });
+              [&](int c) { productChunk(a, x.data(), y.data(), c, listed); });
   std::copy(y.begin(), y.end(), x.begin());
 }
 
@@ -551,10 +811,12 @@ void bandProducts(const BandMatrix& a, std::span<float> x, const BandMatrix& b, 
   checkProductVector(b, y);
   std::vector<float> ax(static_cast<std::size_t>(a.n())), by(static_cast<std::size_t>(b.n()));
   const int chunksA = productChunks(a.n());
+  const bool listedA = listedProduct(a, x.data(), ax.size());
+  const bool listedB = listedProduct(b, y.data(), by.size());
   shareChunks(threadCount(threads, 2LL * a.n() * a.nb() + 2LL * b.n() * b.nb()), chunksA + productChunks(b.n()),
               [&](int c) {
-                if (c < chunksA) productChunk(a, x.data(), ax.data(), c);
-                else productChunk(b, y.data(), by.data(), c - chunksA);
+                if (c < chunksA) productChunk(a, x.data(), ax.data(), c, listedA);
+                else productChunk(b, y.data(), by.data(), c - chunksA, listedB);
               });
   std::copy(ax.begin(), ax.end(), x.begin());
   std::copy(by.begin(), by.end(), y.begin());
@@ -574,6 +836,7 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
       for (int i = 0; i < order; ++i) v[static_cast<std::size_t>(i) * G + g] = c[i];
     }
   });
+  const BandMatrix::Nonzeros* listed = listedProduct(a, xv.data(), xv.size()) ? a.nonzeros() : nullptr;
   // Chunks of a quarter of the single product's rows: each row carries n vectors.
   constexpr int kRowsPerChunk = kProductChunkRows / 4;
   shareChunks(threadCount(threads, 2LL * order * a.nb() * n), (order + kRowsPerChunk - 1) / kRowsPerChunk,
@@ -584,8 +847,9 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
                   constexpr int G = decltype(width)::value;
                   float* ys[G];
                   for (int g = 0; g < G; ++g) ys[g] = y.column(j + g);
-                  productGroup<G>(a, xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order),
-                                  ys, first, last);
+                  const float* v = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+                  if (listed != nullptr) productGroupListed<G>(*listed, v, ys, first, last);
+                  else productGroup<G>(a, v, ys, first, last);
                 });
               });
 }

@@ -359,3 +359,112 @@ TEST(BandSolverThreads, EveryCountGivesTheSameBits) {
     EXPECT_EQ(bandFactor(d, threads), 138) << threads;
   }
 }
+
+namespace {
+
+// A band matrix whose entries are mostly exact zeros, of either sign, as an assembled plate's
+// are, made positive definite by a dominant diagonal; the last rows end early.
+BandMatrix sparseBand(int n, int nb, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  BandMatrix a(n, nb);
+  std::vector<float> rowSum(n, 0.0f);
+  for (int i = 1; i <= n; ++i) {
+    for (int m = 2; m <= nb && i + m - 1 <= n; ++m) {
+      const float pick = d(rng);
+      const float v = std::fabs(pick) < 0.1f && m < nb - i % 3 ? d(rng) : (pick < 0.0f ? -0.0f : 0.0f);
+      a.at(i, m) = v;
+      rowSum[i - 1] += std::fabs(v);
+      rowSum[i + m - 2] += std::fabs(v);
+    }
+  }
+  for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[i - 1] + 0.5f + 0.5f * std::fabs(d(rng));
+  return a;
+}
+
+// The same matrix without its lists of nonzero entries (any change through data() drops them).
+BandMatrix withoutLists(const BandMatrix& a) {
+  BandMatrix plain = a;
+  plain.data();
+  return plain;
+}
+
+enum class Fill { finite, infinity, nan, overflowing };
+
+std::vector<float> vectorOf(Fill fill, int n, unsigned seed) {
+  std::vector<float> v = randomVector(n, seed);
+  if (n > 2) v[2] = -0.0f;
+  const int at = n / 2;
+  if (fill == Fill::infinity) v[at] = -std::numeric_limits<float>::infinity();
+  if (fill == Fill::nan) v[at] = std::numeric_limits<float>::quiet_NaN();
+  if (fill == Fill::overflowing) v[at] = 3.0e38f;  // z and x run out of range in the solution
+  return v;
+}
+
+}  // namespace
+
+// Products and solutions that leave out the zero entries give the bits of the full band: the
+// literal formulas for finite vectors, and the band's own kernels where a vector holds, or a
+// solution runs into, an infinity or a NaN.
+TEST(BandZeros, LeavingOutZeroEntriesKeepsEveryBit) {
+  const Shape sparseShapes[] = {{1, 1}, {9, 3}, {40, 13}, {129, 41}, {300, 64}, {503, 120}};
+  for (const Shape& s : sparseShapes) {
+    BandMatrix k = sparseBand(s.n, s.nb, 21u + static_cast<unsigned>(s.n));
+    BandMatrix u = k;
+    ASSERT_EQ(bandFactor(u), 0);
+    ASSERT_EQ(u.rowEnds().size(), static_cast<std::size_t>(s.n));
+    k.indexNonzeros();
+    if (s.n > 20) {
+      ASSERT_NE(k.nonzeros(), nullptr) << s.n;
+    }
+    const BandMatrix& kl = k;
+    const BandMatrix kp = withoutLists(k), up = withoutLists(u);
+    for (Fill fill : {Fill::finite, Fill::infinity, Fill::nan, Fill::overflowing}) {
+      const std::vector<float> x = vectorOf(fill, s.n, 7u);
+      std::vector<float> y = x, yp = x, z = x, zp = x;
+      bandProduct(kl, y);
+      bandProduct(kp, yp);
+      bandProducts(kl, z, kp, zp);
+      EXPECT_TRUE(sameBits(y.data(), yp.data(), s.n)) << s.n << " fill " << static_cast<int>(fill);
+      EXPECT_TRUE(sameBits(z.data(), yp.data(), s.n) && sameBits(zp.data(), yp.data(), s.n)) << s.n;
+      std::vector<float> sx(s.n), sb = x, px(s.n), pb = x;
+      bandSolve(u, sx, sb);
+      bandSolve(up, px, pb);
+      EXPECT_TRUE(sameBits(sx.data(), px.data(), s.n) && sameBits(sb.data(), pb.data(), s.n))
+          << s.n << " fill " << static_cast<int>(fill);
+      if (fill == Fill::finite) {
+        EXPECT_TRUE(sameBits(y.data(), literalProduct(kl, x).data(), s.n)) << s.n;
+        std::vector<float> lx(s.n), lb = x;
+        literalSolve(u, lx, lb);
+        EXPECT_TRUE(sameBits(sx.data(), lx.data(), s.n)) << s.n;
+      }
+    }
+    // Many vectors: one finite group of 16 and a group holding each kind of fault.
+    for (Fill fill : {Fill::finite, Fill::infinity, Fill::nan, Fill::overflowing}) {
+      VectorBlock xb(s.n, 19), bb(s.n, 19), yb(s.n, 19), xq(s.n, 19), bq(s.n, 19), yq(s.n, 19);
+      for (int j = 1; j <= 19; ++j) {
+        const std::vector<float> v = vectorOf(j == 17 ? fill : Fill::finite, s.n, 300u + static_cast<unsigned>(j));
+        std::copy(v.begin(), v.end(), bb.column(j));
+      }
+      bq = bb;
+      bandSolve(u, xb, bb, 19);
+      bandSolve(up, xq, bq, 19);
+      EXPECT_TRUE(sameBits(xb.v.data(), xq.v.data(), s.n * 19) && sameBits(bb.v.data(), bq.v.data(), s.n * 19))
+          << s.n << " fill " << static_cast<int>(fill);
+      bandProduct(kl, bb, yb, 19);
+      bandProduct(kp, bb, yq, 19);
+      EXPECT_TRUE(sameBits(yb.v.data(), yq.v.data(), s.n * 19)) << s.n << " fill " << static_cast<int>(fill);
+    }
+  }
+  // A fuller band keeps no lists, and a change to an indexed matrix drops them.
+  BandMatrix dense = randomBand(300, 64, 4u);
+  dense.indexNonzeros();
+  EXPECT_EQ(dense.nonzeros(), nullptr);
+  EXPECT_FALSE(dense.rowEnds().empty());
+  BandMatrix k = sparseBand(129, 41, 5u);
+  k.indexNonzeros();
+  ASSERT_NE(k.nonzeros(), nullptr);
+  k.at(3, 2) = 1.0f;
+  EXPECT_EQ(static_cast<const BandMatrix&>(k).nonzeros(), nullptr);
+  EXPECT_TRUE(k.rowEnds().empty());
+}

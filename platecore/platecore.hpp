@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -165,13 +166,50 @@ class BandMatrix {
   // Order after condensation; the band width stays.
   void setOrder(int n);
 
-  float* data() { return v_.data(); }
+  float* data() {
+    dropIndex();
+    return v_.data();
+  }
   const float* data() const { return v_.data(); }
 
+  // Where a row's nonzero entries lie, so that the products and the solutions leave out terms
+  // whose matrix entry is exactly zero.  indexNonzeros() lists the nonzero entries of every full
+  // row (the mirrored part left of the diagonal included), for the products, and the row ends
+  // below; indexRowEnds() forms only the row ends, for a factor.  Any access through the
+  // non-const at() or data(), or setOrder(), drops both: the kernels then run over the band.
+  void indexNonzeros();
+  void indexRowEnds();
+  // Per row i (index i - 1), the count of stored entries after the diagonal up to and with its
+  // last nonzero one (0 when the diagonal stands alone); empty when not indexed.
+  const std::vector<int>& rowEnds() const { return rowEnds_; }
+
+  // The nonzero entries of the full rows in groups of kNonzeroGroup consecutive rows: group g
+  // holds its rows' entries interleaved, term p of row r at [start[g] + p·kNonzeroGroup + r],
+  // each row's terms in increasing column; a row shorter than its group's longest is padded
+  // with zero entries at its end.  length[i - 1] is the count of terms of row i.
+  static constexpr int kNonzeroGroup = 8;
+  struct Nonzeros {
+    std::vector<std::size_t> start;  // per group, and one past the last
+    std::vector<int> length;         // per row
+    std::vector<int> column;         // 0-based column of each term
+    std::vector<float> value;
+  };
+  // Null when not indexed, or when the rows are too full for the lists to pay.
+  const Nonzeros* nonzeros() const { return nonzeros_.start.empty() ? nullptr : &nonzeros_; }
+
  private:
+  void dropIndex() {
+    if (!rowEnds_.empty() || !nonzeros_.start.empty()) {
+      rowEnds_.clear();
+      nonzeros_ = Nonzeros{};
+    }
+  }
+
   int n_ = 0;
   int nb_ = 0;
   std::vector<float> v_;
+  std::vector<int> rowEnds_;
+  Nonzeros nonzeros_;
 };
 
 // Adds a square symmetric block over the degrees of the increasing nodes (node h at block
@@ -186,12 +224,10 @@ void condense(BandMatrix& a, std::span<const int> freeDegrees);
 // ---------------------------------------------------------------------------------------------
 // Band solver
 //
-// Each routine takes the number of threads it may use; 0 leaves it to the machine (the
-// processors the process may run on, and one thread for small work).  Threads share out only
-// independent results, so every result is the same to the bit whatever the count.
-
-// The processors this process may run on (at least 1).
-int machineThreads();
+// Each routine takes the number of threads it may use; 0 leaves it to the suite's thread team
+// (FLOOR_THREADS or the processors the process may run on, and one thread for small work).
+// Threads share out only independent results, so every result is the same to the bit whatever
+// the count.
 
 // A block of vectors of length rows, each contiguous: vector j (1..cols) at column(j).
 struct VectorBlock {
@@ -214,6 +250,18 @@ int bandFactor(BandMatrix& a, int threads = 0);
 void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b);
 // The same for the first n vectors of the blocks; threads share out groups of 16 vectors.
 void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads = 0);
+
+// The same solution for one vector, publishing its progress for work that trails the back
+// step on another thread: solvedFrom holds n + 1 until the back step begins, then (released
+// after the entries are written) an equation i such that x(i) … x(n) are final, down to 1 at
+// the end.  Returns false when the published entries were not final after all (a solution
+// that met an infinity or a NaN is formed again in full); x is then final only on return.
+bool bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b, std::atomic<int>& solvedFrom);
+
+// Rows first … last of y = A·x, first - 1 a multiple of 8, from the lists of nonzero entries
+// when A has them (then x must be finite: the caller checks it), else over the band.  Reads x
+// over the rows' band only.
+void bandProductRows(const BandMatrix& a, const float* x, float* y, int first, int last);
 
 // x is replaced by A·x (x is read in full before it is replaced); threads share the rows.
 void bandProduct(const BandMatrix& a, std::span<float> x, int threads = 0);

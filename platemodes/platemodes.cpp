@@ -143,8 +143,10 @@ void runEigenAnalysis() {
   const std::vector<int> free = freeDegrees(model);
   checkEquations(deck, model, free);
 
-  const GlobalMatrices g = assembleAndCondense(model, free);
+  GlobalMatrices g = assembleAndCondense(model, free);
   const platecore::BandMatrix u = factorStiffness(g.stiffness, free, deck);
+  g.stiffness.indexNonzeros();  // the products leave out the zero entries of the band
+  g.mass.indexNonzeros();
   records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
   ReportObserver observer(report, progress.hook());
   const EigenSolution solution = subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, observer);

@@ -32,14 +32,21 @@ struct WilsonState {
   std::vector<float> u, v, a;     // displacement, velocity, acceleration
   std::vector<float> u1, v1, a1;  // the new state at the end of the step
   std::vector<float> p, q, r, ut;  // products, effective load, solution at the Wilson point
+  // M·p and D·q of the next step, formed while the back step of this one ran; used by the
+  // next step when advanceState has taken the new state (ahead), else formed again.
+  std::vector<float> mp, dq;
+  bool formedAhead = false;  // by the last step, for the state it formed
+  bool ahead = false;        // and taken by advanceState
   explicit WilsonState(int equations = 0);
 };
 
 // One step: forms the effective load from the state and the force vector F (over the solved
 // equations, evaluated at the Wilson point), solves with the factored K̂ and forms the new
 // state in u1, v1, a1.  The state itself is not yet advanced.  The two products run side by
-// side on threads (0: the machine's), each sharing its rows; the solution is one chain of
-// dependent rows.  The state is the same to the bit on any count.
+// side on threads (0: the team's), each sharing its rows; the solution is one chain of
+// dependent rows.  Where M and D have their lists of nonzero entries and two threads may run,
+// the new state and the next step's products are formed on a second thread while the back
+// step runs, trailing it by the band.  The state is the same to the bit on any count.
 void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix& m,
                 const platecore::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
                 WilsonState& s, int threads = 0);

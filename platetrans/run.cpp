@@ -67,6 +67,8 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
   formEffectiveStiffness(g.k, g.d, g.m, c);
   const int failed = platecore::bandFactor(g.k);
   if (failed != 0) failedFactor(model, failed);
+  g.m.indexNonzeros();  // the products of each step leave out the zero entries of the band
+  g.d.indexNonzeros();
 
   WilsonState state(neq);
   std::vector<float> full(static_cast<std::size_t>(model.numbering.degrees()), 0.0f);

@@ -34,6 +34,7 @@ inline void writeWorkRecord(OutputFile& file, std::span<const float> values) {
 // Reads one step into values (its size is the reader's node count); values missing from a
 // short record read as 0, values beyond it are skipped with the rest of the record.
 inline void readWorkRecord(InputFile& file, std::span<float> values) {
+  if (values.size() <= static_cast<std::size_t>(kWorkRecordCapacity) && file.readPlainExponents(values)) return;
   file.read("(2501E10.3)", values);
 }
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -270,6 +272,66 @@ TEST_F(Frame, FullCapacityWorkRecordRoundTrips) {
   std::vector<float> back(values.size());
   records::readWorkRecord(work, back);
   EXPECT_EQ(back, values);  // three significant digits hold every integer below 1,000
+}
+
+// The work file's own reader against the general read of its layout (2501E10.3), to the bit:
+// every mantissa 0.000 to 0.999 with every exponent from -99 to +38 and both signs (the
+// general read rounds the decimal text correctly, and reads a value beyond the floats as no
+// number), and records outside the plain form, which go the general way with its values, its
+// zeros for missing fields and its diagnostics.
+TEST_F(Frame, WorkRecordReaderGivesTheBitsOfItsLayout) {
+  std::string all;
+  for (int sign = 0; sign < 2; ++sign)
+    for (int e = -99; e <= 38; ++e)
+      for (int m = 0; m < 1000; ++m) {
+        char field[16];
+        std::snprintf(field, sizeof field, "%c0.%03dE%c%02d", sign ? '-' : ' ', m, e < 0 ? '-' : '+', e < 0 ? -e : e);
+        all += field;
+      }
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at < all.size(); at += 25010) records.push_back(all.substr(at, 25010));
+  const std::vector<std::pair<std::string, std::size_t>> others = {
+      {"  .123E+05 0.500E+00", 2},   // no leading zero
+      {" 0.123E+5  0.500E+00", 2},   // a blank inside the exponent
+      {"1.5D+02,3", 2},              // another notation and a comma
+      {"+0.123E+05 0.500E+00", 2},   // a plus sign
+      {" 0.100E+01", 3},             // short: the missing values read as 0
+      {" 0.100E+01 0.200E+01 0.300E+01", 2},  // longer than wanted: the rest is skipped
+      {" 0.123E+05 0.500E+0", 2},    // a cut last field
+  };
+  std::string text;
+  for (const std::string& r : records) text += r + "\r\n";
+  for (const auto& o : others) text += o.first + "\r\n";
+  writeFile(records::kWorkFileName, text);
+  records::InputFile fast(records::kWorkFileUnitReader, records::kWorkFileName);
+  records::InputFile general(records::kWorkFileUnitReader, records::kWorkFileName);
+  for (const std::string& r : records) {
+    std::vector<float> a(r.size() / 10, 7.0f), b(r.size() / 10, 7.0f);
+    records::readWorkRecord(fast, a);
+    general.read("(2501E10.3)", b);
+    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << r.substr(0, 40);
+    EXPECT_EQ(fast.firstLineOfLastRead(), general.firstLineOfLastRead());
+    EXPECT_EQ(fast.lineOfValue(a.size() - 1), general.lineOfValue(a.size() - 1));
+  }
+  for (const auto& o : others) {
+    std::vector<float> a(o.second, 7.0f), b(o.second, 7.0f);
+    records::readWorkRecord(fast, a);
+    general.read("(2501E10.3)", b);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << o.first;
+  }
+  // A field that is no number fails as the layout's read fails, on its line.
+  for (const char* bad : {" 0.100E+01 0.1x0E+01", " 0.100E+01 0.350E+39", "-0.999E+99"}) {
+    writeFile("bad", std::string(" 0.100E+01\r\n") + bad + "\r\n");
+    records::InputFile badFast(records::kWorkFileUnitReader, "bad");
+    records::InputFile badGeneral(records::kWorkFileUnitReader, "bad");
+    std::vector<float> two(2);
+    records::readWorkRecord(badFast, two);
+    badGeneral.read("(2501E10.3)", two);
+    const auto fastRun = run([&] { records::readWorkRecord(badFast, two); });
+    const auto generalRun = run([&] { badGeneral.read("(2501E10.3)", two); });
+    EXPECT_NE(fastRun.first, 0) << bad;
+    EXPECT_EQ(fastRun, generalRun) << bad;
+  }
 }
 
 }  // namespace

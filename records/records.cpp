@@ -760,6 +760,55 @@ void InputFile::readCounted(std::string_view layout, int& count, std::vector<int
   read(layout, again, values);
 }
 
+namespace {
+
+// 10^k for k = 0 .. 10, each exact in a float (5^10 < 2^24).
+constexpr float kExactPowers[11] = {1.0f, 10.0f, 100.0f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// One field " 0.dddE+ee" or "-0.dddE-ee" of the work file: false for any other text.  The value
+// is ddd·10^(ee - 3).  Where 10^|ee - 3| is exact in a float, one product or one quotient of two
+// exact floats gives the correctly rounded value; other exponents go the general way.
+inline bool plainExponent(const char* f, float& value) {
+  const bool negative = f[0] == '-';
+  if ((f[0] != ' ' && !negative) || f[1] != '0' || f[2] != '.' || f[6] != 'E' || (f[7] != '+' && f[7] != '-'))
+    return false;
+  const unsigned d1 = static_cast<unsigned>(f[3] - '0'), d2 = static_cast<unsigned>(f[4] - '0'),
+                 d3 = static_cast<unsigned>(f[5] - '0'), e1 = static_cast<unsigned>(f[8] - '0'),
+                 e2 = static_cast<unsigned>(f[9] - '0');
+  if (d1 > 9u || d2 > 9u || d3 > 9u || e1 > 9u || e2 > 9u) return false;
+  const int mantissa = static_cast<int>(100u * d1 + 10u * d2 + d3);
+  const int exponent = (f[7] == '-' ? -1 : 1) * static_cast<int>(10u * e1 + e2) - 3;
+  float v;
+  if (exponent >= 0 && exponent <= 10) {
+    v = static_cast<float>(mantissa) * kExactPowers[exponent];
+  } else if (exponent < 0 && exponent >= -10) {
+    v = static_cast<float>(mantissa) / kExactPowers[-exponent];
+  } else {
+    return parseReal(std::string_view(f, 10), 3, value) == Parse::Ok;  // the sign included
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
+bool InputFile::readPlainExponents(std::span<float> values) {
+  if (!havePeeked_) {
+    if (!nextRecord()) return false;
+    havePeeked_ = true;  // kept for the layout's read should the record not be plain
+  }
+  const std::size_t count = values.size();
+  if (record_.size() < 10 * count) return false;
+  const char* f = record_.data();
+  for (std::size_t k = 0; k < count; ++k, f += 10) {
+    if (!plainExponent(f, values[k])) return false;
+  }
+  havePeeked_ = false;
+  firstLine_ = lineNumber_;
+  valueLines_.clear();  // every value is of the record's line
+  return true;
+}
+
 int InputFile::lineOfValue(std::size_t valueIndex) const {
   if (valueIndex < valueLines_.size()) return valueLines_[valueIndex];
   return firstLine_;

@@ -230,6 +230,13 @@ class InputFile {
 
   void readSegments(std::string_view layout, const std::vector<detail::InSegment>& segments);
 
+  // Reads the next record as values.size() fields of ten columns in the form the work file is
+  // written in, a blank or '-', then 0.dddE and a signed two-digit exponent, as (E10.3) would
+  // read them (the same correctly rounded floats).  When the record is not wholly of that form
+  // (shorter, blanks or commas inside a field, another notation), or there is none, nothing is
+  // consumed and false returned: the caller then reads the record by its layout.
+  bool readPlainExponents(std::span<float> values);
+
  private:
   bool nextRecord();  // loads the next record into record_; false at end of file
   [[noreturn]] void fail(const char* what, int line) const;

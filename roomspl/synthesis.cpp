@@ -9,17 +9,16 @@
 // Finally P = P·ρc².
 //
 // Every P(j, p) is its own running sum, taken over (e, s) in that order.  The sums are split
-// across lines only: each thread owns a block of lines and runs the whole (e, s) sequence for
-// it, so every sum sees its terms in the same order whatever the number of threads.  Inside a
+// across lines only: each block of lines runs the whole (e, s) sequence for its lines, on
+// whichever thread of the team takes it, so every sum sees its terms in the same order
+// whatever the number of threads.  Inside a
 // block the lines are the vector lanes: each lane is a different P(j, p).  The element-mode
 // factors (Sx, Sy, Ce) are shared: for a batch of elements the threads first compute them
-// together, then each adds the batch into its own lines.
+// together, then each block adds the batch into its own lines.
 #include <algorithm>
-#include <barrier>
-#include <system_error>
-#include <thread>
 
 #include "synthesis.hpp"
+#include "team.hpp"
 
 namespace roomspl {
 
@@ -45,7 +44,7 @@ struct Coupling {
 };
 
 // The lines j = first .. first + width - 1 of P, held point-major with real and imaginary
-// parts apart: re[(p - 1)·width + k] is Re P(first + k, p); with the thread's work arrays.
+// parts apart: re[(p - 1)·width + k] is Re P(first + k, p); with the block's work arrays.
 struct LineBlock {
   int first = 1;
   int width = 0;
@@ -71,11 +70,11 @@ Coupling couple(const RoomMode& mode, const Room& room, const PlateGrid& grid, i
 }
 
 // Adds the terms of element e, all modes in slot order, to the block's lines.
-// Built twice, for plain x86-64 vector lanes and for 8-lane ones where the processor has
-// them; the choice is made once when the program starts.  Lanes hold different lines, and
-// products and sums are not fused (-ffp-contract=off), so both give the same bits.
+// Built three times, for plain x86-64 vector lanes and for 8- and 16-lane ones where the
+// processor has them; the choice is made once when the program starts.  Lanes hold different
+// lines, and products and sums are not fused (-ffp-contract=off), so all give the same bits.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
+__attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void addElement(const RoomModes& modes, const ElementSpectra& spectra, int e,
                 const Coupling* couplings, LineBlock& block) {
@@ -145,7 +144,7 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   if (lines == 0 || points == 0) return pressure;
 
   // One block of at least 64 lines per thread.
-  int count = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int count = threads > 0 ? threads : team::processors();
   count = std::clamp(count, 1, std::max(1, lines / 64));
   const float twoPi = 2.0f * piValue();
   std::vector<LineBlock> blocks(static_cast<std::size_t>(count));
@@ -169,44 +168,26 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
 
   const std::size_t modeCount = modes.filledSlots.size();
   std::vector<Coupling> couplings(static_cast<std::size_t>(kElementBatch) * modeCount);
-  std::barrier<> sync(count);
-  bool abandon = false;  // written before the first barrier completes, read after it
-  auto work = [&](int t) {
-    sync.arrive_and_wait();  // every thread exists
-    if (abandon) return;
-    LineBlock& block = blocks[static_cast<std::size_t>(t)];
-    for (int e0 = 1; e0 <= grid.elements(); e0 += kElementBatch) {
-      const int e1 = std::min(e0 + kElementBatch, grid.elements() + 1);
-      // The factors of the batch, shared out among the threads.
-      const std::size_t pairs = static_cast<std::size_t>(e1 - e0) * modeCount;
-      const auto n = static_cast<std::size_t>(count);
+  // For each batch of elements: the factors shared out among the chunks, then each block of
+  // lines adds the batch into its own sums; the progress is heard on this thread between
+  // batches.
+  for (int e0 = 1; e0 <= grid.elements(); e0 += kElementBatch) {
+    const int e1 = std::min(e0 + kElementBatch, grid.elements() + 1);
+    const std::size_t pairs = static_cast<std::size_t>(e1 - e0) * modeCount;
+    const auto n = static_cast<std::size_t>(count);
+    team::shareChunks(count, count, [&](int t) {
       const auto ti = static_cast<std::size_t>(t);
       for (std::size_t k = pairs * ti / n; k < pairs * (ti + 1) / n; ++k)
         couplings[k] = couple(modes.mode(modes.filledSlots[k % modeCount]), room, grid,
                               e0 + static_cast<int>(k / modeCount));
-      sync.arrive_and_wait();
+    });
+    team::shareChunks(count, count, [&](int t) {
+      LineBlock& block = blocks[static_cast<std::size_t>(t)];
       for (int e = e0; e < e1; ++e)
         addElement(modes, spectra, e, couplings.data() + static_cast<std::size_t>(e - e0) * modeCount, block);
-      sync.arrive_and_wait();  // the factors are not overwritten before every thread is done
-      if (t == 0 && elementsDone) elementsDone(e1 - 1);  // work(0) runs on the calling thread
-    }
-  };
-
-  // This thread works on block 0; the others get a thread each.  When the system refuses a
-  // thread, the ones started are sent home and the whole sum runs on this thread.
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(count - 1));
-  try {
-    for (int t = 1; t < count; ++t) workers.emplace_back(work, t);
-  } catch (const std::system_error&) {
-    abandon = true;
-    for (int t = static_cast<int>(workers.size()) + 1; t < count; ++t) (void)sync.arrive();
-    sync.arrive_and_wait();
-    for (std::thread& worker : workers) worker.join();
-    return synthesisePressure(modes, room, grid, spectra, frequencies, 1, elementsDone);
+    });
+    if (elementsDone) elementsDone(e1 - 1);
   }
-  work(0);
-  for (std::thread& worker : workers) worker.join();
 
   for (const LineBlock& block : blocks)
     for (int k = 0; k < block.width; ++k)

@@ -164,4 +164,54 @@ TEST(WilsonStep, EveryThreadCountGivesTheSameBits) {
   }
 }
 
+// Masses, springs and dashpots reaching four and eight equations on (band 9, mostly zero): M
+// and D keep lists of their nonzero entries, and on two threads or more the new state and the
+// next step's products are formed while the back step runs.  Every count, with the lists and
+// without them, gives the bits of the plain sequence on one thread.
+TEST(WilsonStep, StepsAheadOfTheBackSolutionKeepEveryBit) {
+  const int n = 600;  // three blocks of rows for the work that trails the back step
+  BandMatrix k(n, 9), m(n, 9), d(n, 9);
+  for (int i = 1; i <= n; ++i) {
+    k.at(i, 1) = 3.0e4f + 10.0f * static_cast<float>(i % 5);
+    m.at(i, 1) = 1.0f + 0.1f * static_cast<float>(i % 3);
+    d.at(i, 1) = 0.02f * k.at(i, 1);
+    for (int mm : {5, 9}) {
+      if (i + mm - 1 > n) continue;
+      k.at(i, mm) = -4.0e3f / static_cast<float>(mm);
+      m.at(i, mm) = 0.01f / static_cast<float>(mm);
+      d.at(i, mm) = 0.02f * k.at(i, mm);
+    }
+  }
+  const platetrans::WilsonConstants w = platetrans::wilsonConstants(1.4f, 0.002f);
+  platetrans::formEffectiveStiffness(k, d, m, w);
+  ASSERT_EQ(platecore::bandFactor(k, 1), 0);
+  BandMatrix ml = m, dl = d;
+  ml.indexNonzeros();
+  dl.indexNonzeros();
+  ASSERT_NE(static_cast<const BandMatrix&>(ml).nonzeros(), nullptr);
+  std::vector<float> f(static_cast<std::size_t>(n));
+  WilsonState first(n);
+  for (bool lists : {false, true}) {
+    for (int threads : {1, 2, 3}) {
+      WilsonState s(n);
+      for (int step = 1; step <= 12; ++step) {
+        for (int i = 0; i < n; ++i)
+          f[static_cast<std::size_t>(i)] = static_cast<float>((i * 37 + step) % 11) - 5.0f;
+        platetrans::wilsonStep(k, lists ? ml : m, lists ? dl : d, w, f, s, threads);
+        platetrans::advanceState(s);
+      }
+      if (!lists && threads == 1) {
+        first = s;
+        continue;
+      }
+      for (const auto member : {&WilsonState::u, &WilsonState::v, &WilsonState::a}) {
+        const std::vector<float>& got = s.*member;
+        const std::vector<float>& want = first.*member;
+        EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * want.size()), 0)
+            << threads << " threads, lists " << lists;
+      }
+    }
+  }
+}
+
 }  // namespace

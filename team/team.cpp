@@ -1,10 +1,14 @@
-// The helpers that the band kernels share their chunks with: started when a kernel first asks
-// for them, waiting between calls (briefly awake, then asleep), ended when the process ends.
-#include "band_threads.hpp"
+// The helpers that kernels share their chunks with: started when a kernel first asks for them,
+// waiting between calls (a short while awake, then asleep), ended when the process ends.
+#include "team.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -14,11 +18,11 @@
 #include <sched.h>
 #endif
 
-namespace platecore {
+namespace team {
 
 namespace {
 
-int machineCount() {
+int affinityCount() {
 #if defined(__linux__)
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -30,7 +34,37 @@ int machineCount() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-thread_local bool insideChunk = false;
+int processorCount() {
+  const char* text = std::getenv("FLOOR_THREADS");
+  if (text == nullptr || *text == '\0') return std::min(affinityCount(), kMostThreads);
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (errno == 0 && *end == '\0' && value >= 1 && value <= kMostThreads) return static_cast<int>(value);
+  const int count = std::min(affinityCount(), kMostThreads);
+  std::fprintf(stderr, "warning: FLOOR_THREADS=%s is not a whole number from 1 to %d; %d threads are used\n", text,
+               kMostThreads, count);
+  return count;
+}
+
+thread_local bool inside = false;
+
+// A short wait: a thread with nothing to do stays awake on the processor's spin hint for this
+// long (the next call of a kernel often follows at once), then sleeps until it is woken.
+constexpr auto kAwake = std::chrono::microseconds(100);
+
+// True while a wait that began at `start` is still short; looks at the clock every 64 rounds.
+inline bool stillShort(int round, std::chrono::steady_clock::time_point start) {
+  return round % 64 != 63 || std::chrono::steady_clock::now() - start < kAwake;
+}
+
+inline void spinHint() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 // Chunks are taken with a ticket that names the call, its chunk count and the next chunk, so
 // a helper that wakes late finds its call over and takes nothing.
@@ -63,11 +97,16 @@ class Team {
     ticket_.store(ticket(call_, chunks, 0), std::memory_order_release);
     bell_.fetch_add(1, std::memory_order_release);
     bell_.notify_all();
-    insideChunk = true;
+    inside = true;
     take(call_);
-    insideChunk = false;
-    for (int spin = 0; done_.load(std::memory_order_acquire) != chunks; ++spin) {
-      if (spin >= 64) std::this_thread::yield();
+    inside = false;
+    bool awake = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0;; ++round) {
+      const int done = done_.load(std::memory_order_acquire);
+      if (done == chunks) break;
+      if (awake && (awake = stillShort(round, start))) spinHint();
+      else done_.wait(done, std::memory_order_acquire);
     }
     return true;
   }
@@ -100,23 +139,26 @@ class Team {
     std::uint64_t t = ticket_.load(std::memory_order_acquire);
     while (callOf(t) == call && nextOf(t) < chunksOf(t)) {
       if (ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acquire, std::memory_order_acquire)) {
+        const int chunks = chunksOf(t);
         chunk_(context_, nextOf(t));
-        done_.fetch_add(1, std::memory_order_release);
+        if (done_.fetch_add(1, std::memory_order_release) + 1 == chunks) done_.notify_one();
         t = ticket_.load(std::memory_order_acquire);
       }
     }
   }
 
   void help(int id) {
-    insideChunk = true;
+    inside = true;
     std::uint64_t seen = 0;
     for (;;) {
       // Awake for a while after each call, since the next often follows at once; then asleep.
       int bell = bell_.load(std::memory_order_acquire);
-      for (int spin = 0; callOf(ticket_.load(std::memory_order_acquire)) == seen; ++spin) {
+      bool awake = true;
+      const auto start = std::chrono::steady_clock::now();
+      for (int round = 0; callOf(ticket_.load(std::memory_order_acquire)) == seen; ++round) {
         if (stop_.load(std::memory_order_acquire)) return;
-        if (spin < 200) {
-          if (spin >= 64) std::this_thread::yield();
+        if (awake && (awake = stillShort(round, start))) {
+          spinHint();
         } else {
           bell_.wait(bell, std::memory_order_acquire);
           bell = bell_.load(std::memory_order_acquire);
@@ -143,18 +185,23 @@ class Team {
 
 }  // namespace
 
-int machineThreads() {
-  static const int count = machineCount();
+int processors() {
+  static const int count = processorCount();
   return count;
 }
 
+bool insideChunk() { return inside; }
+
 void shareChunks(int threads, int chunks, void (*chunk)(const void* context, int c), const void* context) {
   if (chunks <= 0) return;
-  if (threads > 1 && chunks > 1 && !insideChunk &&
-      Team::shared().run(std::min(threads, chunks), chunks, chunk, context)) {
+  threads = std::min(threads, processors());
+  if (threads > 1 && chunks > 1 && !inside && Team::shared().run(std::min(threads, chunks), chunks, chunk, context)) {
     return;
   }
+  const bool outer = inside;
+  inside = true;
   for (int c = 0; c < chunks; ++c) chunk(context, c);
+  inside = outer;
 }
 
-}  // namespace platecore
+}  // namespace team

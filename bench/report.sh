@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# One report of the kernels against what the machine allows, each floor or peak measured in
+# the same run: the time of each kernel, its floor or peak, and the ratio; then the whole
+# programs on the capacity decks at 1 and 2 processors against another build.
+#
+#   bench/report.sh [--vs BASE_BIN_DIR] [BUILD_DIR]
+#
+#   BUILD_DIR        the build holding bench/ and bin/ (default build)
+#   --vs BASE_DIR    the programs of another build (its bin/) for the whole-program ratios
+#
+# Floors and peaks: the back solution of one vector is a chain of dependent additions (rows to
+# their last nonzero entry of U) at the measured add latency; the factor is judged against the
+# peak of independent multiplications and additions at the widths the machine has (the suite
+# compiles no fused multiply-add); the work-file reader against reading its bytes at the
+# measured bandwidth of one core.  On a shared machine repeat the report and take medians.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+base=""
+build=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --vs) base=$(cd "$2" && pwd); shift 2 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) build=$1; shift ;;
+  esac
+done
+build=$(cd "${build:-$here/../build}" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+run() {  # run NAME CPUS BENCH FILTER: the benchmark's JSON in $scratch/NAME.json
+  taskset -c "$2" "$build/bench/$3" --benchmark_filter="$4" --benchmark_format=json \
+    > "$scratch/$1.json" 2> /dev/null
+}
+run machine 0 bench_machine '.'
+run step1 0 bench_platetrans 'CapacityStepParts'
+run step2 0-1 bench_platetrans 'CapacityStepParts'
+run factor 0 bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/'
+run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
+run pairs 0 bench_panelpwl 'BM_MutualSum/49/64/1/0'
+
+python3 - "$scratch" <<'PY'
+import json, sys, os
+d = sys.argv[1]
+def bench(name):
+    with open(os.path.join(d, name + ".json")) as f:
+        return {b["name"]: b for b in json.load(f)["benchmarks"]}
+def ms(b):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * scale
+m = bench("machine")
+add_ns = ms(m["AddLatency"]) * 1e6 / m["AddLatency"]["adds"]
+peak256 = m["MulAddPeak/256"]["flops"]
+peak512 = m.get("MulAddPeak/512", {}).get("flops", 0.0)
+bandwidth = m["MemoryBandwidth/real_time"]["bytes"]
+print("machine (one core): add latency %.3f ns, multiply and add peak %.1f GFLOP/s at 256 bits, %.1f at 512, "
+      "read bandwidth %.1f GB/s" % (add_ns, peak256 / 1e9, peak512 / 1e9, bandwidth / 1e9))
+print()
+print("%-44s %12s %24s %8s" % ("kernel", "time", "floor or peak", "ratio"))
+def row(name, t, floor, ratio):
+    print("%-44s %12s %24s %8s" % (name, t, floor, ratio))
+for cores, key in (("1 core", "step1"), ("2 cores", "step2")):
+    s = bench(key)
+    for part, label in (("1", "solution"), ("2", "whole step")):
+        b = s["BM_CapacityStepParts/%s/real_time" % part]
+        floor = b["floor_ms"] * add_ns / b["add_ns"]  # the back chain at this run's latency
+        row("platetrans capacity %s, %s" % (label, cores), "%.2f ms" % ms(b), "back chain %.2f ms" % floor,
+            "%.2f x" % (ms(b) / floor))
+    b = s["BM_CapacityStepParts/0/real_time"]
+    row("platetrans capacity products, %s" % cores, "%.3f ms" % ms(b), "-", "-")
+f = bench("factor")
+for name, b in sorted(f.items()):
+    parts = name.split("/")
+    n, nb = int(parts[1]), int(parts[2])
+    flops = float(n) * nb * nb  # n·nb²/2 multiply-adds of two operations
+    rate = flops / (ms(b) * 1e-3)
+    row("bandFactor n %d band %d, 1 core" % (n, nb), "%.1f ms" % ms(b), "%.1f GFLOP/s (512)" % (peak512 / 1e9),
+        "%.0f %%" % (100 * rate / peak512 if peak512 else 0))
+    row("", "%.1f GFLOP/s" % (rate / 1e9), "%.1f GFLOP/s (256)" % (peak256 / 1e9), "%.0f %%" % (100 * rate / peak256))
+r = bench("records")
+for name, label in (("RecordsRead", "accwork0 reader, per value"), ("RecordsReadByLayout", "layout read (2501E10.3), per value")):
+    b = r[name]
+    ns = 1e9 / b["items_per_second"]
+    floor = 10.0 / bandwidth * 1e9
+    row(label, "%.1f ns" % ns, "10 bytes %.2f ns" % floor, "%.1f x" % (ns / floor))
+p = bench("pairs")
+b = p["BM_MutualSum/49/64/1/0/real_time"]
+# Per pair and line: 6 multiplications and 3 additions for the products of the velocities and
+# the phase, 5 multiplications and a division for the factors, 2 additions to the two sums.
+flops = 17.0 * b["pair_terms_per_s"]
+row("panelpwl pair sums, 1 core (16 lanes)", "%.1f ms" % ms(b), "%.1f GFLOP/s (256)" % (peak256 / 1e9),
+    "%.0f %%" % (100 * flops / peak256))
+PY
+
+if [ -n "$base" ]; then
+  echo
+  for cores in 1 2; do
+    echo "whole programs on the capacity decks, $cores processor(s), base $base:"
+    "$here/run-capacity.sh" --threads "$cores" --vs "$base" "$build/bin" | sed 's/^/  /'
+  done
+fi
