@@ -81,6 +81,19 @@ inline PairFactor pairFactor(float kr) {
   return {floatmath::sin(kr) / kr, floatmath::cos(kr) / kr};
 }
 
+// The mutual power term of the ordered pair (e, e2) on one line, the one formula every path of
+// the pair sums calls (the direct sum, the shared pair factors and the lanes of the distance
+// classes must agree to the bit):
+//   term = (sine·Re(V·conj(W)) − cosine·Im(V·conj(W)))·k²·ρ·S(e)·S(e2)/(2π)·D(e)·D(e2)
+// with g = sine + i·cosine the pair factor, V and W the velocities of e and e2 on the line, S
+// the areas and D the in-plane directivities 2·J1(ka)/(ka), multiplied from the left in this
+// order.  The order (e2, e) has the same real part and the opposite imaginary part of V·conj(W).
+[[gnu::always_inline]] inline float pairTerm(float sine, float cosine, float re, float im, float k2, float rho,
+                                             float s, float s2, float twoPi, float d, float d2) {
+  const float m = sine * re - cosine * im;
+  return m * k2 * rho * s * s2 / twoPi * d * d2;
+}
+
 LinePowers sizedPowers(int lines) {
   const auto n = static_cast<std::size_t>(lines);
   LinePowers p;
@@ -168,10 +181,8 @@ struct LineWorker {
         // V·conj(W); the order (e2, e) has the same real part and the opposite imaginary part.
         const float re = ve.re * w.re + ve.im * w.im;
         const float im = ve.im * w.re - ve.re * w.im;
-        const float forward = g.sine * re - g.cosine * im;
-        const float backward = g.sine * re + g.cosine * im;
-        const float term = forward * k2 * rho * s * s2 / twoPi * de * d2;
-        pending[i2 * (i2 - 1) / 2 + ie] = backward * k2 * rho * s2 * s / twoPi * d2 * de;
+        const float term = pairTerm(g.sine, g.cosine, re, im, k2, rho, s, s2, twoPi, de, d2);
+        pending[i2 * (i2 - 1) / 2 + ie] = pairTerm(g.sine, g.cosine, re, -im, k2, rho, s2, s, twoPi, d2, de);
         pm += term;
         pt += term;
       }
@@ -327,8 +338,7 @@ struct ClassWorker {
       for (std::size_t l = 0; l < kLanes; ++l) {
         const float r = vr[l] * wr[l] + vi[l] * wi[l];
         const float i = vi[l] * wr[l] - vr[l] * wi[l];
-        const float m = sn[l] * r - cs[l] * i;
-        p0[l] = m * k2[l] * rho * s * s2 / twoPi * de[l] * d2[l];
+        p0[l] = pairTerm(sn[l], cs[l], r, i, k2[l], rho, s, s2, twoPi, de[l], d2[l]);
       }
       for (std::size_t l = 0; l < kLanes; ++l) {
         m0[l] += p0[l];
@@ -454,10 +464,9 @@ LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spec
         const PairFactor g = pairFactor(k * centreDistance(grid, e, e2));
         const float re = ve.re * w.re + ve.im * w.im;  // Re(V·conj(W))
         const float im = ve.im * w.re - ve.re * w.im;  // Im(V·conj(W))
-        const float m = g.sine * re - g.cosine * im;
-        const float term = m * (k * k) * rho * s * s2 / twoPi *
-                           (2.0f * besselJ1(k * radius) / (k * radius)) *
-                           (2.0f * besselJ1(k * radius2) / (k * radius2));
+        const float term = pairTerm(g.sine, g.cosine, re, im, k * k, rho, s, s2, twoPi,
+                                    2.0f * besselJ1(k * radius) / (k * radius),
+                                    2.0f * besselJ1(k * radius2) / (k * radius2));
         pm += term;
         pt += term;
       }
