@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capacities.hpp"
-#include "test_decks.hpp"
+#include "eigen_test_deck.hpp"
 
 namespace platemodes {
 namespace {

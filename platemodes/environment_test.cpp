@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "test_decks.hpp"
+#include "eigen_test_deck.hpp"
 
 namespace platemodes {
 namespace {

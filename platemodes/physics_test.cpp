@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "test_decks.hpp"
+#include "eigen_test_deck.hpp"
 
 namespace platemodes {
 namespace {

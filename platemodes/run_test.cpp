@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test_decks.hpp"
+#include "eigen_test_deck.hpp"
 
 namespace platemodes {
 namespace {

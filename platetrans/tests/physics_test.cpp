@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../platemodes/test_decks.hpp"
+#include "eigen_test_deck.hpp"
 #include "decks.hpp"
 #include "test_support.hpp"
 

@@ -1,6 +1,7 @@
 // Test decks for platemodes: a builder that writes eigen-d.txt record by record with the
 // deck's own layouts, running the program in a temporary directory, and reading the
-// frequencies back from the report.
+// frequencies back from the report.  Kept with the test helpers of every component, since the
+// platetrans physics tests hold their ringing plate against the frequency platemodes finds.
 #pragma once
 
 #include <gtest/gtest.h>
