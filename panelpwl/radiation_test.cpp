@@ -10,6 +10,7 @@
 
 #include "radiation.hpp"
 #include "records.hpp"
+#include "test_support.hpp"
 
 namespace panelpwl {
 namespace {
@@ -162,4 +163,26 @@ TEST(PanelpwlPistonRadiation, ElementsWithTheSameCentreAndLinesAtRestStayFinite)
 }
 
 }  // namespace
+// The progress hook of the loop is called from the calling thread only, with rising counts,
+// and changes no digit.
+TEST(ProgressHooks, RadiatedPowerReportsLinesFromTheCallingThread) {
+  const panelpwl::PlateGrid grid = panelpwl::uniformGrid(6, 5, 1.8f, 1.5f);
+  panelpwl::ElementSpectra spectra;
+  spectra.elementCount = 30;
+  spectra.lineCount = 200;
+  for (int k = 0; k < 30 * 200; ++k) spectra.values.push_back({0.01f * static_cast<float>(k % 11), 0.002f});
+  spectra.q.assign(200, 0.0f);
+  using panelpwl::PairMethod;
+  for (const PairMethod method : {PairMethod::sharedFactors, PairMethod::distanceClasses}) {
+    const panelpwl::LinePowers quiet = panelpwl::radiatedPowers(grid, spectra, 5.0f, 3, method);
+    for (const int workers : {1, 3}) {
+      SCOPED_TRACE(workers);
+      testsupport::HookHeard heard;
+      const panelpwl::LinePowers p = panelpwl::radiatedPowers(grid, spectra, 5.0f, workers, method, heard.hook());
+      testsupport::expectRisingTo(heard, 200, workers == 1);
+      EXPECT_TRUE(p.total == quiet.total && p.sigmaMutual == quiet.sigmaMutual);
+    }
+  }
+}
+
 }  // namespace panelpwl

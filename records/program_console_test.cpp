@@ -12,11 +12,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "radiation.hpp"
-#include "roomspl.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -266,81 +263,6 @@ TEST(ProgressLine, DrawnOnATerminalErasedAtTheEndAndNoFileChanges) {
       EXPECT_EQ(blanks, std::string(longest, ' ')) << line;
     }
     EXPECT_EQ(filesOf(atTerminal.path()), filesOf(toFile.path()));
-  }
-}
-
-// ---- the hooks of the loops that run on several threads
-
-// What a hook heard, and whether every call came from the thread that started the loop.
-struct Heard {
-  std::thread::id caller = std::this_thread::get_id();
-  std::vector<long> counts;
-  bool otherThread = false;
-  records::ProgressHook hook() {
-    return [this](long done) {
-      if (std::this_thread::get_id() != caller) otherThread = true;
-      counts.push_back(done);
-    };
-  }
-};
-
-// With helpers at work the calling thread may finish before the last units are done, or (on a
-// loaded machine) even before it has taken any.
-void expectRisingTo(const Heard& heard, long total, bool reachesTotal) {
-  EXPECT_FALSE(heard.otherThread);
-  if (!reachesTotal && heard.counts.empty()) return;
-  ASSERT_FALSE(heard.counts.empty());
-  for (std::size_t i = 1; i < heard.counts.size(); ++i) EXPECT_LT(heard.counts[i - 1], heard.counts[i]);
-  EXPECT_GT(heard.counts.front(), 0);
-  EXPECT_LE(heard.counts.back(), total);
-  if (reachesTotal) {
-    EXPECT_EQ(heard.counts.back(), total);
-  }
-}
-
-TEST(ProgressHooks, RoomPressureSumReportsElementsFromTheCallingThread) {
-  const roomspl::Room room{5.0f, 4.0f, 2.7f};
-  roomspl::PlateGrid grid;
-  grid.nx = 10;
-  grid.ny = 8;
-  grid.dx.assign(80, 0.4f);
-  grid.dy.assign(80, 0.35f);
-  roomspl::placeNodesAndCentres(grid);
-  const std::vector<roomspl::Point> points{{1.0f, 1.0f, 1.2f}, {3.5f, 2.5f, 0.3f}};
-  const roomspl::RoomModes modes =
-      roomspl::solveRoomModes(room, {0.05f, 0.0f, 0.02f, 0.0f}, 3, 3, 2, points);
-  roomspl::ElementSpectra spectra(grid.elements(), 256);
-  for (std::size_t k = 0; k < spectra.values.size(); ++k) spectra.values[k] = {0.001f * static_cast<float>(k % 7), 0.0f};
-  std::vector<float> f;
-  for (int j = 1; j <= 256; ++j) f.push_back(static_cast<float>(j) * 0.9765625f);
-
-  const roomspl::PressureSpectra quiet = roomspl::synthesisePressure(modes, room, grid, spectra, f, 3);
-  for (const int threads : {1, 3}) {
-    SCOPED_TRACE(threads);
-    Heard heard;
-    const roomspl::PressureSpectra p = roomspl::synthesisePressure(modes, room, grid, spectra, f, threads, heard.hook());
-    expectRisingTo(heard, grid.elements(), true);
-    EXPECT_TRUE(p.values == quiet.values);  // the hook changes no digit
-  }
-}
-
-TEST(ProgressHooks, RadiatedPowerReportsLinesFromTheCallingThread) {
-  const panelpwl::PlateGrid grid = panelpwl::uniformGrid(6, 5, 1.8f, 1.5f);
-  panelpwl::ElementSpectra spectra;
-  spectra.elementCount = 30;
-  spectra.lineCount = 200;
-  for (int k = 0; k < 30 * 200; ++k) spectra.values.push_back({0.01f * static_cast<float>(k % 11), 0.002f});
-  spectra.q.assign(200, 0.0f);
-  using panelpwl::PairMethod;
-  for (const PairMethod method : {PairMethod::sharedFactors, PairMethod::distanceClasses}) {
-    const panelpwl::LinePowers quiet = panelpwl::radiatedPowers(grid, spectra, 5.0f, 3, method);
-    for (const int workers : {1, 3}) {
-      SCOPED_TRACE(workers);
-      Heard heard;
-      const panelpwl::LinePowers p = panelpwl::radiatedPowers(grid, spectra, 5.0f, workers, method, heard.hook());
-      expectRisingTo(heard, 200, workers == 1);
-      EXPECT_TRUE(p.total == quiet.total && p.sigmaMutual == quiet.sigmaMutual);
-    }
   }
 }
 

@@ -11,7 +11,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console.hpp"
 
 namespace testsupport {
 
@@ -247,5 +252,35 @@ struct Json {
     return j;
   }
 };
+
+// ---- the progress hooks of loops that run on several threads
+
+// What a hook heard, and whether every call came from the thread that started the loop.
+struct HookHeard {
+  std::thread::id caller = std::this_thread::get_id();
+  std::vector<long> counts;
+  bool otherThread = false;
+  records::ProgressHook hook() {
+    return [this](long done) {
+      if (std::this_thread::get_id() != caller) otherThread = true;
+      counts.push_back(done);
+    };
+  }
+};
+
+// With helpers at work the calling thread may finish before the last units are done, or (on a
+// loaded machine) even before it has taken any.
+inline void expectRisingTo(const HookHeard& heard, long total, bool reachesTotal) {
+  EXPECT_FALSE(heard.otherThread);
+  if (!reachesTotal && heard.counts.empty()) return;
+  ASSERT_FALSE(heard.counts.empty());
+  for (std::size_t i = 1; i < heard.counts.size(); ++i) EXPECT_LT(heard.counts[i - 1], heard.counts[i]);
+  EXPECT_GT(heard.counts.front(), 0);
+  EXPECT_LE(heard.counts.back(), total);
+  if (reachesTotal) {
+    EXPECT_EQ(heard.counts.back(), total);
+  }
+}
+
 
 }  // namespace testsupport

@@ -192,6 +192,34 @@ bool sameBits(const roomspl::PressureSpectra& a, const roomspl::PressureSpectra&
   return true;
 }
 
+// The progress hook of the loop is called from the calling thread only, with rising counts,
+// and changes no digit.
+TEST(ProgressHooks, RoomPressureSumReportsElementsFromTheCallingThread) {
+  const roomspl::Room room{5.0f, 4.0f, 2.7f};
+  roomspl::PlateGrid grid;
+  grid.nx = 10;
+  grid.ny = 8;
+  grid.dx.assign(80, 0.4f);
+  grid.dy.assign(80, 0.35f);
+  roomspl::placeNodesAndCentres(grid);
+  const std::vector<roomspl::Point> points{{1.0f, 1.0f, 1.2f}, {3.5f, 2.5f, 0.3f}};
+  const roomspl::RoomModes modes =
+      roomspl::solveRoomModes(room, {0.05f, 0.0f, 0.02f, 0.0f}, 3, 3, 2, points);
+  roomspl::ElementSpectra spectra(grid.elements(), 256);
+  for (std::size_t k = 0; k < spectra.values.size(); ++k) spectra.values[k] = {0.001f * static_cast<float>(k % 7), 0.0f};
+  std::vector<float> f;
+  for (int j = 1; j <= 256; ++j) f.push_back(static_cast<float>(j) * 0.9765625f);
+
+  const roomspl::PressureSpectra quiet = roomspl::synthesisePressure(modes, room, grid, spectra, f, 3);
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    testsupport::HookHeard heard;
+    const roomspl::PressureSpectra p = roomspl::synthesisePressure(modes, room, grid, spectra, f, threads, heard.hook());
+    testsupport::expectRisingTo(heard, grid.elements(), true);
+    EXPECT_TRUE(p.values == quiet.values);  // the hook changes no digit
+  }
+}
+
 }  // namespace
 
 // The fast synthesis gives every pressure bit for bit as the literal sum, for any thread count.
