@@ -1,7 +1,10 @@
 // The radiated power program: velocity histories of a floor plate from accwork0 to the sound
 // power it radiates in one-third-octave bands (rad-r.txt) and the radiation efficiencies of
-// every spectrum line (radfil.txt).
+// every spectrum line (radfil.txt).  Code outside panelpwl includes this header alone: it brings
+// the deck's capacities too (deck.hpp names a module header of every program).
 #pragma once
+
+#include "deck.hpp"
 
 namespace panelpwl {
 
