@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,15 +111,26 @@ TEST(WilsonStep, ThetaAboveOneSettlesOnTheStaticDeflection) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.v[static_cast<std::size_t>(i)], 0.0, 1e-5);
 }
 
-TEST(WilsonStep, ConstantsOfTheMethod) {
-  const platetrans::WilsonConstants w = platetrans::wilsonConstants(1.4f, 0.001f);
-  const float tau = 1.4f * 0.001f;
-  EXPECT_EQ(w.tau, tau);
-  EXPECT_EQ(w.a0, 6.0f / (tau * tau));
-  EXPECT_EQ(w.a1, 3.0f / tau);
-  EXPECT_EQ(w.a2, 6.0f / tau);
-  EXPECT_EQ(w.a3, tau / 2.0f);
-  EXPECT_EQ(w.pitch2, 0.001f * 0.001f);
+// The method assumes the acceleration linear over τ = θ·Δt, so a motion of constant
+// acceleration, u(t) = t², is reproduced exactly by its extrapolation formulas:
+//   ü(t+τ) = a0·(u(t+τ) − u(t)) − a2·u̇(t) − 2·ü(t),   u̇(t+τ) = a1·(u(t+τ) − u(t)) − 2·u̇(t) − a3·ü(t)
+// A wrong constant (a factor, τ for Δt, a missing θ) moves either far beyond rounding.
+TEST(WilsonStep, ConstantsReproduceAConstantAcceleration) {
+  for (const float theta : {1.0f, 1.4f, 2.0f}) {
+    for (const float pitch : {0.0005f, 0.001f, 0.002f}) {
+      SCOPED_TRACE(std::to_string(theta) + " " + std::to_string(pitch));
+      const platetrans::WilsonConstants w = platetrans::wilsonConstants(theta, pitch);
+      const double tau = static_cast<double>(theta) * pitch;
+      EXPECT_NEAR(w.tau, tau, 1e-7 * tau);
+      EXPECT_NEAR(w.pitch2, static_cast<double>(pitch) * pitch, 1e-7 * pitch * pitch);
+      const double t = 0.25;  // u = t², u̇ = 2t, ü = 2
+      const double du = (t + tau) * (t + tau) - t * t;
+      const double acceleration = w.a0 * du - w.a2 * 2 * t - 2 * 2;
+      const double velocity = w.a1 * du - 2 * (2 * t) - w.a3 * 2;
+      EXPECT_NEAR(acceleration, 2.0, 2e-3);
+      EXPECT_NEAR(velocity, 2 * (t + tau), 1e-5);
+    }
+  }
 }
 
 }  // namespace
