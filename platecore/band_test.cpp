@@ -13,21 +13,31 @@ using namespace platecore;
 
 namespace {
 
-// A random symmetric band matrix made positive definite by a dominant diagonal.
-BandMatrix randomBand(int n, int nb, unsigned seed) {
+// A symmetric band matrix whose off-diagonal entries `entry(rng, i, m)` draws, made positive
+// definite by a dominant diagonal.
+template <class Entry>
+BandMatrix dominantBand(int n, int nb, unsigned seed, const Entry& entry) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> d(-1.0f, 1.0f);
   BandMatrix a(n, nb);
   std::vector<float> rowSum(n, 0.0f);
   for (int i = 1; i <= n; ++i) {
     for (int m = 2; m <= nb && i + m - 1 <= n; ++m) {
-      const float v = d(rng);
+      const float v = entry(rng, d, i, m);
       a.at(i, m) = v;
       rowSum[i - 1] += std::fabs(v);
       rowSum[i + m - 2] += std::fabs(v);
     }
   }
   for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[i - 1] + 0.5f + 0.5f * std::fabs(d(rng));
+  return a;
+}
+
+// A random symmetric band matrix made positive definite by a dominant diagonal.
+BandMatrix randomBand(int n, int nb, unsigned seed) {
+  BandMatrix a = dominantBand(n, nb, seed, [](std::mt19937& rng, std::uniform_real_distribution<float>& d, int, int) {
+    return d(rng);
+  });
   // Entries outside the matrix may hold anything and must never be read: poison them.
   for (int i = 1; i <= n; ++i)
     for (int m = 1; m <= nb; ++m)
@@ -365,21 +375,10 @@ namespace {
 // A band matrix whose entries are mostly exact zeros, of either sign, as an assembled plate's
 // are, made positive definite by a dominant diagonal; the last rows end early.
 BandMatrix sparseBand(int n, int nb, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  BandMatrix a(n, nb);
-  std::vector<float> rowSum(n, 0.0f);
-  for (int i = 1; i <= n; ++i) {
-    for (int m = 2; m <= nb && i + m - 1 <= n; ++m) {
-      const float pick = d(rng);
-      const float v = std::fabs(pick) < 0.1f && m < nb - i % 3 ? d(rng) : (pick < 0.0f ? -0.0f : 0.0f);
-      a.at(i, m) = v;
-      rowSum[i - 1] += std::fabs(v);
-      rowSum[i + m - 2] += std::fabs(v);
-    }
-  }
-  for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[i - 1] + 0.5f + 0.5f * std::fabs(d(rng));
-  return a;
+  return dominantBand(n, nb, seed, [nb](std::mt19937& rng, std::uniform_real_distribution<float>& d, int i, int m) {
+    const float pick = d(rng);
+    return std::fabs(pick) < 0.1f && m < nb - i % 3 ? d(rng) : (pick < 0.0f ? -0.0f : 0.0f);
+  });
 }
 
 // The same matrix without its lists of nonzero entries (any change through data() drops them).

@@ -6,7 +6,7 @@ transverse displacement is held), beams, point masses and springs, the upper sla
 rectangle, force points and output points, and the key values of the slab in SI units.
 """
 
-from .decks import DeckError, open_deck
+from .decks import DeckError, _labelled_list as _labelled, open_deck
 
 __all__ = ["Structure", "read_eigen_structure", "read_respn_structure", "span_nodes"]
 
@@ -129,14 +129,6 @@ def read_eigen_structure(path, name="eigen-d.txt"):
     structure.slab = (e * 1.0e4 * G, nu, density * 1000.0, thickness / 1000.0,
                       x_mm / 1000.0, y_mm / 1000.0)
     return structure
-
-
-def _labelled(deck, layout, label="OWARI"):
-    while True:
-        last = deck.peek()[:5] == label
-        deck.read(layout)
-        if last:
-            return
 
 
 def read_respn_structure(path, name="respn-d.txt"):
