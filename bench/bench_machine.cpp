@@ -30,7 +30,7 @@ BENCHMARK(AddLatency)->Unit(benchmark::kMillisecond);
 template <int W>
 struct Peak {
   typedef float Lanes __attribute__((vector_size(4 * W)));
-  static constexpr int kChains = W == 8 ? 12 : 24;  // two spare registers of the 16 or 32
+  static constexpr int kChains = W == 8 ? 14 : 28;  // with a and b, the 16 or 32 registers
   static constexpr int kRounds = 1 << 20;
 };
 
@@ -44,7 +44,7 @@ struct Peak {
   }                                                                             \
   for (int c = 0; c < P::kChains; ++c) acc[c] = a * static_cast<float>(c + 1);  \
   for (int r = 0; r < P::kRounds; ++r) {                                        \
-    _Pragma("GCC unroll 24") for (int c = 0; c < P::kChains; ++c) acc[c] = acc[c] * a + b; \
+    _Pragma("GCC unroll 28") for (int c = 0; c < P::kChains; ++c) acc[c] = acc[c] * a + b; \
   }                                                                             \
   float s = 0.0f;                                                               \
   for (int c = 0; c < P::kChains; ++c) s += acc[c][0];                          \

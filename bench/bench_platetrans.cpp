@@ -199,6 +199,9 @@ void BM_CapacityStepParts(benchmark::State& state) {
                     static_cast<double>(state.iterations());
   long long chain = 0;
   for (const int e : k.rowEnds()) chain += e;
+  // The forward step reads every row of U up to its end, and cannot begin before the back
+  // step of the step before has ended: its stream of U adds to the floor of a whole step.
+  state.counters["forward_bytes"] = static_cast<double>((chain + n) * static_cast<long long>(sizeof(float)));
   const double floorMs = static_cast<double>(chain) * addLatencyNs() * 1e-6;
   state.counters["floor_ms"] = floorMs;
   state.counters["add_ns"] = addLatencyNs();

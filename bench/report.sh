@@ -9,7 +9,9 @@
 #   --vs BASE_DIR    the programs of another build (its bin/) for the whole-program ratios
 #
 # Floors and peaks: the back solution of one vector is a chain of dependent additions (rows to
-# their last nonzero entry of U) at the measured add latency; the factor is judged against the
+# their last nonzero entry of U) at the measured add latency, and a step's second floor adds the
+# forward step's stream of U at the measured read bandwidth (the forward step needs the last
+# values of the back step before it, so the two never overlap); the factor is judged against the
 # peak of independent multiplications and additions at the widths the machine has (the suite
 # compiles no fused multiply-add); the work-file reader against reading its bytes at the
 # measured bandwidth of one core.  On a shared machine repeat the report and take medians.
@@ -66,6 +68,8 @@ for cores, key in (("1 core", "step1"), ("2 cores", "step2")):
         floor = b["floor_ms"] * add_ns / b["add_ns"]  # the back chain at this run's latency
         row("platetrans capacity %s, %s" % (label, cores), "%.2f ms" % ms(b), "back chain %.2f ms" % floor,
             "%.2f x" % (ms(b) / floor))
+        stream = floor + b["forward_bytes"] / bandwidth * 1e3
+        row("", "", "+ forward's U %.2f ms" % stream, "%.2f x" % (ms(b) / stream))
     b = s["BM_CapacityStepParts/0/real_time"]
     row("platetrans capacity products, %s" % cores, "%.3f ms" % ms(b), "-", "-")
 f = bench("factor")
