@@ -568,28 +568,25 @@ void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
   backOne(f, n, nb, b.data(), x.data(), nullptr);
 }
 
-bool bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b, std::atomic<int>& solvedFrom) {
+bool bandForward(const BandMatrix& u, std::span<float> b) {
   const int n = u.n(), nb = u.nb();
-  if (x.size() < static_cast<std::size_t>(n) || b.size() < static_cast<std::size_t>(n)) {
+  if (b.size() < static_cast<std::size_t>(n)) {
+    throw std::invalid_argument("band solution vector shorter than the order " + std::to_string(n));
+  }
+  const int* ends = u.rowEnds().empty() ? nullptr : u.rowEnds().data();
+  std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
+  forwardOne(u.data(), n, nb, b.data(), sum.data(), ends);
+  return ends == nullptr || allFinite(b.data(), static_cast<std::size_t>(n));
+}
+
+bool bandBack(const BandMatrix& u, std::span<float> x, std::span<const float> z, std::atomic<int>& solvedFrom) {
+  const int n = u.n(), nb = u.nb();
+  if (x.size() < static_cast<std::size_t>(n) || z.size() < static_cast<std::size_t>(n)) {
     throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
   }
-  const float* f = u.data();
-  const std::size_t count = static_cast<std::size_t>(n);
-  std::vector<float> sum(count, 0.0f);
-  if (u.rowEnds().empty()) {
-    forwardOne(f, n, nb, b.data(), sum.data(), nullptr);
-    backOne(f, n, nb, b.data(), x.data(), nullptr, &solvedFrom);
-    return true;
-  }
-  std::vector<float> kept(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
-  forwardOne(f, n, nb, b.data(), sum.data(), u.rowEnds().data());
-  backOne(f, n, nb, b.data(), x.data(), u.rowEnds().data(), &solvedFrom);
-  if (allFinite(b.data(), count) && allFinite(x.data(), count)) return true;
-  std::copy(kept.begin(), kept.end(), b.begin());
-  std::fill(sum.begin(), sum.end(), 0.0f);
-  forwardOne(f, n, nb, b.data(), sum.data(), nullptr);
-  backOne(f, n, nb, b.data(), x.data(), nullptr);
-  return false;
+  const int* ends = u.rowEnds().empty() ? nullptr : u.rowEnds().data();
+  backOne(u.data(), n, nb, z.data(), x.data(), ends, &solvedFrom);
+  return ends == nullptr || allFinite(x.data(), static_cast<std::size_t>(n));
 }
 
 void bandProductRows(const BandMatrix& a, const float* x, float* y, int first, int last) {

@@ -251,12 +251,16 @@ void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b);
 // The same for the first n vectors of the blocks; threads share out groups of 16 vectors.
 void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads = 0);
 
-// The same solution for one vector, publishing its progress for work that trails the back
-// step on another thread: solvedFrom holds n + 1 until the back step begins, then (released
-// after the entries are written) an equation i such that x(i) … x(n) are final, down to 1 at
-// the end.  Returns false when the published entries were not final after all (a solution
-// that met an infinity or a NaN is formed again in full); x is then final only on return.
-bool bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b, std::atomic<int>& solvedFrom);
+// The same solution for one vector in its two steps, for work that trails the back step on
+// another thread.  Both leave out the terms past each row's end of the factor and return false
+// when a value came out infinite or NaN: a left-out term would then not have been zero, and
+// the caller forms the solution again with bandSolve above, from the b it kept.  (A factor
+// without its row ends runs over the band, and both return true.)  bandForward writes z over
+// b.  bandBack forms x from z, publishing its progress: solvedFrom holds n + 1 until it
+// begins, then (released after the entries are written) an equation i such that x(i) … x(n)
+// are final, down to 1 at the end.
+bool bandForward(const BandMatrix& u, std::span<float> b);
+bool bandBack(const BandMatrix& u, std::span<float> x, std::span<const float> z, std::atomic<int>& solvedFrom);
 
 // Rows first … last of y = A·x, first - 1 a multiple of 8, from the lists of nonzero entries
 // when A has them (then x must be finite: the caller checks it), else over the band.  Reads x

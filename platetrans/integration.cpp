@@ -96,18 +96,30 @@ void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix
     for (std::size_t k = 0; k < n; ++k) next.form(c, s, k);
     return;
   }
-  // The back step publishes how far it has come; the second chunk forms the new state of the
-  // equations solved, the next step's loads p and q over them (in the spent p and q), and the
-  // rows of the next products whose band lies wholly among them, 256 rows at a time from the
-  // last.  Should a load come out infinite or NaN, or the solution be formed again, the work
-  // done ahead is set aside and the next step forms its products itself.
+  // The forward step runs alone: its first row needs the last values of the back step before
+  // it.  Then the back step publishes how far it has come, and the second chunk forms the new
+  // state of the equations solved, the next step's loads p and q over them (in the spent p and
+  // q), and the rows of the next products whose band lies wholly among them, 256 rows at a time
+  // from the last.  Should a value of the solution come out infinite or NaN, it is formed again
+  // in full from the kept load, the work done ahead is set aside, and the next step forms its
+  // products itself; so too should a load come out infinite or NaN.
+  const std::vector<float> kept(s.r);
+  auto solveAgain = [&] {
+    s.r = kept;
+    platecore::bandSolve(factor, s.ut, s.r);
+    for (std::size_t k = 0; k < n; ++k) next.form(c, s, k);
+  };
+  if (!platecore::bandForward(factor, s.r)) {
+    solveAgain();
+    return;
+  }
   std::atomic<int> solvedFrom{static_cast<int>(n) + 1};
   bool solutionFinal = true;
   const int rows = static_cast<int>(n), nb = std::max(m.nb(), d.nb());
   constexpr int kRowsAtATime = 256;
   team::shareChunks(2, 2, [&](int chunk) {
     if (chunk == 0) {
-      solutionFinal = platecore::bandSolve(factor, s.ut, s.r, solvedFrom);
+      solutionFinal = platecore::bandBack(factor, s.ut, s.r, solvedFrom);
       return;
     }
     int formed = rows + 1;  // equations formed: formed … rows
@@ -132,7 +144,7 @@ void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix
     formDownTo(1);
   });
   if (!solutionFinal) {
-    for (std::size_t k = 0; k < n; ++k) next.form(c, s, k);
+    solveAgain();
     return;
   }
   s.formedAhead = finite(s.p) && finite(s.q);

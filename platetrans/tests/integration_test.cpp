@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -202,26 +203,35 @@ TEST(WilsonStep, StepsAheadOfTheBackSolutionKeepEveryBit) {
   dl.indexNonzeros();
   ASSERT_NE(static_cast<const BandMatrix&>(ml).nonzeros(), nullptr);
   std::vector<float> f(static_cast<std::size_t>(n));
-  WilsonState first(n);
-  for (bool lists : {false, true}) {
-    for (int threads : {1, 2, 3}) {
-      WilsonState s(n);
-      for (int step = 1; step <= 12; ++step) {
-        for (int i = 0; i < n; ++i)
-          f[static_cast<std::size_t>(i)] = static_cast<float>((i * 37 + step) % 11) - 5.0f;
-        platetrans::wilsonStep(k, lists ? ml : m, lists ? dl : d, w, f, s, threads);
-        platetrans::advanceState(s);
+  // A force that overflows at one step sends the solution through its infinities and NaNs,
+  // which the steps on two threads must meet exactly as the plain step does.
+  for (bool overflow : {false, true}) {
+    WilsonState first(n);
+    for (bool lists : {false, true}) {
+      for (int threads : {1, 2, 3}) {
+        WilsonState s(n);
+        // With the overflow, the state is compared at the end of the step that meets it.
+        for (int step = 1; step <= (overflow ? 7 : 12); ++step) {
+          for (int i = 0; i < n; ++i)
+            f[static_cast<std::size_t>(i)] = static_cast<float>((i * 37 + step) % 11) - 5.0f;
+          if (overflow && step == 7) f[300] = std::numeric_limits<float>::infinity();
+          platetrans::wilsonStep(k, lists ? ml : m, lists ? dl : d, w, f, s, threads);
+          platetrans::advanceState(s);
+        }
+        if (!lists && threads == 1) {
+          first = s;
+          continue;
+        }
+        for (const auto member : {&WilsonState::u, &WilsonState::v, &WilsonState::a}) {
+          const std::vector<float>& got = s.*member;
+          const std::vector<float>& want = first.*member;
+          EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * want.size()), 0)
+              << threads << " threads, lists " << lists << ", overflow " << overflow;
+        }
       }
-      if (!lists && threads == 1) {
-        first = s;
-        continue;
-      }
-      for (const auto member : {&WilsonState::u, &WilsonState::v, &WilsonState::a}) {
-        const std::vector<float>& got = s.*member;
-        const std::vector<float>& want = first.*member;
-        EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * want.size()), 0)
-            << threads << " threads, lists " << lists;
-      }
+    }
+    if (overflow) {
+      EXPECT_FALSE(std::isfinite(first.a[299]));
     }
   }
 }
