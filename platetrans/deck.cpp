@@ -141,6 +141,10 @@ void DeckReader::readLowerSlab() {
   deck_.read("(2F10.1,2I5)", xLength, yLength, nx, ny);
   if (nx < 1) reject(2, "X-division", nx, "1 or more");
   if (ny < 1) reject(3, "Y-division", ny, "1 or more");
+  if (m_.control.spacingMode != 1) {  // with width groups the lengths are only printed
+    checkPositive(0, "X-length", xLength);
+    checkPositive(1, "Y-length", yLength);
+  }
   if (nx > kLowerElementCapacity || ny > kLowerElementCapacity || nx * ny > kLowerElementCapacity)
     reject(2, "X-division x Y-division (elements)", static_cast<long long>(nx) * ny, upTo(kLowerElementCapacity));
   if ((nx + 1) * (ny + 1) > kLowerNodeCapacity)

@@ -346,12 +346,12 @@ std::string withControl(const std::function<void(std::array<int, 14>&)>& change)
 
 // A one-element plate deck with the given records from record 14 on.
 std::string tinyDeck(const std::function<void(Deck&)>& rest, std::array<int, 14> c = decks::control(),
-                     int nx = 1, int ny = 1) {
+                     int nx = 1, int ny = 1, float yLength = 1000.0f) {
   Deck d;
   d.raw("BAD DECK");
   d.add("(14I5)", c);
   decks::concrete(d, 150.0f);
-  d.add("(2F10.1,2I5)", 1000.0f, 1000.0f, nx, ny);
+  d.add("(2F10.1,2I5)", 1000.0f, yLength, nx, ny);
   d.add("(5F10.3)", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
   rest(d);
   return d.text();
@@ -363,6 +363,8 @@ TEST(PlatetransProgram, FaultyDecksAreRejectedWithOneLine) {
        "respn-d.txt, line 4, field X-division x Y-division (elements): value 2450 is out of range, limit 2400"},
       {"band too wide", [] { return tinyDeck([](Deck&) {}, decks::control(), 1, 138); },
        "respn-d.txt, line 4, field Y-division (band width 5*NY+15): value 705 is out of range, limit 700"},
+      {"uniform grid of no width", [] { return tinyDeck([](Deck&) {}, decks::control(), 1, 1, 0.0f); },
+       "respn-d.txt, line 4, field Y-length: value 0.000E+00 is out of range, limit above 0"},
       {"output point beyond the grid",
        [] {
          return tinyDeck([](Deck& d) { d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, 4, 1, 1, 5, 0, 0, 0, 0); });
