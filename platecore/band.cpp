@@ -624,21 +624,31 @@ FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, float* const* bs,
       for (int g = 0; g < G; ++g) s[g] += ukt * zl[g];
     }
   }
-  // The back step writes x over the spent sums.
+  // The back step writes x over the spent sums.  The G sums of a row are one wide register
+  // and so is the quotient that ends it, which the next row's first term reads at once.  The
+  // rows are walked downwards, which the hardware does not foresee: each row asks for the one
+  // kAhead rows below.
+  typedef float Group __attribute__((vector_size(G * sizeof(float))));
+  constexpr int kAhead = 3;
   float* xv = sum;
   for (int i = n; i >= 1; --i) {
     const float* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
-    float s[G];
-    for (int g = 0; g < G; ++g) s[g] = 0.0f;
-    for (int t = 1; t <= count; ++t) {
-      const float* xj = xv + static_cast<std::size_t>(i - 1 + t) * G;
-      const float uit = rowI[t];
-      for (int g = 0; g < G; ++g) s[g] += uit * xj[g];
+    if (i > kAhead) {
+      const float* ahead = f + index(i - kAhead, nb);
+      const int reach = ends != nullptr ? ends[i - 1 - kAhead] : nb - 1;
+      for (int t = 0; t <= reach; t += 16) __builtin_prefetch(ahead + t);
     }
-    float* xi = xv + static_cast<std::size_t>(i - 1) * G;
-    const float* zi = z + static_cast<std::size_t>(i - 1) * G;
-    for (int g = 0; g < G; ++g) xi[g] = (zi[g] - s[g]) / rowI[0];
+    Group s = {};
+    for (int t = 1; t <= count; ++t) {
+      Group xj;
+      std::memcpy(&xj, xv + static_cast<std::size_t>(i - 1 + t) * G, sizeof xj);
+      s += rowI[t] * xj;
+    }
+    Group zi;
+    std::memcpy(&zi, z + static_cast<std::size_t>(i - 1) * G, sizeof zi);
+    const Group xi = (zi - s) / rowI[0];
+    std::memcpy(xv + static_cast<std::size_t>(i - 1) * G, &xi, sizeof xi);
   }
 }
 
