@@ -23,11 +23,14 @@
 // it; loops run across independent results (different columns of one factor row, different
 // right-hand sides) so that they vectorise without regrouping any single sum.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -601,8 +604,10 @@ namespace {
 
 // The forward and back steps for G right-hand sides held interleaved, from bs into z and sum;
 // with the row ends of the factor each row stops at its last nonzero entry, as for one vector.
+// With solvedFrom the back step publishes its progress as the one-vector back step does.
 template <int G>
-FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, float* const* bs, float* z, float* sum, const int* ends) {
+FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, float* const* bs, float* z, float* sum, const int* ends,
+                                          std::atomic<int>* solvedFrom = nullptr) {
   const int n = u.n(), nb = u.nb();
   const float* f = u.data();
   for (int i = 0; i < n; ++i) {
@@ -632,6 +637,7 @@ FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, float* const* bs,
   constexpr int kAhead = 3;
   float* xv = sum;
   for (int i = n; i >= 1; --i) {
+    if (solvedFrom != nullptr && i % 32 == 0) solvedFrom->store(i + 1, std::memory_order_release);
     const float* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
     if (i > kAhead) {
@@ -862,6 +868,133 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
                   else productGroup<G>(a, v, ys, first, last);
                 });
               });
+}
+
+
+namespace {
+
+inline void waitHint(int round) {
+  // A trailing chunk waits on the back step a short while on the spin hint, then gives way,
+  // should it share a processor with the solution.
+  if (round % 64 != 63) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  } else {
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
+void bandSolveProducts(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, const BandMatrix& a, VectorBlock& ya,
+                       const BandMatrix& c, VectorBlock& yc, SolveWork& work, int threads) {
+  checkBlocks(n, u.n(), x, b, "band solution");
+  checkBlocks(n, a.n(), x, ya, "band product");
+  checkBlocks(n, c.n(), x, yc, "band product");
+  if (a.n() != u.n() || c.n() != u.n()) {
+    throw std::invalid_argument("band solution and products of orders " + std::to_string(u.n()) + ", " +
+                                std::to_string(a.n()) + " and " + std::to_string(c.n()) + " differ");
+  }
+  if (n == 0) return;
+  const int order = u.n();
+  const int count = threadCount(threads, 2LL * order * u.nb() * n);
+  const int parts = (n + kSolveVectorsPerThread - 1) / kSolveVectorsPerThread;
+  if (count < 2 || order == 0) {
+    bandSolve(u, x, b, n, count);
+    bandProduct(a, x, ya, n, count);
+    bandProduct(c, x, yc, n, count);
+    return;
+  }
+  // The vectors interleaved group by group, as the products read them: the group from vector
+  // j at (j - 1)·order, z and x of its solution side by side in zv and xv.  Each part of 16
+  // vectors solves its groups one after the other, publishing the progress of its last
+  // group's back step (the earlier groups are then complete).
+  const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
+  if (work.z.size() < room) work.z.resize(room);
+  if (work.x.size() < room) work.x.resize(room);
+  std::vector<float>& zv = work.z;
+  std::vector<float>& xv = work.x;
+  std::vector<std::atomic<int>> solvedFrom(static_cast<std::size_t>(parts));
+  for (std::atomic<int>& s : solvedFrom) s.store(order + 1, std::memory_order_relaxed);
+  std::vector<char> redo(static_cast<std::size_t>(n) + 1, 0);  // by the group's first vector
+  const BandMatrix::Nonzeros* listedA = a.nonzeros();
+  const BandMatrix::Nonzeros* listedC = c.nonzeros();
+  const int reach = std::max(a.nb(), c.nb());
+  // Trailing chunks take blocks of rows from the last, each once the rows its band reads
+  // are solved in every vector; as many as the parts, or the threads left beside them.
+  constexpr int kRowsPerBlock = kProductChunkRows / 4;
+  const int blocks = (order + kRowsPerBlock - 1) / kRowsPerBlock;
+  std::atomic<int> nextBlock{blocks - 1};
+  const int trailers = std::clamp(count - parts, 1, parts);
+  auto columnsOf = [](VectorBlock& block, int j, auto width) {
+    constexpr int G = decltype(width)::value;
+    std::array<float*, G> p;
+    for (int g = 0; g < G; ++g) p[static_cast<std::size_t>(g)] = block.column(j + g);
+    return p;
+  };
+  shareChunks(count, parts + trailers, [&](int chunk) {
+    if (chunk < parts) {
+      const int first = 1 + chunk * kSolveVectorsPerThread;
+      const int vectors = std::min(kSolveVectorsPerThread, n - first + 1);
+      std::atomic<int>& progress = solvedFrom[static_cast<std::size_t>(chunk)];
+      forGroups(first, vectors, [&](auto width, int j) {
+        constexpr int G = decltype(width)::value;
+        const bool last = j + G == first + vectors;
+        float* z = zv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+        float* sum = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+        const std::array<float*, G> bs = columnsOf(b, j, width);
+        const int* ends = u.rowEnds().empty() ? nullptr : u.rowEnds().data();
+        solveInterleaved<G>(u, bs.data(), z, sum, ends, last ? &progress : nullptr);
+        // A solution that met an infinity or a NaN is formed again in full once the trailing
+        // work is over (which reads these entries).
+        const std::size_t entries = static_cast<std::size_t>(order) * G;
+        if (ends != nullptr && !(allFinite(z, entries) && allFinite(sum, entries))) redo[static_cast<std::size_t>(j)] = 1;
+      });
+      progress.store(1, std::memory_order_release);
+      return;
+    }
+    for (int block; (block = nextBlock.fetch_sub(1, std::memory_order_relaxed)) >= 0;) {
+      const int firstRow = block * kRowsPerBlock + 1;
+      const int lastRow = std::min(order, firstRow + kRowsPerBlock - 1);
+      const int needed = std::max(1, firstRow - reach + 1);
+      for (const std::atomic<int>& s : solvedFrom)
+        for (int round = 0; s.load(std::memory_order_acquire) > needed; ++round) waitHint(round);
+      forGroups(1, n, [&](auto width, int j) {
+        constexpr int G = decltype(width)::value;
+        const float* v = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+        std::array<float*, G> ys = columnsOf(ya, j, width);
+        if (listedA != nullptr) productGroupListed<G>(*listedA, v, ys.data(), firstRow, lastRow);
+        else productGroup<G>(a, v, ys.data(), firstRow, lastRow);
+        ys = columnsOf(yc, j, width);
+        if (listedC != nullptr) productGroupListed<G>(*listedC, v, ys.data(), firstRow, lastRow);
+        else productGroup<G>(c, v, ys.data(), firstRow, lastRow);
+      });
+    }
+  });
+  bool formedAhead = true;
+  forGroups(1, n, [&](auto width, int j) {
+    constexpr int G = decltype(width)::value;
+    float* z = zv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+    float* sum = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+    const std::array<float*, G> xs = columnsOf(x, j, width), bs = columnsOf(b, j, width);
+    if (redo[static_cast<std::size_t>(j)] != 0) {
+      solveInterleaved<G>(u, bs.data(), z, sum, nullptr);
+      formedAhead = false;
+    }
+    for (int i = 0; i < order; ++i) {
+      for (int g = 0; g < G; ++g) {
+        bs[static_cast<std::size_t>(g)][i] = z[static_cast<std::size_t>(i) * G + g];
+        xs[static_cast<std::size_t>(g)][i] = sum[static_cast<std::size_t>(i) * G + g];
+      }
+    }
+  });
+  // The lists serve only finite vectors; the products are otherwise formed again over the band.
+  if (formedAhead && (listedA != nullptr || listedC != nullptr) && !allFinite(xv.data(), room)) formedAhead = false;
+  if (!formedAhead) {
+    bandProduct(a, x, ya, n, count);
+    bandProduct(c, x, yc, n, count);
+  }
 }
 
 }  // namespace platecore

@@ -49,14 +49,19 @@ constexpr int kProjectionRows = 4;
 
 // The vectors of a block copied row by row, width entries to a row (width a multiple of
 // kLanes, the entries past q zero): entry j of row k at [k·width + j - 1].
-std::vector<float> rowsOf(const VectorBlock& b, int q, std::size_t width) {
-  std::vector<float> t(static_cast<std::size_t>(b.rows) * width, 0.0f);
+void rowsOf(const VectorBlock& b, int q, std::size_t width, std::vector<float>& t) {
+  t.assign(static_cast<std::size_t>(b.rows) * width, 0.0f);
   for (int j = 1; j <= q; ++j) {
     const float* bj = b.column(j);
     for (int k = 0; k < b.rows; ++k) t[static_cast<std::size_t>(k) * width + static_cast<std::size_t>(j - 1)] = bj[k];
   }
-  return t;
 }
+
+// Space the steps of an iteration share, made at the first step.
+struct StepWork {
+  std::vector<float> at, bt, ct, sums;
+  platecore::SolveWork solve;
+};
 
 // One tile of both projections: for the entries i0 + r, r < kProjectionRows, and the lanes
 // j0 … j0 + kLanes - 1, sums of A(k, i)·B(k, j) and A(k, i)·C(k, j) over every row k in
@@ -96,17 +101,20 @@ void projectionTile(const float* at, std::size_t widthA, const float* bt, const 
 // kLanes entries j run side by side; the two projections share each pass over A, and threads
 // share the tiles of entries.
 void projections(const VectorBlock& a, const VectorBlock& b, const VectorBlock& c, int q, int threads,
-                 SquareMatrix& pb, SquareMatrix& pc) {
+                 SquareMatrix& pb, SquareMatrix& pc, StepWork& work) {
   pb = SquareMatrix(q);
   pc = SquareMatrix(q);
   const int rows = a.rows;
   const int laneTiles = (q + kLanes - 1) / kLanes, rowTiles = (q + kProjectionRows - 1) / kProjectionRows;
   const std::size_t width = static_cast<std::size_t>(laneTiles) * kLanes;
   const std::size_t widthA = static_cast<std::size_t>(rowTiles) * kProjectionRows;
-  const std::vector<float> at = rowsOf(a, q, widthA), bt = rowsOf(b, q, width), ct = rowsOf(c, q, width);
+  std::vector<float>&at = work.at, &bt = work.bt, &ct = work.ct, &space = work.sums;
+  rowsOf(a, q, widthA, at);
+  rowsOf(b, q, width, bt);
+  rowsOf(c, q, width, ct);
   const int tiles = rowTiles * laneTiles;
   constexpr std::size_t kTile = kProjectionRows * kLanes;
-  std::vector<float> space(2 * static_cast<std::size_t>(tiles) * kTile);
+  space.resize(2 * static_cast<std::size_t>(tiles) * kTile);
   platecore::shareChunks(platecore::threadCount(threads, 2LL * rows * q * q), tiles, [&](int tile) {
     const int i0 = 1 + tile / laneTiles * kProjectionRows, j0 = 1 + tile % laneTiles * kLanes;
     float* sumsB = space.data() + 2 * static_cast<std::size_t>(tile) * kTile;
@@ -183,7 +191,9 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
   VectorBlock x(n, q);
   VectorBlock xbar(n, q);
   VectorBlock y(n, q);
+  VectorBlock yk(n, q);
   VectorBlock ym(n, q);
+  StepWork work;
   fillStartVectors(x);
 
   ProjectedSolution projected;
@@ -191,11 +201,10 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
     result.step = step;
     normaliseVectors(x, q, threads);
     platecore::bandProduct(m, x, y, q, threads);
-    platecore::bandSolve(u, xbar, y, q, threads);
-    platecore::bandProduct(k, xbar, y, q, threads);
-    platecore::bandProduct(m, xbar, ym, q, threads);
+    // X̄ = K⁻¹·Y, then K·X̄ and M·X̄, which trail the back step on other threads.
+    platecore::bandSolveProducts(u, xbar, y, q, k, yk, m, ym, work.solve, threads);
     SquareMatrix kr, mr;
-    projections(xbar, y, ym, q, threads, kr, mr);
+    projections(xbar, yk, ym, q, threads, kr, mr, work);
 
     result.previousLambda = projected.lambda;
     projected = solveProjected(kr, mr, tol);
