@@ -606,7 +606,7 @@ namespace {
 // with the row ends of the factor each row stops at its last nonzero entry, as for one vector.
 // With solvedFrom the back step publishes its progress as the one-vector back step does.
 template <int G>
-FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, float* const* bs, float* z, float* sum, const int* ends,
+FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const float* const* bs, float* z, float* sum, const int* ends,
                                           std::atomic<int>* solvedFrom = nullptr) {
   const int n = u.n(), nb = u.nb();
   const float* f = u.data();
@@ -887,8 +887,18 @@ inline void waitHint(int round) {
 
 }  // namespace
 
-void bandSolveProducts(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, const BandMatrix& a, VectorBlock& ya,
-                       const BandMatrix& c, VectorBlock& yc, SolveWork& work, int threads) {
+// Vectors to a part of the solution with trailing products: 16 (one group, the lanes of two
+// wide registers) unless the threads allow each part of 8 or 4 vectors a trailing chunk of
+// its own.  The back step takes as long for 4 vectors as for 16, but the forward step, whose
+// sums are independent, runs faster on narrower groups side by side.
+int vectorsPerPart(int n, int threads) {
+  int v = kSolveVectorsPerThread;
+  while (v > 4 && 2 * ((n + v / 2 - 1) / (v / 2)) <= threads) v /= 2;
+  return v;
+}
+
+void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b, int n, const BandMatrix& a,
+                       VectorBlock& ya, const BandMatrix& c, VectorBlock& yc, SolveWork& work, int threads) {
   checkBlocks(n, u.n(), x, b, "band solution");
   checkBlocks(n, a.n(), x, ya, "band product");
   checkBlocks(n, c.n(), x, yc, "band product");
@@ -896,58 +906,66 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int 
     throw std::invalid_argument("band solution and products of orders " + std::to_string(u.n()) + ", " +
                                 std::to_string(a.n()) + " and " + std::to_string(c.n()) + " differ");
   }
-  if (n == 0) return;
   const int order = u.n();
+  if (n == 0 || order == 0) return;
   const int count = threadCount(threads, 2LL * order * u.nb() * n);
-  const int parts = (n + kSolveVectorsPerThread - 1) / kSolveVectorsPerThread;
-  if (count < 2 || order == 0) {
-    bandSolve(u, x, b, n, count);
-    bandProduct(a, x, ya, n, count);
-    bandProduct(c, x, yc, n, count);
-    return;
-  }
+  const int perPart = vectorsPerPart(n, count);
+  const int parts = (n + perPart - 1) / perPart;
   // The vectors interleaved group by group, as the products read them: the group from vector
-  // j at (j - 1)·order, z and x of its solution side by side in zv and xv.  Each part of 16
-  // vectors solves its groups one after the other, publishing the progress of its last
-  // group's back step (the earlier groups are then complete).
+  // j at (j - 1)·order, z and x of its solution in zv and xv.  Each part solves its groups one
+  // after the other, publishing the progress of its last group's back step (the earlier
+  // groups are then complete).
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
   if (work.z.size() < room) work.z.resize(room);
   if (work.x.size() < room) work.x.resize(room);
-  std::vector<float>& zv = work.z;
-  std::vector<float>& xv = work.x;
+  float* const zv = work.z.data();
+  float* const xv = work.x.data();
+  auto groupAt = [order](float* v, int j) { return v + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order); };
   std::vector<std::atomic<int>> solvedFrom(static_cast<std::size_t>(parts));
   for (std::atomic<int>& s : solvedFrom) s.store(order + 1, std::memory_order_relaxed);
   std::vector<char> redo(static_cast<std::size_t>(n) + 1, 0);  // by the group's first vector
+  const int* ends = u.rowEnds().empty() ? nullptr : u.rowEnds().data();
   const BandMatrix::Nonzeros* listedA = a.nonzeros();
   const BandMatrix::Nonzeros* listedC = c.nonzeros();
   const int reach = std::max(a.nb(), c.nb());
-  // Trailing chunks take blocks of rows from the last, each once the rows its band reads
-  // are solved in every vector; as many as the parts, or the threads left beside them.
+  // Trailing chunks take blocks of rows from the last, each once the rows its band reads are
+  // solved in every vector, form the block's products and copy its x into the columns; as
+  // many as the parts, or the threads left beside them.  On one thread they follow the parts.
   constexpr int kRowsPerBlock = kProductChunkRows / 4;
   const int blocks = (order + kRowsPerBlock - 1) / kRowsPerBlock;
   std::atomic<int> nextBlock{blocks - 1};
   const int trailers = std::clamp(count - parts, 1, parts);
-  auto columnsOf = [](VectorBlock& block, int j, auto width) {
+  auto columnsOf = [](auto& block, int j, auto width) {
     constexpr int G = decltype(width)::value;
-    std::array<float*, G> p;
+    std::array<decltype(block.column(1)), G> p;
     for (int g = 0; g < G; ++g) p[static_cast<std::size_t>(g)] = block.column(j + g);
     return p;
   };
+  // The groups of the solution, part by part: the interleaved layout of each.
+  auto forSolutionGroups = [&](const auto& group) {
+    for (int p = 0; p < parts; ++p) forGroups(1 + p * perPart, std::min(perPart, n - p * perPart), group);
+  };
+  auto copyOut = [&](int j, auto width, int first, int last) {
+    constexpr int G = decltype(width)::value;
+    const std::array<float*, G> xs = columnsOf(x, j, width);
+    const float* v = groupAt(xv, j);
+    for (int i = first - 1; i < last; ++i)
+      for (int g = 0; g < G; ++g) xs[static_cast<std::size_t>(g)][i] = v[static_cast<std::size_t>(i) * G + g];
+  };
   shareChunks(count, parts + trailers, [&](int chunk) {
     if (chunk < parts) {
-      const int first = 1 + chunk * kSolveVectorsPerThread;
-      const int vectors = std::min(kSolveVectorsPerThread, n - first + 1);
+      const int first = 1 + chunk * perPart;
+      const int vectors = std::min(perPart, n - first + 1);
       std::atomic<int>& progress = solvedFrom[static_cast<std::size_t>(chunk)];
       forGroups(first, vectors, [&](auto width, int j) {
         constexpr int G = decltype(width)::value;
-        const bool last = j + G == first + vectors;
-        float* z = zv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
-        float* sum = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
-        const std::array<float*, G> bs = columnsOf(b, j, width);
-        const int* ends = u.rowEnds().empty() ? nullptr : u.rowEnds().data();
-        solveInterleaved<G>(u, bs.data(), z, sum, ends, last ? &progress : nullptr);
+        float* z = groupAt(zv, j);
+        float* sum = groupAt(xv, j);
+        const std::array<const float*, G> bs = columnsOf(b, j, width);
+        solveInterleaved<G>(u, bs.data(), z, sum, ends,
+                            j + G == first + vectors ? &progress : nullptr);
         // A solution that met an infinity or a NaN is formed again in full once the trailing
-        // work is over (which reads these entries).
+        // work (which reads these entries) is over.
         const std::size_t entries = static_cast<std::size_t>(order) * G;
         if (ends != nullptr && !(allFinite(z, entries) && allFinite(sum, entries))) redo[static_cast<std::size_t>(j)] = 1;
       });
@@ -960,37 +978,32 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int 
       const int needed = std::max(1, firstRow - reach + 1);
       for (const std::atomic<int>& s : solvedFrom)
         for (int round = 0; s.load(std::memory_order_acquire) > needed; ++round) waitHint(round);
-      forGroups(1, n, [&](auto width, int j) {
+      forSolutionGroups([&](auto width, int j) {
         constexpr int G = decltype(width)::value;
-        const float* v = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+        const float* v = groupAt(xv, j);
         std::array<float*, G> ys = columnsOf(ya, j, width);
         if (listedA != nullptr) productGroupListed<G>(*listedA, v, ys.data(), firstRow, lastRow);
         else productGroup<G>(a, v, ys.data(), firstRow, lastRow);
         ys = columnsOf(yc, j, width);
         if (listedC != nullptr) productGroupListed<G>(*listedC, v, ys.data(), firstRow, lastRow);
         else productGroup<G>(c, v, ys.data(), firstRow, lastRow);
+        copyOut(j, width, firstRow, lastRow);
       });
     }
   });
   bool formedAhead = true;
-  forGroups(1, n, [&](auto width, int j) {
+  forSolutionGroups([&](auto width, int j) {
     constexpr int G = decltype(width)::value;
-    float* z = zv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
-    float* sum = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
-    const std::array<float*, G> xs = columnsOf(x, j, width), bs = columnsOf(b, j, width);
-    if (redo[static_cast<std::size_t>(j)] != 0) {
-      solveInterleaved<G>(u, bs.data(), z, sum, nullptr);
-      formedAhead = false;
-    }
-    for (int i = 0; i < order; ++i) {
-      for (int g = 0; g < G; ++g) {
-        bs[static_cast<std::size_t>(g)][i] = z[static_cast<std::size_t>(i) * G + g];
-        xs[static_cast<std::size_t>(g)][i] = sum[static_cast<std::size_t>(i) * G + g];
-      }
-    }
+    if (redo[static_cast<std::size_t>(j)] == 0) return;
+    const std::array<const float*, G> bs = columnsOf(b, j, width);
+    solveInterleaved<G>(u, bs.data(), groupAt(zv, j), groupAt(xv, j), nullptr);
+    copyOut(j, width, 1, order);
+    formedAhead = false;
   });
-  // The lists serve only finite vectors; the products are otherwise formed again over the band.
-  if (formedAhead && (listedA != nullptr || listedC != nullptr) && !allFinite(xv.data(), room)) formedAhead = false;
+  // The lists serve only finite vectors (checked above when the rows had their ends); the
+  // products are otherwise formed again over the band.
+  if (formedAhead && ends == nullptr && (listedA != nullptr || listedC != nullptr) && !allFinite(xv, room))
+    formedAhead = false;
   if (!formedAhead) {
     bandProduct(a, x, ya, n, count);
     bandProduct(c, x, yc, n, count);

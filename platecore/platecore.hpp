@@ -272,17 +272,16 @@ void bandProducts(const BandMatrix& a, std::span<float> x, const BandMatrix& b, 
 void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n, int threads = 0);
 
 // The solution of UᵀU·X = B for the first n vectors followed by YA = A·X and YC = C·X, with
-// the bits of bandSolve(u, x, b, n) and the two bandProduct calls made after it (b is likewise
-// overwritten by the forward step's intermediate vectors).  On two threads or more the rows of
-// the products trail the back step on other threads, each block of rows once the entries of X
-// its band reads are solved; should a solution meet an infinity or a NaN, it is formed again
-// and the products after it.  A, C and U share their order.
-// work is space the call keeps between calls (made once, at the first), so that an iteration
-// does not ask the system for fresh pages at every step.
+// the bits of bandSolve(u, x, b, n) and the two bandProduct calls made after it; B is only
+// read.  The rows of the products trail the back step on other threads, each block of rows
+// once the entries of X its band reads are solved (on one thread they follow the solution);
+// should a solution meet an infinity or a NaN, it is formed again and the products after it.
+// A, C and U share their order.  work is space the call keeps between calls (made once, at
+// the first), so that an iteration does not ask the system for fresh pages at every step.
 struct SolveWork {
   std::vector<float> z, x;
 };
-void bandSolveProducts(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, const BandMatrix& a, VectorBlock& ya,
-                       const BandMatrix& c, VectorBlock& yc, SolveWork& work, int threads = 0);
+void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b, int n, const BandMatrix& a,
+                       VectorBlock& ya, const BandMatrix& c, VectorBlock& yc, SolveWork& work, int threads = 0);
 
 }  // namespace platecore
