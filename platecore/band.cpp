@@ -173,26 +173,41 @@ void addElementBlock(BandMatrix& a, std::span<const int> nodes, std::span<const 
   }
 }
 
+void checkFreeDegrees(int order, std::span<const int> freeDegrees) {
+  for (std::size_t k = 0; k < freeDegrees.size(); ++k) {
+    if (freeDegrees[k] < 1 || freeDegrees[k] > order || (k > 0 && freeDegrees[k] <= freeDegrees[k - 1])) {
+      throw std::invalid_argument("free degrees must increase within 1 to " + std::to_string(order));
+    }
+  }
+}
+
 void condense(BandMatrix& a, std::span<const int> freeDegrees) {
   const int n = static_cast<int>(freeDegrees.size());
   const int nb = a.nb();
-  for (int k = 0; k < n; ++k) {
-    if (freeDegrees[k] < 1 || freeDegrees[k] > a.n() || (k > 0 && freeDegrees[k] <= freeDegrees[k - 1])) {
-      throw std::invalid_argument("free degrees must increase within 1 to " + std::to_string(a.n()));
-    }
-  }
+  checkFreeDegrees(a.n(), freeDegrees);
   std::vector<float> work(static_cast<std::size_t>(nb));
+  float* const v = a.data();
   // Row k of the condensed matrix reads only stored row F(k) >= k, which no earlier condensed
-  // row has replaced; the work row lets row k read itself in full before it is written.
+  // row has replaced; the work row lets row k read itself in full before it is written.  Where
+  // the degrees F(k) … F(k + m - 1) of the row's reach are consecutive, the row is the stored
+  // row F(k) as it stands, moved up.
   for (int k = 1; k <= n; ++k) {
     const int fk = freeDegrees[k - 1];
+    const float* from = v + static_cast<std::size_t>(fk - 1) * static_cast<std::size_t>(nb);
+    float* to = v + static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(nb);
+    const int reach = std::min(nb, n - k + 1);
+    if (freeDegrees[k + reach - 2] - fk == reach - 1) {
+      std::memmove(to, from, static_cast<std::size_t>(reach) * sizeof(float));
+      std::fill(to + reach, to + nb, 0.0f);
+      continue;
+    }
     std::fill(work.begin(), work.end(), 0.0f);
-    for (int m = 1; m <= nb && k + m - 1 <= n; ++m) {
+    for (int m = 1; m <= reach; ++m) {
       const int distance = freeDegrees[k + m - 2] - fk;
       if (distance >= nb) break;  // the degrees increase, so every later one is farther
-      work[m - 1] = a.at(fk, distance + 1);
+      work[m - 1] = from[distance];
     }
-    std::copy(work.begin(), work.end(), &a.at(k, 1));
+    std::copy(work.begin(), work.end(), to);
   }
   a.setOrder(n);
 }

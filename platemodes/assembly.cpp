@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "band_threads.hpp"
+
 namespace platemodes {
 
 namespace {
@@ -87,8 +89,10 @@ GlobalMatrices assembleAndCondense(const SlabModel& model, std::span<const int> 
   addPlateElements(model, g);
   addPoints(model, g);
   addBeams(model, g);
-  platecore::condense(g.stiffness, freeDegrees);
-  platecore::condense(g.mass, freeDegrees);
+  // The two condensations are independent and run side by side; the degrees are checked
+  // first, so that neither throws inside its chunk.
+  platecore::checkFreeDegrees(g.stiffness.n(), freeDegrees);
+  platecore::shareChunks(2, 2, [&](int c) { platecore::condense(c == 0 ? g.stiffness : g.mass, freeDegrees); });
   return g;
 }
 

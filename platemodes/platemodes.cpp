@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assembly.hpp"
+#include "band_threads.hpp"
 #include "console.hpp"
 #include "deckcheck.hpp"
 #include "model.hpp"
@@ -35,6 +36,12 @@ platecore::BandMatrix factorStiffness(const platecore::BandMatrix& k, const std:
                             ") is not above zero; hold the plate against rigid motion");
   }
   return u;
+}
+
+// The products leave out the zero entries of the band: the lists of both matrices, formed
+// side by side.
+void indexNonzeros(GlobalMatrices& g) {
+  platecore::shareChunks(2, 2, [&g](int c) { (c == 0 ? g.stiffness : g.mass).indexNonzeros(); });
 }
 
 // Stops the run after an eigen solution that has no results to print.
@@ -145,8 +152,7 @@ void runEigenAnalysis() {
 
   GlobalMatrices g = assembleAndCondense(model, free);
   const platecore::BandMatrix u = factorStiffness(g.stiffness, free, deck);
-  g.stiffness.indexNonzeros();  // the products leave out the zero entries of the band
-  g.mass.indexNonzeros();
+  indexNonzeros(g);
   records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
   ReportObserver observer(report, progress.hook());
   const EigenSolution solution = subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, observer);
