@@ -47,15 +47,18 @@ typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
 // Rows of the projected matrices formed together, so that one pass over the rows serves them.
 constexpr int kProjectionRows = 4;
 
-// The vectors of a block copied row by row, width entries to a row (width a multiple of
-// kLanes, the entries past q zero): entry j of row k at [k·width + j - 1].
-void rowsOf(const VectorBlock& b, int q, std::size_t width, std::vector<float>& t) {
-  t.assign(static_cast<std::size_t>(b.rows) * width, 0.0f);
+// Rows k0 … k1 - 1 of the first q vectors of a block copied row by row into t, width entries
+// to a row (width a multiple of kLanes, the entries past q left as they are): entry j of row
+// k at [k·width + j - 1].
+void copyRows(const VectorBlock& b, int q, std::size_t width, int k0, int k1, float* t) {
   for (int j = 1; j <= q; ++j) {
     const float* bj = b.column(j);
-    for (int k = 0; k < b.rows; ++k) t[static_cast<std::size_t>(k) * width + static_cast<std::size_t>(j - 1)] = bj[k];
+    for (int k = k0; k < k1; ++k) t[static_cast<std::size_t>(k) * width + static_cast<std::size_t>(j - 1)] = bj[k];
   }
 }
+
+// Rows of the blocks copied together by one thread.
+constexpr int kCopyRows = 2048;
 
 // Space the steps of an iteration share, made at the first step.
 struct StepWork {
@@ -65,7 +68,7 @@ struct StepWork {
 
 // One tile of both projections: for the entries i0 + r, r < kProjectionRows, and the lanes
 // j0 … j0 + kLanes - 1, sums of A(k, i)·B(k, j) and A(k, i)·C(k, j) over every row k in
-// increasing order, each from +0.  at, bt and ct hold the blocks row by row (rowsOf), at of
+// increasing order, each from +0.  at, bt and ct hold the blocks row by row (copyRows), at of
 // width widthA with the entries i0 … i0 + kProjectionRows - 1 within it.
 FLOOR_VECTOR_CLONES
 void projectionTile(const float* at, std::size_t widthA, const float* bt, const float* ct, std::size_t width, int rows,
@@ -109,9 +112,17 @@ void projections(const VectorBlock& a, const VectorBlock& b, const VectorBlock& 
   const std::size_t width = static_cast<std::size_t>(laneTiles) * kLanes;
   const std::size_t widthA = static_cast<std::size_t>(rowTiles) * kProjectionRows;
   std::vector<float>&at = work.at, &bt = work.bt, &ct = work.ct, &space = work.sums;
-  rowsOf(a, q, widthA, at);
-  rowsOf(b, q, width, bt);
-  rowsOf(c, q, width, ct);
+  const std::size_t rowCount = static_cast<std::size_t>(rows);
+  at.resize(rowCount * widthA);  // the entries past q stay zero from the first step on
+  bt.resize(rowCount * width);
+  ct.resize(rowCount * width);
+  platecore::shareChunks(platecore::threadCount(threads, 2LL * rows * q * q), (rows + kCopyRows - 1) / kCopyRows,
+                         [&](int chunk) {
+                           const int k0 = chunk * kCopyRows, k1 = std::min(rows, k0 + kCopyRows);
+                           copyRows(a, q, widthA, k0, k1, at.data());
+                           copyRows(b, q, width, k0, k1, bt.data());
+                           copyRows(c, q, width, k0, k1, ct.data());
+                         });
   const int tiles = rowTiles * laneTiles;
   constexpr std::size_t kTile = kProjectionRows * kLanes;
   space.resize(2 * static_cast<std::size_t>(tiles) * kTile);
