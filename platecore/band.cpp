@@ -142,24 +142,33 @@ void BandMatrix::indexNonzeros() {
   if (z.start.back() * 3 > static_cast<std::size_t>(n_) * (2 * nb - 1)) return;
   z.column.assign(z.start.back(), 0);
   z.value.assign(z.start.back(), 0.0f);
+  // next[i - 1]: where the next term of row i goes.  Padding repeats the row's own column with
+  // a zero entry.
+  std::vector<std::size_t> next(static_cast<std::size_t>(n_));
   for (int i = 1; i <= n_; ++i) {
     const int g = (i - 1) / kNonzeroGroup, r = (i - 1) % kNonzeroGroup;
-    std::size_t at = z.start[static_cast<std::size_t>(g)] + static_cast<std::size_t>(r);
-    // Padding repeats the row's own column with a zero entry.
-    for (std::size_t p = at; p < z.start[static_cast<std::size_t>(g) + 1]; p += kNonzeroGroup) z.column[p] = i - 1;
-    for (int k = std::max(1, i - nb_ + 1); k <= i; ++k) {
-      const float e = v_[static_cast<std::size_t>(k - 1) * nb + static_cast<std::size_t>(i - k)];
-      if (e == 0.0f) continue;
-      z.column[at] = k - 1;
-      z.value[at] = e;
-      at += kNonzeroGroup;
-    }
-    const float* row = v_.data() + static_cast<std::size_t>(i - 1) * nb;
-    for (int t = 1; t < std::min(nb_, n_ - i + 1); ++t) {
+    next[static_cast<std::size_t>(i - 1)] = z.start[static_cast<std::size_t>(g)] + static_cast<std::size_t>(r);
+    for (std::size_t p = next[static_cast<std::size_t>(i - 1)]; p < z.start[static_cast<std::size_t>(g) + 1];
+         p += kNonzeroGroup)
+      z.column[p] = i - 1;
+  }
+  auto add = [&z, &next](int row, int column, float e) {
+    std::size_t& at = next[static_cast<std::size_t>(row - 1)];
+    z.column[at] = column - 1;
+    z.value[at] = e;
+    at += kNonzeroGroup;
+  };
+  // One pass down the stored rows.  By row k every row above has added its term K(k', k) to row
+  // k, in increasing k'; row k adds its diagonal, which ends that part, then its entries right
+  // of it in increasing column, and gives each of them to the row below it reaches as that
+  // row's term in column k.
+  for (int k = 1; k <= n_; ++k) {
+    const float* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
+    if (row[0] != 0.0f) add(k, k, row[0]);
+    for (int t = 1; t < std::min(nb_, n_ - k + 1); ++t) {
       if (row[t] == 0.0f) continue;
-      z.column[at] = i - 1 + t;
-      z.value[at] = row[t];
-      at += kNonzeroGroup;
+      add(k, k + t, row[t]);
+      add(k + t, k, row[t]);
     }
   }
   z.length = std::move(length);
