@@ -941,14 +941,22 @@ inline void waitHint(int round) {
 
 }  // namespace
 
-// Vectors to a part of the solution with trailing products: 16 (one group, the lanes of two
-// wide registers) unless the threads allow each part of 8 or 4 vectors a trailing chunk of
-// its own.  The back step takes as long for 4 vectors as for 16, but the forward step, whose
-// sums are independent, runs faster on narrower groups side by side.
-int vectorsPerPart(int n, int threads) {
-  int v = kSolveVectorsPerThread;
-  while (v > 4 && 2 * ((n + v / 2 - 1) / (v / 2)) <= threads) v /= 2;
-  return v;
+// One group of a solution: G vectors from vector `first`, G one of 16, 8, 4, 2 and 1.
+struct VectorGroup {
+  int first;
+  int width;
+};
+
+// group(width, first) with the group's width as a constant.
+template <class Group>
+void atWidth(const VectorGroup& v, const Group& group) {
+  switch (v.width) {
+    case 16: group(std::integral_constant<int, 16>{}, v.first); break;
+    case 8: group(std::integral_constant<int, 8>{}, v.first); break;
+    case 4: group(std::integral_constant<int, 4>{}, v.first); break;
+    case 2: group(std::integral_constant<int, 2>{}, v.first); break;
+    default: group(std::integral_constant<int, 1>{}, v.first); break;
+  }
 }
 
 void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b, int n, const BandMatrix& a,
@@ -963,12 +971,14 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   const int order = u.n();
   if (n == 0 || order == 0) return;
   const int count = threadCount(threads, 2LL * order * u.nb() * n);
-  const int perPart = vectorsPerPart(n, count);
-  const int parts = (n + perPart - 1) / perPart;
-  // The vectors interleaved group by group, as the products read them: the group from vector
-  // j at (j - 1)·order, z and x of its solution in zv and xv.  Each part solves its groups one
-  // after the other, publishing the progress of its last group's back step (the earlier
-  // groups are then complete).
+  // Each group of vectors is a part of its own, so that the back steps of a short group's
+  // pieces (8, 4, 2 and 1 vectors, each as long in time as one of 16) run side by side.  The
+  // vectors are interleaved group by group, as the products read them: the group from vector
+  // j at (j - 1)·order, z and x of its solution in zv and xv.  Each part publishes the progress
+  // of its back step.
+  std::vector<VectorGroup> groups;
+  forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); });
+  const int parts = static_cast<int>(groups.size());
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
   if (work.z.size() < room) work.z.resize(room);
   if (work.x.size() < room) work.x.resize(room);
@@ -995,9 +1005,8 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
     for (int g = 0; g < G; ++g) p[static_cast<std::size_t>(g)] = block.column(j + g);
     return p;
   };
-  // The groups of the solution, part by part: the interleaved layout of each.
-  auto forSolutionGroups = [&](const auto& group) {
-    for (int p = 0; p < parts; ++p) forGroups(1 + p * perPart, std::min(perPart, n - p * perPart), group);
+  auto forSolutionGroups = [&groups](const auto& group) {
+    for (const VectorGroup& v : groups) atWidth(v, group);
   };
   auto copyOut = [&](int j, auto width, int first, int last) {
     constexpr int G = decltype(width)::value;
@@ -1008,16 +1017,13 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   };
   shareChunks(count, parts + trailers, [&](int chunk) {
     if (chunk < parts) {
-      const int first = 1 + chunk * perPart;
-      const int vectors = std::min(perPart, n - first + 1);
       std::atomic<int>& progress = solvedFrom[static_cast<std::size_t>(chunk)];
-      forGroups(first, vectors, [&](auto width, int j) {
+      atWidth(groups[static_cast<std::size_t>(chunk)], [&](auto width, int j) {
         constexpr int G = decltype(width)::value;
         float* z = groupAt(zv, j);
         float* sum = groupAt(xv, j);
         const std::array<const float*, G> bs = columnsOf(b, j, width);
-        solveInterleaved<G>(u, bs.data(), z, sum, ends,
-                            j + G == first + vectors ? &progress : nullptr);
+        solveInterleaved<G>(u, bs.data(), z, sum, ends, &progress);
         // A solution that met an infinity or a NaN is formed again in full once the trailing
         // work (which reads these entries) is over.
         const std::size_t entries = static_cast<std::size_t>(order) * G;

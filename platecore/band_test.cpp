@@ -469,8 +469,9 @@ TEST(BandZeros, LeavingOutZeroEntriesKeepsEveryBit) {
 }
 
 // The solution followed by its two products, with the products trailing the back step: the
-// bits of the three made apart on one thread, for vector counts that fill parts of 16, 8 and
-// 4 vectors or leave them short, on thread counts that give each width, with lists of
+// bits of the three made apart on one thread, for vector counts that make one group or
+// several, of every width (each group a part on its own thread), on thread counts below and
+// above the number of parts and their trailing chunks, with lists of
 // nonzero entries and without (the second matrix keeps its band), and with one vector that
 // holds or runs into an infinity or a NaN, whose solution is formed again in full and whose
 // products go over the band.  The right-hand sides are only read; the work space is kept
