@@ -27,18 +27,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "band_threads.hpp"
 #include "platecore.hpp"
@@ -52,30 +46,6 @@
 #endif
 
 namespace platecore {
-
-namespace {
-
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
-bool inLargePages(std::size_t bytes) { return bytes >= 2 * kLargePage; }
-
-}  // namespace
-
-void* allocateBandStorage(std::size_t bytes) {
-  if (!inLargePages(bytes)) return ::operator new(bytes);
-  const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
-  void* p = std::aligned_alloc(kLargePage, rounded);
-  if (p == nullptr) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  ::madvise(p, rounded, MADV_HUGEPAGE);  // only a hint: refused, the pages stay small
-#endif
-  return p;
-}
-
-void freeBandStorage(void* p, std::size_t bytes) {
-  if (inLargePages(bytes)) std::free(p);
-  else ::operator delete(p);
-}
 
 BandMatrix::BandMatrix(int n, int nb) : n_(n), nb_(nb) {
   if (n < 0 || nb < 1) {

@@ -149,22 +149,6 @@ Matrix10 beamMass(float rho, float area, float length);
 inline constexpr int kBandRowCapacity = 25010;
 inline constexpr int kBandColumnCapacity = 700;
 
-// Storage for bands: one of several megabytes is asked for in large pages where the system
-// offers them, since first touching it page by page (one fault each 4 KiB) costs as much as
-// a product over it.  Smaller ones come from operator new.
-void* allocateBandStorage(std::size_t bytes);
-void freeBandStorage(void* p, std::size_t bytes);
-template <class T>
-struct BandStorage {
-  using value_type = T;
-  BandStorage() = default;
-  template <class U>
-  BandStorage(const BandStorage<U>&) {}
-  T* allocate(std::size_t count) { return static_cast<T*>(allocateBandStorage(count * sizeof(T))); }
-  void deallocate(T* p, std::size_t count) { freeBandStorage(p, count * sizeof(T)); }
-  friend bool operator==(const BandStorage&, const BandStorage&) { return true; }
-};
-
 // A symmetric matrix of order n stored by its upper band of width nb: entry (i, m),
 // i = 1..n, m = 1..nb, holds the full entry (i, i + m - 1); m = 1 is the diagonal.  Entries
 // with i + m - 1 > n lie outside the matrix and are never read.  The layout of the storage
@@ -223,7 +207,7 @@ class BandMatrix {
 
   int n_ = 0;
   int nb_ = 0;
-  std::vector<float, BandStorage<float>> v_;
+  std::vector<float> v_;
   std::vector<int> rowEnds_;
   Nonzeros nonzeros_;
 };
