@@ -182,18 +182,14 @@ void addElementBlock(BandMatrix& a, std::span<const int> nodes, std::span<const 
   }
 }
 
-void checkFreeDegrees(int order, std::span<const int> freeDegrees) {
-  for (std::size_t k = 0; k < freeDegrees.size(); ++k) {
-    if (freeDegrees[k] < 1 || freeDegrees[k] > order || (k > 0 && freeDegrees[k] <= freeDegrees[k - 1])) {
-      throw std::invalid_argument("free degrees must increase within 1 to " + std::to_string(order));
-    }
-  }
-}
-
 void condense(BandMatrix& a, std::span<const int> freeDegrees) {
   const int n = static_cast<int>(freeDegrees.size());
   const int nb = a.nb();
-  checkFreeDegrees(a.n(), freeDegrees);
+  for (int k = 0; k < n; ++k) {
+    if (freeDegrees[k] < 1 || freeDegrees[k] > a.n() || (k > 0 && freeDegrees[k] <= freeDegrees[k - 1])) {
+      throw std::invalid_argument("free degrees must increase within 1 to " + std::to_string(a.n()));
+    }
+  }
   std::vector<float> work(static_cast<std::size_t>(nb));
   float* const v = a.data();
   // Row k of the condensed matrix reads only stored row F(k) >= k, which no earlier condensed

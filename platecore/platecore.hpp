@@ -218,11 +218,8 @@ class BandMatrix {
 void addElementBlock(BandMatrix& a, std::span<const int> nodes, std::span<const float> block);
 
 // Condenses in place to the increasing list of free degrees: entry (k, m) becomes the full
-// entry (F(k), F(k + m - 1)), zero when F(k + m - 1) - F(k) >= nb.  Throws
-// std::invalid_argument unless the degrees increase within 1 … a.n().
+// entry (F(k), F(k + m - 1)), zero when F(k + m - 1) - F(k) >= nb.
 void condense(BandMatrix& a, std::span<const int> freeDegrees);
-// The same check of the degrees on its own, against a matrix of order `order`.
-void checkFreeDegrees(int order, std::span<const int> freeDegrees);
 
 // ---------------------------------------------------------------------------------------------
 // Band solver

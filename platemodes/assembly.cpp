@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "band_threads.hpp"
-
 namespace platemodes {
 
 namespace {
@@ -84,15 +82,15 @@ void addBeams(const SlabModel& model, GlobalMatrices& g) {
 }  // namespace
 
 GlobalMatrices assembleAndCondense(const SlabModel& model, std::span<const int> freeDegrees) {
-  GlobalMatrices g{platecore::BandMatrix(model.degrees(), model.bandWidth),
-                   platecore::BandMatrix(model.degrees(), model.bandWidth)};
+  // The two bands are made side by side, each thread first touching the pages of its own.
+  GlobalMatrices g;
+  sideBySide([&] { g.stiffness = platecore::BandMatrix(model.degrees(), model.bandWidth); },
+             [&] { g.mass = platecore::BandMatrix(model.degrees(), model.bandWidth); });
   addPlateElements(model, g);
   addPoints(model, g);
   addBeams(model, g);
-  // The two condensations are independent and run side by side; the degrees are checked
-  // first, so that neither throws inside its chunk.
-  platecore::checkFreeDegrees(g.stiffness.n(), freeDegrees);
-  platecore::shareChunks(2, 2, [&](int c) { platecore::condense(c == 0 ? g.stiffness : g.mass, freeDegrees); });
+  // The two condensations are independent and run side by side.
+  sideBySide([&] { platecore::condense(g.stiffness, freeDegrees); }, [&] { platecore::condense(g.mass, freeDegrees); });
   return g;
 }
 

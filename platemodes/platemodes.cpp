@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "assembly.hpp"
-#include "band_threads.hpp"
 #include "console.hpp"
 #include "deckcheck.hpp"
 #include "model.hpp"
@@ -41,7 +40,7 @@ platecore::BandMatrix factorStiffness(const platecore::BandMatrix& k, const std:
 // The products leave out the zero entries of the band: the lists of both matrices, formed
 // side by side.
 void indexNonzeros(GlobalMatrices& g) {
-  platecore::shareChunks(2, 2, [&g](int c) { (c == 0 ? g.stiffness : g.mass).indexNonzeros(); });
+  sideBySide([&g] { g.stiffness.indexNonzeros(); }, [&g] { g.mass.indexNonzeros(); });
 }
 
 // Stops the run after an eigen solution that has no results to print.
