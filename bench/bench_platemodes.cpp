@@ -135,6 +135,11 @@ void BM_StepSolution(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ym.v.data());
   }
+  // The back step's chain of dependent additions: the terms of every row to its last nonzero
+  // entry of U (the 16 vectors run side by side in the lanes).
+  double terms = 0.0;
+  for (const int e : s.u.rowEnds()) terms += e;
+  state.counters["back_terms"] = terms;
 }
 BENCHMARK(BM_StepSolution)->ArgsProduct({{0, 1}, {1, 2, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -630,30 +630,31 @@ FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const float* cons
                                           std::atomic<int>* solvedFrom = nullptr) {
   const int n = u.n(), nb = u.nb();
   const float* f = u.data();
-  for (int i = 0; i < n; ++i) {
-    for (int g = 0; g < G; ++g) {
-      z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
-      sum[static_cast<std::size_t>(i) * G + g] = 0.0f;
-    }
-  }
+  for (int i = 0; i < n; ++i)
+    for (int g = 0; g < G; ++g) z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
+  std::fill(sum, sum + static_cast<std::size_t>(n) * G, 0.0f);
+  // The G sums and quotients of a row are one wide register each.
+  typedef float Group __attribute__((vector_size(G * sizeof(float))));
   for (int k = 1; k <= n; ++k) {
     const float* rowK = f + index(k, nb);
     float* zk = z + static_cast<std::size_t>(k - 1) * G;
-    const float* sk = sum + static_cast<std::size_t>(k - 1) * G;
-    float zl[G];  // a local copy, which the sums below cannot alias
-    for (int g = 0; g < G; ++g) zk[g] = zl[g] = (zk[g] - sk[g]) / rowK[0];
+    Group zl, sk;
+    std::memcpy(&zl, zk, sizeof zl);
+    std::memcpy(&sk, sum + static_cast<std::size_t>(k - 1) * G, sizeof sk);
+    zl = (zl - sk) / rowK[0];
+    std::memcpy(zk, &zl, sizeof zl);
     const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
     for (int t = 1; t <= count; ++t) {
       float* s = sum + static_cast<std::size_t>(k - 1 + t) * G;
-      const float ukt = rowK[t];
-      for (int g = 0; g < G; ++g) s[g] += ukt * zl[g];
+      Group st;
+      std::memcpy(&st, s, sizeof st);
+      st += rowK[t] * zl;
+      std::memcpy(s, &st, sizeof st);
     }
   }
-  // The back step writes x over the spent sums.  The G sums of a row are one wide register
-  // and so is the quotient that ends it, which the next row's first term reads at once.  The
-  // rows are walked downwards, which the hardware does not foresee: each row asks for the one
-  // kAhead rows below.
-  typedef float Group __attribute__((vector_size(G * sizeof(float))));
+  // The back step writes x over the spent sums; the quotient that ends a row is read at once
+  // by the next row's first term.  The rows are walked downwards, which the hardware does not
+  // foresee: each row asks for the one kAhead rows below.
   constexpr int kAhead = 3;
   float* xv = sum;
   for (int i = n; i >= 1; --i) {
