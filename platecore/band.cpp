@@ -946,11 +946,18 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   std::vector<VectorGroup> groups;
   forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); });
   const int parts = static_cast<int>(groups.size());
+  // A row of 16 interleaved entries is one cache line when the space begins on a line (else
+  // each row read or written in the solution's inner loops touches two).
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
-  if (work.z.size() < room) work.z.resize(room);
-  if (work.x.size() < room) work.x.resize(room);
-  float* const zv = work.z.data();
-  float* const xv = work.x.data();
+  constexpr std::size_t kLine = 64 / sizeof(float);
+  if (work.z.size() < room + kLine) work.z.resize(room + kLine);
+  if (work.x.size() < room + kLine) work.x.resize(room + kLine);
+  auto onLine = [](std::vector<float>& v) {
+    const std::size_t past = reinterpret_cast<std::uintptr_t>(v.data()) % 64 / sizeof(float);
+    return v.data() + (past == 0 ? 0 : kLine - past);
+  };
+  float* const zv = onLine(work.z);
+  float* const xv = onLine(work.x);
   auto groupAt = [order](float* v, int j) { return v + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order); };
   std::vector<std::atomic<int>> solvedFrom(static_cast<std::size_t>(parts));
   for (std::atomic<int>& s : solvedFrom) s.store(order + 1, std::memory_order_relaxed);
