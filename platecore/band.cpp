@@ -782,6 +782,13 @@ constexpr int kSolveVectorsPerThread = 16;
 
 }  // namespace
 
+float* onCacheLine(std::vector<float>& space, std::size_t count) {
+  constexpr std::size_t kLine = 64 / sizeof(float);
+  if (space.size() < count + kLine) space.resize(count + kLine);
+  const std::size_t past = reinterpret_cast<std::uintptr_t>(space.data()) % 64 / sizeof(float);
+  return space.data() + (past == 0 ? 0 : kLine - past);
+}
+
 void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads) {
   checkBlocks(n, u.n(), x, b, "band solution");
   if (n == 0) return;
@@ -864,16 +871,18 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
   if (n == 0) return;
   const int order = a.n();
   // The vectors interleaved group by group: group from vector j at xv + (j - 1)·order.
-  std::vector<float> xv(static_cast<std::size_t>(order) * static_cast<std::size_t>(n));
+  std::vector<float> space;
+  const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
+  float* const xv = onCacheLine(space, room);
   forGroups(1, n, [&](auto width, int j) {
     constexpr int G = decltype(width)::value;
-    float* v = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+    float* v = xv + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
     for (int g = 0; g < G; ++g) {
       const float* c = x.column(j + g);
       for (int i = 0; i < order; ++i) v[static_cast<std::size_t>(i) * G + g] = c[i];
     }
   });
-  const BandMatrix::Nonzeros* listed = listedProduct(a, xv.data(), xv.size()) ? a.nonzeros() : nullptr;
+  const BandMatrix::Nonzeros* listed = listedProduct(a, xv, room) ? a.nonzeros() : nullptr;
   // Chunks of a quarter of the single product's rows: each row carries n vectors.
   constexpr int kRowsPerChunk = kProductChunkRows / 4;
   shareChunks(threadCount(threads, 2LL * order * a.nb() * n), (order + kRowsPerChunk - 1) / kRowsPerChunk,
@@ -884,7 +893,7 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
                   constexpr int G = decltype(width)::value;
                   float* ys[G];
                   for (int g = 0; g < G; ++g) ys[g] = y.column(j + g);
-                  const float* v = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+                  const float* v = xv + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
                   if (listed != nullptr) productGroupListed<G>(*listed, v, ys, first, last);
                   else productGroup<G>(a, v, ys, first, last);
                 });
@@ -949,15 +958,8 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   // A row of 16 interleaved entries is one cache line when the space begins on a line (else
   // each row read or written in the solution's inner loops touches two).
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
-  constexpr std::size_t kLine = 64 / sizeof(float);
-  if (work.z.size() < room + kLine) work.z.resize(room + kLine);
-  if (work.x.size() < room + kLine) work.x.resize(room + kLine);
-  auto onLine = [](std::vector<float>& v) {
-    const std::size_t past = reinterpret_cast<std::uintptr_t>(v.data()) % 64 / sizeof(float);
-    return v.data() + (past == 0 ? 0 : kLine - past);
-  };
-  float* const zv = onLine(work.z);
-  float* const xv = onLine(work.x);
+  float* const zv = onCacheLine(work.z, room);
+  float* const xv = onCacheLine(work.x, room);
   auto groupAt = [order](float* v, int j) { return v + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order); };
   std::vector<std::atomic<int>> solvedFrom(static_cast<std::size_t>(parts));
   for (std::atomic<int>& s : solvedFrom) s.store(order + 1, std::memory_order_relaxed);

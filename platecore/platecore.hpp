@@ -240,6 +240,11 @@ struct VectorBlock {
   const float* column(int j) const { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
 };
 
+// count floats of space that begin on a cache line (64 bytes), within `space`, which grows
+// to hold them and is kept for the next call: rows of 16 interleaved entries are then one
+// line each.
+float* onCacheLine(std::vector<float>& space, std::size_t count);
+
 // Factors a positive definite band matrix in place as UᵀU, row by row, without pivoting.
 // Returns 0, or the equation (1..n) whose pivot was not above zero; the factor is then
 // incomplete.  Threads share the entries of the rows formed together.

@@ -111,17 +111,18 @@ void projections(const VectorBlock& a, const VectorBlock& b, const VectorBlock& 
   const int laneTiles = (q + kLanes - 1) / kLanes, rowTiles = (q + kProjectionRows - 1) / kProjectionRows;
   const std::size_t width = static_cast<std::size_t>(laneTiles) * kLanes;
   const std::size_t widthA = static_cast<std::size_t>(rowTiles) * kProjectionRows;
-  std::vector<float>&at = work.at, &bt = work.bt, &ct = work.ct, &space = work.sums;
+  std::vector<float>& space = work.sums;
   const std::size_t rowCount = static_cast<std::size_t>(rows);
-  at.resize(rowCount * widthA);  // the entries past q stay zero from the first step on
-  bt.resize(rowCount * width);
-  ct.resize(rowCount * width);
+  // The entries past q stay zero from the first step on.
+  float* const at = platecore::onCacheLine(work.at, rowCount * widthA);
+  float* const bt = platecore::onCacheLine(work.bt, rowCount * width);
+  float* const ct = platecore::onCacheLine(work.ct, rowCount * width);
   platecore::shareChunks(platecore::threadCount(threads, 2LL * rows * q * q), (rows + kCopyRows - 1) / kCopyRows,
                          [&](int chunk) {
                            const int k0 = chunk * kCopyRows, k1 = std::min(rows, k0 + kCopyRows);
-                           copyRows(a, q, widthA, k0, k1, at.data());
-                           copyRows(b, q, width, k0, k1, bt.data());
-                           copyRows(c, q, width, k0, k1, ct.data());
+                           copyRows(a, q, widthA, k0, k1, at);
+                           copyRows(b, q, width, k0, k1, bt);
+                           copyRows(c, q, width, k0, k1, ct);
                          });
   const int tiles = rowTiles * laneTiles;
   constexpr std::size_t kTile = kProjectionRows * kLanes;
@@ -130,7 +131,7 @@ void projections(const VectorBlock& a, const VectorBlock& b, const VectorBlock& 
     const int i0 = 1 + tile / laneTiles * kProjectionRows, j0 = 1 + tile % laneTiles * kLanes;
     float* sumsB = space.data() + 2 * static_cast<std::size_t>(tile) * kTile;
     float* sumsC = sumsB + kTile;
-    projectionTile(at.data(), widthA, bt.data(), ct.data(), width, rows, i0, j0, sumsB, sumsC);
+    projectionTile(at, widthA, bt, ct, width, rows, i0, j0, sumsB, sumsC);
     for (int r = 0; r < kProjectionRows && i0 + r <= q; ++r) {
       for (int l = 0; l < kLanes && j0 + l <= q; ++l) {
         pb(i0 + r, j0 + l) = sumsB[r * kLanes + l];
