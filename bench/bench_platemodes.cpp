@@ -1,16 +1,21 @@
 // The whole eigenvalue program on the example slab (24 by 18 elements with two ribs, q = 10)
 // and on a deck at the capacity of the grid (60 by 40 elements, 2501 nodes, q = 10), run in
 // a scratch directory as a user runs it.  Each iteration reads the deck, builds and solves
-// the model and writes the full report.
+// the model and writes the full report.  Beside them, the solution of an iteration step with
+// its two products, made one after the other and with the products trailing the back step.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
+#include "platecore.hpp"
 #include "platemodes.hpp"
 #include "records.hpp"
 
@@ -80,6 +85,63 @@ BENCHMARK(BM_PlatemodesSlab)->Unit(benchmark::kMillisecond);
 
 void BM_PlatemodesCapacity(benchmark::State& state) { runDeck(state, capacityDeck(60, 40)); }
 BENCHMARK(BM_PlatemodesCapacity)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A band of the grid capacity's shape (12,505 equations, band 215) with about 1 entry in 20
+// nonzero, as an assembled plate's, and a dominant diagonal; its factor, and its lists.
+struct StepMatrices {
+  platecore::BandMatrix k, m, u;
+  StepMatrices() {
+    constexpr int n = 12505, nb = 215;
+    std::mt19937 rng(2501);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    k = platecore::BandMatrix(n, nb);
+    std::vector<float> rowSum(static_cast<std::size_t>(n), 0.0f);
+    for (int i = 1; i <= n; ++i) {
+      for (int c = 2; c <= nb && i + c - 1 <= n; ++c) {
+        if (std::fabs(d(rng)) > 0.05f) continue;
+        const float v = d(rng);
+        k.at(i, c) = v;
+        rowSum[static_cast<std::size_t>(i - 1)] += std::fabs(v);
+        rowSum[static_cast<std::size_t>(i + c - 2)] += std::fabs(v);
+      }
+    }
+    for (int i = 1; i <= n; ++i) k.at(i, 1) = rowSum[static_cast<std::size_t>(i - 1)] + 1.0f;
+    m = k;
+    u = k;
+    platecore::bandFactor(u);
+    k.indexNonzeros();
+    m.indexNonzeros();
+  }
+};
+
+// Arguments: 0 for the solution and then the two products, 1 for the products trailing the
+// back step; the threads.  q = 16, as on the capacity decks.
+void BM_StepSolution(benchmark::State& state) {
+  static const StepMatrices s;
+  const int n = s.k.n(), q = 16, threads = static_cast<int>(state.range(1));
+  platecore::VectorBlock b(n, q), x(n, q), yk(n, q), ym(n, q);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  for (float& e : b.v) e = d(rng);
+  platecore::SolveWork work;
+  for (auto _ : state) {
+    if (state.range(0) == 1) {
+      platecore::bandSolveProducts(s.u, x, b, q, s.k, yk, s.m, ym, work, threads);
+    } else {
+      platecore::VectorBlock spent = b;
+      platecore::bandSolve(s.u, x, spent, q, threads);
+      platecore::bandProduct(s.k, x, yk, q, threads);
+      platecore::bandProduct(s.m, x, ym, q, threads);
+    }
+    benchmark::DoNotOptimize(ym.v.data());
+  }
+  // The back step's chain of dependent additions: the terms of every row to its last nonzero
+  // entry of U (the 16 vectors run side by side in the lanes).
+  double terms = 0.0;
+  for (const int e : s.u.rowEnds()) terms += e;
+  state.counters["back_terms"] = terms;
+}
+BENCHMARK(BM_StepSolution)->ArgsProduct({{0, 1}, {1, 2, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -40,6 +40,8 @@ run step2 0-1 bench_platetrans 'CapacityStepParts'
 run factor 0 bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/'
 run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs 0 bench_panelpwl 'BM_MutualSum/49/64/1/0'
+run modes1 0 bench_platemodes 'BM_StepSolution/1/1/'
+run modes2 0-1 bench_platemodes 'BM_StepSolution/1/2/'
 
 python3 - "$scratch" <<'PY'
 import json, sys, os
@@ -72,6 +74,11 @@ for cores, key in (("1 core", "step1"), ("2 cores", "step2")):
         row("", "", "+ forward's U %.2f ms" % stream, "%.2f x" % (ms(b) / stream))
     b = s["BM_CapacityStepParts/0/real_time"]
     row("platetrans capacity products, %s" % cores, "%.3f ms" % ms(b), "-", "-")
+for cores, key in (("1 core", "modes1"), ("2 cores", "modes2")):
+    for name, b in bench(key).items():
+        floor = b["back_terms"] * add_ns * 1e-6
+        row("platemodes step solution, 16 vectors, %s" % cores, "%.2f ms" % ms(b), "back chain %.2f ms" % floor,
+            "%.2f x" % (ms(b) / floor))
 f = bench("factor")
 for name, b in sorted(f.items()):
     parts = name.split("/")

@@ -23,11 +23,14 @@
 // it; loops run across independent results (different columns of one factor row, different
 // right-hand sides) so that they vectorise without regrouping any single sum.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -109,24 +112,33 @@ void BandMatrix::indexNonzeros() {
   if (z.start.back() * 3 > static_cast<std::size_t>(n_) * (2 * nb - 1)) return;
   z.column.assign(z.start.back(), 0);
   z.value.assign(z.start.back(), 0.0f);
+  // next[i - 1]: where the next term of row i goes.  Padding repeats the row's own column with
+  // a zero entry.
+  std::vector<std::size_t> next(static_cast<std::size_t>(n_));
   for (int i = 1; i <= n_; ++i) {
     const int g = (i - 1) / kNonzeroGroup, r = (i - 1) % kNonzeroGroup;
-    std::size_t at = z.start[static_cast<std::size_t>(g)] + static_cast<std::size_t>(r);
-    // Padding repeats the row's own column with a zero entry.
-    for (std::size_t p = at; p < z.start[static_cast<std::size_t>(g) + 1]; p += kNonzeroGroup) z.column[p] = i - 1;
-    for (int k = std::max(1, i - nb_ + 1); k <= i; ++k) {
-      const float e = v_[static_cast<std::size_t>(k - 1) * nb + static_cast<std::size_t>(i - k)];
-      if (e == 0.0f) continue;
-      z.column[at] = k - 1;
-      z.value[at] = e;
-      at += kNonzeroGroup;
-    }
-    const float* row = v_.data() + static_cast<std::size_t>(i - 1) * nb;
-    for (int t = 1; t < std::min(nb_, n_ - i + 1); ++t) {
+    next[static_cast<std::size_t>(i - 1)] = z.start[static_cast<std::size_t>(g)] + static_cast<std::size_t>(r);
+    for (std::size_t p = next[static_cast<std::size_t>(i - 1)]; p < z.start[static_cast<std::size_t>(g) + 1];
+         p += kNonzeroGroup)
+      z.column[p] = i - 1;
+  }
+  auto add = [&z, &next](int row, int column, float e) {
+    std::size_t& at = next[static_cast<std::size_t>(row - 1)];
+    z.column[at] = column - 1;
+    z.value[at] = e;
+    at += kNonzeroGroup;
+  };
+  // One pass down the stored rows.  By row k every row above has added its term K(k', k) to row
+  // k, in increasing k'; row k adds its diagonal, which ends that part, then its entries right
+  // of it in increasing column, and gives each of them to the row below it reaches as that
+  // row's term in column k.
+  for (int k = 1; k <= n_; ++k) {
+    const float* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
+    if (row[0] != 0.0f) add(k, k, row[0]);
+    for (int t = 1; t < std::min(nb_, n_ - k + 1); ++t) {
       if (row[t] == 0.0f) continue;
-      z.column[at] = i - 1 + t;
-      z.value[at] = row[t];
-      at += kNonzeroGroup;
+      add(k, k + t, row[t]);
+      add(k + t, k, row[t]);
     }
   }
   z.length = std::move(length);
@@ -179,17 +191,28 @@ void condense(BandMatrix& a, std::span<const int> freeDegrees) {
     }
   }
   std::vector<float> work(static_cast<std::size_t>(nb));
+  float* const v = a.data();
   // Row k of the condensed matrix reads only stored row F(k) >= k, which no earlier condensed
-  // row has replaced; the work row lets row k read itself in full before it is written.
+  // row has replaced; the work row lets row k read itself in full before it is written.  Where
+  // the degrees F(k) … F(k + m - 1) of the row's reach are consecutive, the row is the stored
+  // row F(k) as it stands, moved up.
   for (int k = 1; k <= n; ++k) {
     const int fk = freeDegrees[k - 1];
+    const float* from = v + static_cast<std::size_t>(fk - 1) * static_cast<std::size_t>(nb);
+    float* to = v + static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(nb);
+    const int reach = std::min(nb, n - k + 1);
+    if (freeDegrees[k + reach - 2] - fk == reach - 1) {
+      std::memmove(to, from, static_cast<std::size_t>(reach) * sizeof(float));
+      std::fill(to + reach, to + nb, 0.0f);
+      continue;
+    }
     std::fill(work.begin(), work.end(), 0.0f);
-    for (int m = 1; m <= nb && k + m - 1 <= n; ++m) {
+    for (int m = 1; m <= reach; ++m) {
       const int distance = freeDegrees[k + m - 2] - fk;
       if (distance >= nb) break;  // the degrees increase, so every later one is farther
-      work[m - 1] = a.at(fk, distance + 1);
+      work[m - 1] = from[distance];
     }
-    std::copy(work.begin(), work.end(), &a.at(k, 1));
+    std::copy(work.begin(), work.end(), to);
   }
   a.setOrder(n);
 }
@@ -598,44 +621,58 @@ namespace {
 
 // The forward and back steps for G right-hand sides held interleaved, from bs into z and sum;
 // with the row ends of the factor each row stops at its last nonzero entry, as for one vector.
+// With solvedFrom the back step publishes its progress as the one-vector back step does.
 template <int G>
-FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, float* const* bs, float* z, float* sum, const int* ends) {
+FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const float* const* bs, float* z, float* sum, const int* ends,
+                                          std::atomic<int>* solvedFrom = nullptr) {
   const int n = u.n(), nb = u.nb();
   const float* f = u.data();
-  for (int i = 0; i < n; ++i) {
-    for (int g = 0; g < G; ++g) {
-      z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
-      sum[static_cast<std::size_t>(i) * G + g] = 0.0f;
-    }
-  }
+  for (int i = 0; i < n; ++i)
+    for (int g = 0; g < G; ++g) z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
+  std::fill(sum, sum + static_cast<std::size_t>(n) * G, 0.0f);
+  // The G sums and quotients of a row are one wide register each.
+  typedef float Group __attribute__((vector_size(G * sizeof(float))));
   for (int k = 1; k <= n; ++k) {
     const float* rowK = f + index(k, nb);
     float* zk = z + static_cast<std::size_t>(k - 1) * G;
-    const float* sk = sum + static_cast<std::size_t>(k - 1) * G;
-    float zl[G];  // a local copy, which the sums below cannot alias
-    for (int g = 0; g < G; ++g) zk[g] = zl[g] = (zk[g] - sk[g]) / rowK[0];
+    Group zl, sk;
+    std::memcpy(&zl, zk, sizeof zl);
+    std::memcpy(&sk, sum + static_cast<std::size_t>(k - 1) * G, sizeof sk);
+    zl = (zl - sk) / rowK[0];
+    std::memcpy(zk, &zl, sizeof zl);
     const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
     for (int t = 1; t <= count; ++t) {
       float* s = sum + static_cast<std::size_t>(k - 1 + t) * G;
-      const float ukt = rowK[t];
-      for (int g = 0; g < G; ++g) s[g] += ukt * zl[g];
+      Group st;
+      std::memcpy(&st, s, sizeof st);
+      st += rowK[t] * zl;
+      std::memcpy(s, &st, sizeof st);
     }
   }
-  // The back step writes x over the spent sums.
+  // The back step writes x over the spent sums; the quotient that ends a row is read at once
+  // by the next row's first term.  The rows are walked downwards, which the hardware does not
+  // foresee: each row asks for the one kAhead rows below.
+  constexpr int kAhead = 3;
   float* xv = sum;
   for (int i = n; i >= 1; --i) {
+    if (solvedFrom != nullptr && i % 32 == 0) solvedFrom->store(i + 1, std::memory_order_release);
     const float* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
-    float s[G];
-    for (int g = 0; g < G; ++g) s[g] = 0.0f;
-    for (int t = 1; t <= count; ++t) {
-      const float* xj = xv + static_cast<std::size_t>(i - 1 + t) * G;
-      const float uit = rowI[t];
-      for (int g = 0; g < G; ++g) s[g] += uit * xj[g];
+    if (i > kAhead) {
+      const float* ahead = f + index(i - kAhead, nb);
+      const int reach = ends != nullptr ? ends[i - 1 - kAhead] : nb - 1;
+      for (int t = 0; t <= reach; t += 16) __builtin_prefetch(ahead + t);
     }
-    float* xi = xv + static_cast<std::size_t>(i - 1) * G;
-    const float* zi = z + static_cast<std::size_t>(i - 1) * G;
-    for (int g = 0; g < G; ++g) xi[g] = (zi[g] - s[g]) / rowI[0];
+    Group s = {};
+    for (int t = 1; t <= count; ++t) {
+      Group xj;
+      std::memcpy(&xj, xv + static_cast<std::size_t>(i - 1 + t) * G, sizeof xj);
+      s += rowI[t] * xj;
+    }
+    Group zi;
+    std::memcpy(&zi, z + static_cast<std::size_t>(i - 1) * G, sizeof zi);
+    const Group xi = (zi - s) / rowI[0];
+    std::memcpy(xv + static_cast<std::size_t>(i - 1) * G, &xi, sizeof xi);
   }
 }
 
@@ -742,6 +779,13 @@ constexpr int kSolveVectorsPerThread = 16;
 
 }  // namespace
 
+float* onCacheLine(std::vector<float>& space, std::size_t count) {
+  constexpr std::size_t kLine = 64 / sizeof(float);
+  if (space.size() < count + kLine) space.resize(count + kLine);
+  const std::size_t past = reinterpret_cast<std::uintptr_t>(space.data()) % 64 / sizeof(float);
+  return space.data() + (past == 0 ? 0 : kLine - past);
+}
+
 void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads) {
   checkBlocks(n, u.n(), x, b, "band solution");
   if (n == 0) return;
@@ -824,16 +868,18 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
   if (n == 0) return;
   const int order = a.n();
   // The vectors interleaved group by group: group from vector j at xv + (j - 1)·order.
-  std::vector<float> xv(static_cast<std::size_t>(order) * static_cast<std::size_t>(n));
+  std::vector<float> space;
+  const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
+  float* const xv = onCacheLine(space, room);
   forGroups(1, n, [&](auto width, int j) {
     constexpr int G = decltype(width)::value;
-    float* v = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+    float* v = xv + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
     for (int g = 0; g < G; ++g) {
       const float* c = x.column(j + g);
       for (int i = 0; i < order; ++i) v[static_cast<std::size_t>(i) * G + g] = c[i];
     }
   });
-  const BandMatrix::Nonzeros* listed = listedProduct(a, xv.data(), xv.size()) ? a.nonzeros() : nullptr;
+  const BandMatrix::Nonzeros* listed = listedProduct(a, xv, room) ? a.nonzeros() : nullptr;
   // Chunks of a quarter of the single product's rows: each row carries n vectors.
   constexpr int kRowsPerChunk = kProductChunkRows / 4;
   shareChunks(threadCount(threads, 2LL * order * a.nb() * n), (order + kRowsPerChunk - 1) / kRowsPerChunk,
@@ -844,11 +890,157 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
                   constexpr int G = decltype(width)::value;
                   float* ys[G];
                   for (int g = 0; g < G; ++g) ys[g] = y.column(j + g);
-                  const float* v = xv.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+                  const float* v = xv + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
                   if (listed != nullptr) productGroupListed<G>(*listed, v, ys, first, last);
                   else productGroup<G>(a, v, ys, first, last);
                 });
               });
+}
+
+
+namespace {
+
+inline void waitHint(int round) {
+  // A trailing chunk waits on the back step a short while on the spin hint, then gives way,
+  // should it share a processor with the solution.
+  if (round % 64 != 63) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  } else {
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace
+
+// One group of a solution: G vectors from vector `first`, G one of 16, 8, 4, 2 and 1.
+struct VectorGroup {
+  int first;
+  int width;
+};
+
+// group(width, first) with the group's width as a constant.
+template <class Group>
+void atWidth(const VectorGroup& v, const Group& group) {
+  switch (v.width) {
+    case 16: group(std::integral_constant<int, 16>{}, v.first); break;
+    case 8: group(std::integral_constant<int, 8>{}, v.first); break;
+    case 4: group(std::integral_constant<int, 4>{}, v.first); break;
+    case 2: group(std::integral_constant<int, 2>{}, v.first); break;
+    default: group(std::integral_constant<int, 1>{}, v.first); break;
+  }
+}
+
+void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b, int n, const BandMatrix& a,
+                       VectorBlock& ya, const BandMatrix& c, VectorBlock& yc, SolveWork& work, int threads) {
+  checkBlocks(n, u.n(), x, b, "band solution");
+  checkBlocks(n, a.n(), x, ya, "band product");
+  checkBlocks(n, c.n(), x, yc, "band product");
+  if (a.n() != u.n() || c.n() != u.n()) {
+    throw std::invalid_argument("band solution and products of orders " + std::to_string(u.n()) + ", " +
+                                std::to_string(a.n()) + " and " + std::to_string(c.n()) + " differ");
+  }
+  const int order = u.n();
+  if (n == 0 || order == 0) return;
+  const int count = threadCount(threads, 2LL * order * u.nb() * n);
+  // Each group of vectors is a part of its own, so that the back steps of a short group's
+  // pieces (8, 4, 2 and 1 vectors, each as long in time as one of 16) run side by side.  The
+  // vectors are interleaved group by group, as the products read them: the group from vector
+  // j at (j - 1)·order, z and x of its solution in zv and xv.  Each part publishes the progress
+  // of its back step.
+  std::vector<VectorGroup> groups;
+  forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); });
+  const int parts = static_cast<int>(groups.size());
+  // A row of 16 interleaved entries is one cache line when the space begins on a line (else
+  // each row read or written in the solution's inner loops touches two).
+  const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
+  float* const zv = onCacheLine(work.z, room);
+  float* const xv = onCacheLine(work.x, room);
+  auto groupAt = [order](float* v, int j) { return v + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order); };
+  std::vector<std::atomic<int>> solvedFrom(static_cast<std::size_t>(parts));
+  for (std::atomic<int>& s : solvedFrom) s.store(order + 1, std::memory_order_relaxed);
+  std::vector<char> redo(static_cast<std::size_t>(n) + 1, 0);  // by the group's first vector
+  const int* ends = u.rowEnds().empty() ? nullptr : u.rowEnds().data();
+  const BandMatrix::Nonzeros* listedA = a.nonzeros();
+  const BandMatrix::Nonzeros* listedC = c.nonzeros();
+  const int reach = std::max(a.nb(), c.nb());
+  // Trailing chunks take blocks of rows from the last, each once the rows its band reads are
+  // solved in every vector, form the block's products and copy its x into the columns; as
+  // many as the parts, or the threads left beside them.  On one thread they follow the parts.
+  constexpr int kRowsPerBlock = kProductChunkRows / 4;
+  const int blocks = (order + kRowsPerBlock - 1) / kRowsPerBlock;
+  std::atomic<int> nextBlock{blocks - 1};
+  const int trailers = std::clamp(count - parts, 1, parts);
+  auto columnsOf = [](auto& block, int j, auto width) {
+    constexpr int G = decltype(width)::value;
+    std::array<decltype(block.column(1)), G> p;
+    for (int g = 0; g < G; ++g) p[static_cast<std::size_t>(g)] = block.column(j + g);
+    return p;
+  };
+  auto forSolutionGroups = [&groups](const auto& group) {
+    for (const VectorGroup& v : groups) atWidth(v, group);
+  };
+  auto copyOut = [&](int j, auto width, int first, int last) {
+    constexpr int G = decltype(width)::value;
+    const std::array<float*, G> xs = columnsOf(x, j, width);
+    const float* v = groupAt(xv, j);
+    for (int i = first - 1; i < last; ++i)
+      for (int g = 0; g < G; ++g) xs[static_cast<std::size_t>(g)][i] = v[static_cast<std::size_t>(i) * G + g];
+  };
+  shareChunks(count, parts + trailers, [&](int chunk) {
+    if (chunk < parts) {
+      std::atomic<int>& progress = solvedFrom[static_cast<std::size_t>(chunk)];
+      atWidth(groups[static_cast<std::size_t>(chunk)], [&](auto width, int j) {
+        constexpr int G = decltype(width)::value;
+        float* z = groupAt(zv, j);
+        float* sum = groupAt(xv, j);
+        const std::array<const float*, G> bs = columnsOf(b, j, width);
+        solveInterleaved<G>(u, bs.data(), z, sum, ends, &progress);
+        // A solution that met an infinity or a NaN is formed again in full once the trailing
+        // work (which reads these entries) is over.
+        const std::size_t entries = static_cast<std::size_t>(order) * G;
+        if (ends != nullptr && !(allFinite(z, entries) && allFinite(sum, entries))) redo[static_cast<std::size_t>(j)] = 1;
+      });
+      progress.store(1, std::memory_order_release);
+      return;
+    }
+    for (int block; (block = nextBlock.fetch_sub(1, std::memory_order_relaxed)) >= 0;) {
+      const int firstRow = block * kRowsPerBlock + 1;
+      const int lastRow = std::min(order, firstRow + kRowsPerBlock - 1);
+      const int needed = std::max(1, firstRow - reach + 1);
+      for (const std::atomic<int>& s : solvedFrom)
+        for (int round = 0; s.load(std::memory_order_acquire) > needed; ++round) waitHint(round);
+      forSolutionGroups([&](auto width, int j) {
+        constexpr int G = decltype(width)::value;
+        const float* v = groupAt(xv, j);
+        std::array<float*, G> ys = columnsOf(ya, j, width);
+        if (listedA != nullptr) productGroupListed<G>(*listedA, v, ys.data(), firstRow, lastRow);
+        else productGroup<G>(a, v, ys.data(), firstRow, lastRow);
+        ys = columnsOf(yc, j, width);
+        if (listedC != nullptr) productGroupListed<G>(*listedC, v, ys.data(), firstRow, lastRow);
+        else productGroup<G>(c, v, ys.data(), firstRow, lastRow);
+        copyOut(j, width, firstRow, lastRow);
+      });
+    }
+  });
+  bool formedAhead = true;
+  forSolutionGroups([&](auto width, int j) {
+    constexpr int G = decltype(width)::value;
+    if (redo[static_cast<std::size_t>(j)] == 0) return;
+    const std::array<const float*, G> bs = columnsOf(b, j, width);
+    solveInterleaved<G>(u, bs.data(), groupAt(zv, j), groupAt(xv, j), nullptr);
+    copyOut(j, width, 1, order);
+    formedAhead = false;
+  });
+  // The lists serve only finite vectors (checked above when the rows had their ends); the
+  // products are otherwise formed again over the band.
+  if (formedAhead && ends == nullptr && (listedA != nullptr || listedC != nullptr) && !allFinite(xv, room))
+    formedAhead = false;
+  if (!formedAhead) {
+    bandProduct(a, x, ya, n, count);
+    bandProduct(c, x, yc, n, count);
+  }
 }
 
 }  // namespace platecore

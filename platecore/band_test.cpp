@@ -467,3 +467,59 @@ TEST(BandZeros, LeavingOutZeroEntriesKeepsEveryBit) {
   EXPECT_EQ(static_cast<const BandMatrix&>(k).nonzeros(), nullptr);
   EXPECT_TRUE(k.rowEnds().empty());
 }
+
+// The solution followed by its two products, with the products trailing the back step: the
+// bits of the three made apart on one thread, for vector counts that make one group or
+// several, of every width (each group a part on its own thread), on thread counts below and
+// above the number of parts and their trailing chunks, with lists of
+// nonzero entries and without (the second matrix keeps its band), and with one vector that
+// holds or runs into an infinity or a NaN, whose solution is formed again in full and whose
+// products go over the band.  The right-hand sides are only read; the work space is kept
+// from call to call, as an iteration keeps it, over orders and counts that differ.
+TEST(BandSolveProducts, EqualTheSolutionAndProductsMadeApart) {
+  const Shape sparseShapes[] = {{1, 1}, {40, 13}, {300, 64}, {503, 120}};
+  SolveWork work;
+  for (const Shape& s : sparseShapes) {
+    BandMatrix k = sparseBand(s.n, s.nb, 41u + static_cast<unsigned>(s.n));
+    BandMatrix u = k;
+    ASSERT_EQ(bandFactor(u), 0);
+    k.indexNonzeros();
+    BandMatrix m = sparseBand(s.n, std::max(1, s.nb / 2), 43u);
+    m.indexNonzeros();
+    const BandMatrix plainM = withoutLists(m);
+    for (int vectors : {1, 3, 16, 19, 33}) {
+      for (Fill fill : {Fill::finite, Fill::infinity, Fill::nan, Fill::overflowing}) {
+        if (fill != Fill::finite && vectors != 19) continue;
+        VectorBlock b(s.n, vectors);
+        for (int j = 1; j <= vectors; ++j) {
+          const std::vector<float> v = vectorOf(j == 2 ? fill : Fill::finite, s.n, 900u + static_cast<unsigned>(j));
+          std::copy(v.begin(), v.end(), b.column(j));
+        }
+        VectorBlock x1(s.n, vectors), b1 = b, yk1(s.n, vectors), ym1(s.n, vectors);
+        bandSolve(u, x1, b1, vectors, 1);
+        bandProduct(k, x1, yk1, vectors, 1);
+        bandProduct(plainM, x1, ym1, vectors, 1);
+        const int all = s.n * vectors;
+        for (int threads : {1, 2, 3, 4, 8, 16}) {
+          VectorBlock x(s.n, vectors), bt = b, yk(s.n, vectors), ym(s.n, vectors);
+          bandSolveProducts(u, x, bt, vectors, k, yk, plainM, ym, work, threads);
+          const std::string what = std::to_string(s.n) + " by " + std::to_string(s.nb) + ", " +
+                                   std::to_string(vectors) + " vectors on " + std::to_string(threads) + ", fill " +
+                                   std::to_string(static_cast<int>(fill));
+          EXPECT_TRUE(sameBits(x.v.data(), x1.v.data(), all)) << what;
+          EXPECT_TRUE(sameBits(yk.v.data(), yk1.v.data(), all)) << what;
+          EXPECT_TRUE(sameBits(ym.v.data(), ym1.v.data(), all)) << what;
+          EXPECT_TRUE(sameBits(bt.v.data(), b.v.data(), all)) << what;
+          // The same with both matrices listed.
+          bandSolveProducts(u, x, bt, vectors, k, yk, m, ym, work, threads);
+          EXPECT_TRUE(sameBits(ym.v.data(), ym1.v.data(), all)) << what << ", listed";
+        }
+      }
+    }
+  }
+  BandMatrix u = randomBand(20, 5, 3u), other = randomBand(21, 5, 4u);
+  ASSERT_EQ(bandFactor(u), 0);
+  VectorBlock x(20, 2), b(20, 2), y(21, 2), z(20, 2);
+  EXPECT_THROW(bandSolveProducts(u, x, b, 2, other, y, u, z, work), std::invalid_argument);
+  EXPECT_THROW(bandSolveProducts(u, x, b, 3, u, z, u, z, work), std::invalid_argument);
+}

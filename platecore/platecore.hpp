@@ -240,6 +240,11 @@ struct VectorBlock {
   const float* column(int j) const { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
 };
 
+// count floats of space that begin on a cache line (64 bytes), within `space`, which grows
+// to hold them and is kept for the next call: rows of 16 interleaved entries are then one
+// line each.
+float* onCacheLine(std::vector<float>& space, std::size_t count);
+
 // Factors a positive definite band matrix in place as UᵀU, row by row, without pivoting.
 // Returns 0, or the equation (1..n) whose pivot was not above zero; the factor is then
 // incomplete.  Threads share the entries of the rows formed together.
@@ -274,5 +279,18 @@ void bandProducts(const BandMatrix& a, std::span<float> x, const BandMatrix& b, 
                   int threads = 0);
 // Y receives A·X for the first n vectors; X is unchanged.  Threads share the rows.
 void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n, int threads = 0);
+
+// The solution of UᵀU·X = B for the first n vectors followed by YA = A·X and YC = C·X, with
+// the bits of bandSolve(u, x, b, n) and the two bandProduct calls made after it; B is only
+// read.  The rows of the products trail the back step on other threads, each block of rows
+// once the entries of X its band reads are solved (on one thread they follow the solution);
+// should a solution meet an infinity or a NaN, it is formed again and the products after it.
+// A, C and U share their order.  work is space the call keeps between calls (made once, at
+// the first), so that an iteration does not ask the system for fresh pages at every step.
+struct SolveWork {
+  std::vector<float> z, x;
+};
+void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b, int n, const BandMatrix& a,
+                       VectorBlock& ya, const BandMatrix& c, VectorBlock& yc, SolveWork& work, int threads = 0);
 
 }  // namespace platecore

@@ -82,13 +82,15 @@ void addBeams(const SlabModel& model, GlobalMatrices& g) {
 }  // namespace
 
 GlobalMatrices assembleAndCondense(const SlabModel& model, std::span<const int> freeDegrees) {
-  GlobalMatrices g{platecore::BandMatrix(model.degrees(), model.bandWidth),
-                   platecore::BandMatrix(model.degrees(), model.bandWidth)};
+  // The two bands are made side by side, each thread first touching the pages of its own.
+  GlobalMatrices g;
+  sideBySide([&] { g.stiffness = platecore::BandMatrix(model.degrees(), model.bandWidth); },
+             [&] { g.mass = platecore::BandMatrix(model.degrees(), model.bandWidth); });
   addPlateElements(model, g);
   addPoints(model, g);
   addBeams(model, g);
-  platecore::condense(g.stiffness, freeDegrees);
-  platecore::condense(g.mass, freeDegrees);
+  // The two condensations are independent and run side by side.
+  sideBySide([&] { platecore::condense(g.stiffness, freeDegrees); }, [&] { platecore::condense(g.mass, freeDegrees); });
   return g;
 }
 

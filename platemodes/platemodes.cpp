@@ -37,6 +37,12 @@ platecore::BandMatrix factorStiffness(const platecore::BandMatrix& k, const std:
   return u;
 }
 
+// The products leave out the zero entries of the band: the lists of both matrices, formed
+// side by side.
+void indexNonzeros(GlobalMatrices& g) {
+  sideBySide([&g] { g.stiffness.indexNonzeros(); }, [&g] { g.mass.indexNonzeros(); });
+}
+
 // Stops the run after an eigen solution that has no results to print.
 void checkOutcome(records::OutputFile& report, const EigenSolution& s) {
   using Outcome = EigenSolution::Outcome;
@@ -145,8 +151,7 @@ void runEigenAnalysis() {
 
   GlobalMatrices g = assembleAndCondense(model, free);
   const platecore::BandMatrix u = factorStiffness(g.stiffness, free, deck);
-  g.stiffness.indexNonzeros();  // the products leave out the zero entries of the band
-  g.mass.indexNonzeros();
+  indexNonzeros(g);
   records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
   ReportObserver observer(report, progress.hook());
   const EigenSolution solution = subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, observer);
