@@ -42,6 +42,16 @@
 #define FLOOR_VECTOR_CLONES
 #endif
 
+// The factorisation has a path of its own for 512-bit registers, chosen when the processor
+// has them; the other processors run the kernels above, with the same results to the bit.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define FLOOR_WIDE_FACTOR 1
+#define FLOOR_WIDE_TARGET __attribute__((target("avx512f")))
+#include <immintrin.h>
+#else
+#define FLOOR_WIDE_FACTOR 0
+#endif
+
 namespace platecore {
 
 BandMatrix::BandMatrix(int n, int nb) : n_(n), nb_(nb) {
@@ -379,9 +389,217 @@ int finishStep(float* u, int n, int nb, int i0, int rows, float* const* sums) {
   return 0;
 }
 
-}  // namespace
+#if FLOOR_WIDE_FACTOR
+// The factorisation on 512-bit registers, for processors that have them.  The sums are the
+// same as above, term for term in the same increasing k; what changes is where a step reads
+// its rows from and how many results a register tile holds.
+//
+// Panels: the factor's rows are copied, as they are finished, into blocks of kBlock = 16
+// columns (the lanes of one register): block J (0-based) holds the columns 16J + 1 … 16J + 16,
+// one row of 16 floats for each row k that may reach them, entries outside the band or the
+// matrix zero.  The rows of the window above a step, which run diagonally through the band
+// storage, so lie one after the other in each block and stream in order from the caches; the
+// blocks live in a ring of slots, each slot cleared when a new block takes it over.  A step of
+// kWideStepRows rows begins at a block boundary, so its rows and columns fall on whole blocks.
+constexpr int kBlock = 16;
+constexpr int kWideRows = 8;        // rows of a register tile, by two blocks: 16 sums in registers
+constexpr int kWideStepRows = 32;   // a multiple of kBlock
+constexpr int kFinishBlocks = 4;    // blocks of one row's sums held at once inside a step
+// Rows before a block's band: a tile of blocks J … J + q reads them all from the first row
+// that reaches block J, which for the later blocks lies before their band and reads zeros.
+constexpr int kPadBlocks = kFinishBlocks - 1;
 
-int bandFactor(BandMatrix& a, int threads) {
+class Panels {
+ public:
+  Panels(int nb, int stepRows)
+      : nb_(nb), rows_(nb + kBlock - 1 + kBlock * kPadBlocks), slots_((stepRows + nb - 2) / kBlock + 2) {
+    const std::size_t size = static_cast<std::size_t>(slots_) * static_cast<std::size_t>(rows_) * kBlock;
+    storage_.assign(size + kBlock, 0.0f);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage_.data());
+    data_ = storage_.data() + ((kBlock * sizeof(float) - at % (kBlock * sizeof(float))) % (kBlock * sizeof(float))) / sizeof(float);
+  }
+
+  // The first row block J holds (1-based rows): kPadBlocks blocks before the first that
+  // reaches its column 16J + 1.  Its last is row 16J + 16, the last whose band starts in it.
+  int base(int J) const { return kBlock * J - nb_ + 2 - kBlock * kPadBlocks; }
+  float* row(int J, int k) const {
+    return data_ + (static_cast<std::size_t>(J % slots_) * static_cast<std::size_t>(rows_) +
+                    static_cast<std::size_t>(k - base(J))) * kBlock;
+  }
+  // Gives block J a slot of zeros; the block that held the slot before is behind every step to come.
+  void clear(int J) {
+    std::fill_n(row(J, base(J)), static_cast<std::size_t>(rows_) * kBlock, 0.0f);
+  }
+  // The blocks whose rows may be written by a step of stepRows rows from block J0 on.
+  int reach(int J0, int stepRows) const { return J0 + (stepRows + nb_ - 2) / kBlock; }
+
+ private:
+  int nb_;
+  int rows_;   // rows per block
+  int slots_;  // blocks live at once: those of one step's window and rows
+  std::vector<float> storage_;
+  float* data_ = nullptr;
+};
+
+// One register tile: rows i1 … i1 + 7 by the blocks J, J + 1, summed over count rows k from
+// the row at which bc, pa and pb point (bc at the rows' entries U(k, i1 + r), pa and pb at the
+// two blocks' rows).  out[r] receives the 32 sums of row i1 + r.
+FLOOR_WIDE_TARGET
+void wideTile(const float* bc, const float* pa, const float* pb, int count, float* out, int stride) {
+  __m512 a0 = _mm512_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+  __m512 b0 = a0, b1 = a0, b2 = a0, b3 = a0, b4 = a0, b5 = a0, b6 = a0, b7 = a0;
+  for (int k = 0; k < count; ++k, bc += kBlock, pa += kBlock, pb += kBlock) {
+    const __m512 ya = _mm512_load_ps(pa), yb = _mm512_load_ps(pb);
+    __m512 c = _mm512_set1_ps(bc[0]);
+    a0 = _mm512_add_ps(a0, _mm512_mul_ps(c, ya));
+    b0 = _mm512_add_ps(b0, _mm512_mul_ps(c, yb));
+    c = _mm512_set1_ps(bc[1]);
+    a1 = _mm512_add_ps(a1, _mm512_mul_ps(c, ya));
+    b1 = _mm512_add_ps(b1, _mm512_mul_ps(c, yb));
+    c = _mm512_set1_ps(bc[2]);
+    a2 = _mm512_add_ps(a2, _mm512_mul_ps(c, ya));
+    b2 = _mm512_add_ps(b2, _mm512_mul_ps(c, yb));
+    c = _mm512_set1_ps(bc[3]);
+    a3 = _mm512_add_ps(a3, _mm512_mul_ps(c, ya));
+    b3 = _mm512_add_ps(b3, _mm512_mul_ps(c, yb));
+    c = _mm512_set1_ps(bc[4]);
+    a4 = _mm512_add_ps(a4, _mm512_mul_ps(c, ya));
+    b4 = _mm512_add_ps(b4, _mm512_mul_ps(c, yb));
+    c = _mm512_set1_ps(bc[5]);
+    a5 = _mm512_add_ps(a5, _mm512_mul_ps(c, ya));
+    b5 = _mm512_add_ps(b5, _mm512_mul_ps(c, yb));
+    c = _mm512_set1_ps(bc[6]);
+    a6 = _mm512_add_ps(a6, _mm512_mul_ps(c, ya));
+    b6 = _mm512_add_ps(b6, _mm512_mul_ps(c, yb));
+    c = _mm512_set1_ps(bc[7]);
+    a7 = _mm512_add_ps(a7, _mm512_mul_ps(c, ya));
+    b7 = _mm512_add_ps(b7, _mm512_mul_ps(c, yb));
+  }
+  const __m512 a[kWideRows] = {a0, a1, a2, a3, a4, a5, a6, a7};
+  const __m512 b[kWideRows] = {b0, b1, b2, b3, b4, b5, b6, b7};
+  for (int r = 0; r < kWideRows; ++r) {
+    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride), a[r]);
+    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + kBlock, b[r]);
+  }
+}
+
+// The terms of the step's own rows k = kLow … i - 1 for Q blocks of row i's sums from s on:
+// each row k adds U(k, i)·U(k, j), read from the blocks J … J + Q - 1, in increasing k.
+template <int Q>
+FLOOR_WIDE_TARGET void wideStepTerms(Panels& panels, int J, int Ji, int lane, int kLow, int i, float* s) {
+  if (kLow >= i) return;
+  __m512 acc[Q];
+  const float* y[Q];
+  for (int q = 0; q < Q; ++q) {
+    acc[q] = _mm512_load_ps(s + q * kBlock);
+    y[q] = panels.row(J + q, kLow);
+  }
+  const float* c = panels.row(Ji, kLow) + lane;
+  for (int k = kLow; k < i; ++k, c += kBlock) {
+    const __m512 ck = _mm512_set1_ps(*c);
+    for (int q = 0; q < Q; ++q) {
+      acc[q] = _mm512_add_ps(acc[q], _mm512_mul_ps(ck, _mm512_load_ps(y[q])));
+      y[q] += kBlock;
+    }
+  }
+  for (int q = 0; q < Q; ++q) _mm512_store_ps(s + q * kBlock, acc[q]);
+}
+
+// Rows i0 … i0 + rows - 1 of U from their sums over the window, as finishStep forms them, and
+// each finished row into its blocks.  sums: row r at sums + r·stride, column i0 + c at offset c.
+FLOOR_WIDE_TARGET
+int wideFinish(float* u, int n, int nb, int i0, int rows, float* sums, int stride, Panels& panels) {
+  const int J0 = (i0 - 1) / kBlock;
+  for (int r = 0; r < rows; ++r) {
+    const int i = i0 + r;
+    float* s = sums + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+    const int width = std::min(nb, n - i + 1);
+    const int mFirst = r / kBlock, mLast = (r + width - 1) / kBlock;
+    const int Ji = J0 + mFirst, lane = r % kBlock;
+    for (int m = mFirst; m <= mLast; m += kFinishBlocks) {
+      const int J = J0 + m;
+      const int kLow = std::max(i0, kBlock * J - nb + 2);  // the first row reaching block J
+      float* sm = s + m * kBlock;
+      switch (std::min(kFinishBlocks, mLast - m + 1)) {
+        case 4: wideStepTerms<4>(panels, J, Ji, lane, kLow, i, sm); break;
+        case 3: wideStepTerms<3>(panels, J, Ji, lane, kLow, i, sm); break;
+        case 2: wideStepTerms<2>(panels, J, Ji, lane, kLow, i, sm); break;
+        default: wideStepTerms<1>(panels, J, Ji, lane, kLow, i, sm); break;
+      }
+    }
+    float* rowI = u + index(i, nb);
+    const float d = rowI[0] - s[r];
+    if (!(d > 0.0f)) return i;
+    const float pivot = std::sqrt(d);
+    const __m512 p = _mm512_set1_ps(pivot);
+    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    for (int m = mFirst; m <= mLast; ++m) {
+      const int J = J0 + m;
+      const int t0 = kBlock * J + 1 - i;  // lane l holds the entry U(i, i + t0 + l)
+      const __m512i t = _mm512_add_epi32(lanes, _mm512_set1_epi32(t0));
+      const __mmask16 valid = _mm512_cmpge_epi32_mask(t, _mm512_setzero_si512()) &
+                              _mm512_cmplt_epi32_mask(t, _mm512_set1_epi32(width));
+      const __mmask16 diagonal = _mm512_cmpeq_epi32_mask(t, _mm512_setzero_si512());
+      const __m512 k = _mm512_maskz_loadu_ps(valid, rowI + t0);
+      __m512 e = _mm512_maskz_div_ps(valid, _mm512_sub_ps(k, _mm512_load_ps(s + m * kBlock)), p);
+      e = _mm512_mask_mov_ps(e, diagonal, p);
+      _mm512_mask_storeu_ps(rowI + t0, valid, e);
+      _mm512_store_ps(panels.row(J, i), e);
+    }
+  }
+  return 0;
+}
+
+int wideFactor(BandMatrix& a, int threads) {
+  const int n = a.n(), nb = a.nb();
+  float* u = a.data();
+  constexpr int S = kWideStepRows;
+  // Sums of a step's rows: row r from offset 0 (column i0) past r + nb - 1, rounded up to
+  // the pair of blocks of its last tile.
+  const int stride = ((S + nb + 2 * kBlock - 1) / (2 * kBlock) + 1) * 2 * kBlock;
+  std::vector<float> work(static_cast<std::size_t>(S) * static_cast<std::size_t>(stride) + kBlock);
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(work.data());
+  float* sums = work.data() + ((kBlock * sizeof(float) - at % (kBlock * sizeof(float))) % (kBlock * sizeof(float))) / sizeof(float);
+  Panels panels(nb, S);
+
+  const int widestPairs = (S + nb + 2 * kBlock - 1) / (2 * kBlock);
+  const long long multiplyAdds = static_cast<long long>(n) * nb * nb / 2;
+  const int count = std::clamp(threadCount(threads, multiplyAdds), 1, std::max(1, widestPairs / 2));
+  int cleared = -1;  // blocks 0 … cleared have their slots
+  for (int i0 = 1; i0 <= n; i0 += S) {
+    const int rows = std::min(S, n - i0 + 1);
+    const int J0 = (i0 - 1) / kBlock;
+    for (const int last = panels.reach(J0, S); cleared < last;) panels.clear(++cleared);
+    const int groups = (rows + kWideRows - 1) / kWideRows;
+    // The pairs of blocks each group of rows reaches, counted from block J0.
+    auto lastPair = [&](int g) {
+      const int i1 = i0 + g * kWideRows;
+      const int lastColumn = std::min(n, i1 + std::min(kWideRows, rows - g * kWideRows) - 1 + nb - 1);
+      return ((lastColumn - 1) / kBlock - J0) / 2;
+    };
+    const int pairs = lastPair(groups - 1) + 1;
+    shareChunks(count, pairs, [&](int pr) {
+      for (int g = 0; g < groups; ++g) {
+        const int i1 = i0 + g * kWideRows;
+        if (pr < (g * kWideRows / kBlock) / 2 || pr > lastPair(g)) continue;
+        const int J = J0 + 2 * pr;
+        // Rows before the first that reaches block J, or the group's rows, add exact zeros.
+        const int kStart = std::min(i0, std::max({1, kBlock * J - nb + 2, i1 - nb + 1}));
+        const int Jb = J0 + g * kWideRows / kBlock, lane = g * kWideRows % kBlock;
+        wideTile(panels.row(Jb, kStart) + lane, panels.row(J, kStart), panels.row(J + 1, kStart), i0 - kStart,
+                 sums + static_cast<std::size_t>(g) * kWideRows * static_cast<std::size_t>(stride) + 2 * kBlock * pr,
+                 stride);
+      }
+    });
+    const int failed = wideFinish(u, n, nb, i0, rows, sums, stride, panels);
+    if (failed != 0) return failed;
+  }
+  a.indexRowEnds();
+  return 0;
+}
+#endif
+
+int narrowFactor(BandMatrix& a, int threads) {
   const int n = a.n(), nb = a.nb();
   float* u = a.data();
   // The sums of the step's rows, row r at sums + r·stride, column i0 + c at offset c: c runs
@@ -412,6 +630,17 @@ int bandFactor(BandMatrix& a, int threads) {
   }
   a.indexRowEnds();
   return 0;
+}
+
+}  // namespace
+
+int bandFactor(BandMatrix& a, int threads) { return bandFactor(a, threads, 512); }
+
+int bandFactor(BandMatrix& a, int threads, int vectorBits) {
+#if FLOOR_WIDE_FACTOR
+  if (vectorBits >= 512 && __builtin_cpu_supports("avx512f")) return wideFactor(a, threads);
+#endif
+  return narrowFactor(a, threads);
 }
 
 namespace {
