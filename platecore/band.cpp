@@ -23,6 +23,7 @@
 // it; loops run across independent results (different columns of one factor row, different
 // right-hand sides) so that they vectorise without regrouping any single sum.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -412,7 +413,7 @@ constexpr int kPadBlocks = kFinishBlocks - 1;
 class Panels {
  public:
   Panels(int nb, int stepRows)
-      : nb_(nb), rows_(nb + kBlock - 1 + kBlock * kPadBlocks), slots_((stepRows + nb - 2) / kBlock + 2) {
+      : nb_(nb), rows_(nb + kBlock - 1 + kBlock * kPadBlocks), slots_(std::bit_ceil(static_cast<unsigned>((stepRows + nb - 2) / kBlock + 2))) {
     const std::size_t size = static_cast<std::size_t>(slots_) * static_cast<std::size_t>(rows_) * kBlock;
     storage_.assign(size + kBlock, 0.0f);
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage_.data());
@@ -423,7 +424,7 @@ class Panels {
   // reaches its column 16J + 1.  Its last is row 16J + 16, the last whose band starts in it.
   int base(int J) const { return kBlock * J - nb_ + 2 - kBlock * kPadBlocks; }
   float* row(int J, int k) const {
-    return data_ + (static_cast<std::size_t>(J % slots_) * static_cast<std::size_t>(rows_) +
+    return data_ + (static_cast<std::size_t>(static_cast<unsigned>(J) & (slots_ - 1u)) * static_cast<std::size_t>(rows_) +
                     static_cast<std::size_t>(k - base(J))) * kBlock;
   }
   // Gives block J a slot of zeros; the block that held the slot before is behind every step to come.
@@ -436,7 +437,7 @@ class Panels {
  private:
   int nb_;
   int rows_;   // rows per block
-  int slots_;  // blocks live at once: those of one step's window and rows
+  unsigned slots_;  // a power of two at least the blocks live at once: one step's window and rows
   std::vector<float> storage_;
   float* data_ = nullptr;
 };
@@ -490,25 +491,44 @@ FLOOR_WIDE_TARGET void wideStepTerms(Panels& panels, int J, int Ji, int lane, in
   if (kLow >= i) return;
   __m512 acc[Q];
   const float* y[Q];
+#pragma GCC unroll 4
   for (int q = 0; q < Q; ++q) {
     acc[q] = _mm512_load_ps(s + q * kBlock);
     y[q] = panels.row(J + q, kLow);
   }
   const float* c = panels.row(Ji, kLow) + lane;
-  for (int k = kLow; k < i; ++k, c += kBlock) {
-    const __m512 ck = _mm512_set1_ps(*c);
-    for (int q = 0; q < Q; ++q) {
-      acc[q] = _mm512_add_ps(acc[q], _mm512_mul_ps(ck, _mm512_load_ps(y[q])));
-      y[q] += kBlock;
-    }
+  for (std::size_t at = 0, end = static_cast<std::size_t>(i - kLow) * kBlock; at < end; at += kBlock) {
+    const __m512 ck = _mm512_set1_ps(c[at]);
+#pragma GCC unroll 4
+    for (int q = 0; q < Q; ++q) acc[q] = _mm512_add_ps(acc[q], _mm512_mul_ps(ck, _mm512_load_ps(y[q] + at)));
   }
+#pragma GCC unroll 4
   for (int q = 0; q < Q; ++q) _mm512_store_ps(s + q * kBlock, acc[q]);
 }
 
-// Rows i0 … i0 + rows - 1 of U from their sums over the window, as finishStep forms them, and
-// each finished row into its blocks.  sums: row r at sums + r·stride, column i0 + c at offset c.
+// The rows go from the blocks to the band storage once the step is over: a row written there
+// at once would share cache lines with the next row's entries, read right after.
 FLOOR_WIDE_TARGET
-int wideFinish(float* u, int n, int nb, int i0, int rows, float* sums, int stride, Panels& panels) {
+void wideCopyRows(float* u, int n, int nb, int i0, int rows, const Panels& panels) {
+  const int J0 = (i0 - 1) / kBlock;
+  for (int r = 0; r < rows; ++r) {
+    const int i = i0 + r;
+    float* rowI = u + index(i, nb);
+    const int width = std::min(nb, n - i + 1);
+    for (int m = r / kBlock; m <= (r + width - 1) / kBlock; ++m) {
+      const int t0 = kBlock * (J0 + m) + 1 - i;  // lane l holds the entry U(i, i + t0 + l)
+      const int low = std::max(0, -t0), high = std::min(kBlock, width - t0);
+      const __mmask16 valid = static_cast<__mmask16>(((1u << high) - 1u) & ~((1u << low) - 1u));
+      _mm512_mask_storeu_ps(rowI + t0, valid, _mm512_load_ps(panels.row(J0 + m, i)));
+    }
+  }
+}
+
+// Rows i0 … i0 + rows - 1 of U from their sums over the window, as finishStep forms them, each
+// finished row into its blocks (formed counts them).  sums: row r at sums + r·stride, column
+// i0 + c at offset c.  Returns the row whose pivot was not above zero, or 0.
+FLOOR_WIDE_TARGET
+int wideFinishRows(float* u, int n, int nb, int i0, int rows, float* sums, int stride, Panels& panels, int& formed) {
   const int J0 = (i0 - 1) / kBlock;
   for (int r = 0; r < rows; ++r) {
     const int i = i0 + r;
@@ -542,10 +562,9 @@ int wideFinish(float* u, int n, int nb, int i0, int rows, float* sums, int strid
       const __mmask16 diagonal = _mm512_cmpeq_epi32_mask(t, _mm512_setzero_si512());
       const __m512 k = _mm512_maskz_loadu_ps(valid, rowI + t0);
       __m512 e = _mm512_maskz_div_ps(valid, _mm512_sub_ps(k, _mm512_load_ps(s + m * kBlock)), p);
-      e = _mm512_mask_mov_ps(e, diagonal, p);
-      _mm512_mask_storeu_ps(rowI + t0, valid, e);
-      _mm512_store_ps(panels.row(J, i), e);
+      _mm512_store_ps(panels.row(J, i), _mm512_mask_mov_ps(e, diagonal, p));
     }
+    ++formed;
   }
   return 0;
 }
@@ -578,6 +597,10 @@ int wideFactor(BandMatrix& a, int threads) {
       return ((lastColumn - 1) / kBlock - J0) / 2;
     };
     const int pairs = lastPair(groups - 1) + 1;
+    // The step's own rows of K are read once, on the chain of dependent rows at its end: they
+    // are fetched towards the caches while the tiles run.
+    for (const float *p = u + index(i0, nb), *end = u + index(i0 + rows, nb); p < end; p += kBlock)
+      _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T1);
     shareChunks(count, pairs, [&](int pr) {
       for (int g = 0; g < groups; ++g) {
         const int i1 = i0 + g * kWideRows;
@@ -591,7 +614,9 @@ int wideFactor(BandMatrix& a, int threads) {
                  stride);
       }
     });
-    const int failed = wideFinish(u, n, nb, i0, rows, sums, stride, panels);
+    int formed = 0;
+    const int failed = wideFinishRows(u, n, nb, i0, rows, sums, stride, panels, formed);
+    wideCopyRows(u, n, nb, i0, formed, panels);
     if (failed != 0) return failed;
   }
   a.indexRowEnds();
