@@ -404,7 +404,7 @@ int finishStep(float* u, int n, int nb, int i0, int rows, float* const* sums) {
 // kWideStepRows rows begins at a block boundary, so its rows and columns fall on whole blocks.
 constexpr int kBlock = 16;
 constexpr int kWideRows = 8;        // rows of a register tile, by two blocks: 16 sums in registers
-constexpr int kWideStepRows = 32;   // a multiple of kBlock
+constexpr int kWideStepRows = 16;   // a multiple of kBlock
 constexpr int kFinishBlocks = 4;    // blocks of one row's sums held at once inside a step
 // Rows before a block's band: a tile of blocks J … J + q reads them all from the first row
 // that reaches block J, which for the later blocks lies before their band and reads zeros.
@@ -518,8 +518,10 @@ void wideCopyRows(float* u, int n, int nb, int i0, int rows, const Panels& panel
     for (int m = r / kBlock; m <= (r + width - 1) / kBlock; ++m) {
       const int t0 = kBlock * (J0 + m) + 1 - i;  // lane l holds the entry U(i, i + t0 + l)
       const int low = std::max(0, -t0), high = std::min(kBlock, width - t0);
-      const __mmask16 valid = static_cast<__mmask16>(((1u << high) - 1u) & ~((1u << low) - 1u));
-      _mm512_mask_storeu_ps(rowI + t0, valid, _mm512_load_ps(panels.row(J0 + m, i)));
+      const __m512 e = _mm512_load_ps(panels.row(J0 + m, i));
+      // Masked stores are slow: only the row's two ends take one.
+      if (low == 0 && high == kBlock) _mm512_storeu_ps(rowI + t0, e);
+      else _mm512_mask_storeu_ps(rowI + t0, static_cast<__mmask16>(((1u << high) - 1u) & ~((1u << low) - 1u)), e);
     }
   }
 }
@@ -530,6 +532,7 @@ void wideCopyRows(float* u, int n, int nb, int i0, int rows, const Panels& panel
 FLOOR_WIDE_TARGET
 int wideFinishRows(float* u, int n, int nb, int i0, int rows, float* sums, int stride, Panels& panels, int& formed) {
   const int J0 = (i0 - 1) / kBlock;
+  const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(index(n + 1, nb));
   for (int r = 0; r < rows; ++r) {
     const int i = i0 + r;
     float* s = sums + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
@@ -560,7 +563,10 @@ int wideFinishRows(float* u, int n, int nb, int i0, int rows, float* sums, int s
       const __mmask16 valid = _mm512_cmpge_epi32_mask(t, _mm512_setzero_si512()) &
                               _mm512_cmplt_epi32_mask(t, _mm512_set1_epi32(width));
       const __mmask16 diagonal = _mm512_cmpeq_epi32_mask(t, _mm512_setzero_si512());
-      const __m512 k = _mm512_maskz_loadu_ps(valid, rowI + t0);
+      // A plain load wherever the 16 lanes lie inside the storage (a masked one stalls here);
+      // the lanes outside the row are left out of the division.
+      const std::ptrdiff_t from = rowI + t0 - u;
+      const __m512 k = from >= 0 && from + kBlock <= end ? _mm512_loadu_ps(rowI + t0) : _mm512_maskz_loadu_ps(valid, rowI + t0);
       __m512 e = _mm512_maskz_div_ps(valid, _mm512_sub_ps(k, _mm512_load_ps(s + m * kBlock)), p);
       _mm512_store_ps(panels.row(J, i), _mm512_mask_mov_ps(e, diagonal, p));
     }
