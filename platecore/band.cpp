@@ -527,12 +527,11 @@ void wideCopyRows(float* u, int n, int nb, int i0, int rows, const Panels& panel
 }
 
 // Rows i0 … i0 + rows - 1 of U from their sums over the window, as finishStep forms them, each
-// finished row into its blocks (formed counts them).  sums: row r at sums + r·stride, column
-// i0 + c at offset c.  Returns the row whose pivot was not above zero, or 0.
+// finished row into its blocks (formed counts them).  sums and entries (the rows of K): row r
+// at r·stride, column i0 + c at offset c.  Returns the row whose pivot was not above zero, or 0.
 FLOOR_WIDE_TARGET
-int wideFinishRows(float* u, int n, int nb, int i0, int rows, float* sums, int stride, Panels& panels, int& formed) {
+int wideFinishRows(const float* entries, int n, int nb, int i0, int rows, float* sums, int stride, Panels& panels, int& formed) {
   const int J0 = (i0 - 1) / kBlock;
-  const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(index(n + 1, nb));
   for (int r = 0; r < rows; ++r) {
     const int i = i0 + r;
     float* s = sums + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
@@ -550,8 +549,8 @@ int wideFinishRows(float* u, int n, int nb, int i0, int rows, float* sums, int s
         default: wideStepTerms<1>(panels, J, Ji, lane, kLow, i, sm); break;
       }
     }
-    float* rowI = u + index(i, nb);
-    const float d = rowI[0] - s[r];
+    const float* k = entries + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+    const float d = k[r] - s[r];
     if (!(d > 0.0f)) return i;
     const float pivot = std::sqrt(d);
     const __m512 p = _mm512_set1_ps(pivot);
@@ -563,11 +562,9 @@ int wideFinishRows(float* u, int n, int nb, int i0, int rows, float* sums, int s
       const __mmask16 valid = _mm512_cmpge_epi32_mask(t, _mm512_setzero_si512()) &
                               _mm512_cmplt_epi32_mask(t, _mm512_set1_epi32(width));
       const __mmask16 diagonal = _mm512_cmpeq_epi32_mask(t, _mm512_setzero_si512());
-      // A plain load wherever the 16 lanes lie inside the storage (a masked one stalls here);
-      // the lanes outside the row are left out of the division.
-      const std::ptrdiff_t from = rowI + t0 - u;
-      const __m512 k = from >= 0 && from + kBlock <= end ? _mm512_loadu_ps(rowI + t0) : _mm512_maskz_loadu_ps(valid, rowI + t0);
-      __m512 e = _mm512_maskz_div_ps(valid, _mm512_sub_ps(k, _mm512_load_ps(s + m * kBlock)), p);
+      // The lanes outside the row are left out of the division.
+      const __m512 e =
+          _mm512_maskz_div_ps(valid, _mm512_sub_ps(_mm512_load_ps(k + m * kBlock), _mm512_load_ps(s + m * kBlock)), p);
       _mm512_store_ps(panels.row(J, i), _mm512_mask_mov_ps(e, diagonal, p));
     }
     ++formed;
@@ -582,9 +579,11 @@ int wideFactor(BandMatrix& a, int threads) {
   // Sums of a step's rows: row r from offset 0 (column i0) past r + nb - 1, rounded up to
   // the pair of blocks of its last tile.
   const int stride = ((S + nb + 2 * kBlock - 1) / (2 * kBlock) + 1) * 2 * kBlock;
-  std::vector<float> work(static_cast<std::size_t>(S) * static_cast<std::size_t>(stride) + kBlock);
+  const std::size_t room = static_cast<std::size_t>(S) * static_cast<std::size_t>(stride);
+  std::vector<float> work(2 * room + kBlock);
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(work.data());
   float* sums = work.data() + ((kBlock * sizeof(float) - at % (kBlock * sizeof(float))) % (kBlock * sizeof(float))) / sizeof(float);
+  float* entries = sums + room;  // the step's rows of K in the layout of the sums
   Panels panels(nb, S);
 
   const int widestPairs = (S + nb + 2 * kBlock - 1) / (2 * kBlock);
@@ -603,11 +602,19 @@ int wideFactor(BandMatrix& a, int threads) {
       return ((lastColumn - 1) / kBlock - J0) / 2;
     };
     const int pairs = lastPair(groups - 1) + 1;
-    // The step's own rows of K are read once, on the chain of dependent rows at its end: they
-    // are fetched towards the caches while the tiles run.
-    for (const float *p = u + index(i0, nb), *end = u + index(i0 + rows, nb); p < end; p += kBlock)
-      _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T1);
+    // The step's own rows of K, read on the chain of dependent rows at its end, are first set
+    // out beside their sums (entry (i0 + r, i0 + c) at offset c of row r), away from the
+    // storage the finished rows go back to.
+    for (int r = 0; r < rows; ++r)
+      std::memcpy(entries + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + r, u + index(i0 + r, nb),
+                  sizeof(float) * static_cast<std::size_t>(std::min(nb, n - (i0 + r) + 1)));
+    // Each pair of blocks fetches its share of the next step's rows of K towards the caches,
+    // spread over the tiles so that the fetches do not queue up at once.
+    const float* next = u + index(std::min(n + 1, i0 + S), nb);
+    const std::ptrdiff_t lines = (u + index(std::min(n + 1, i0 + 2 * S), nb) - next + kBlock - 1) / kBlock;
     shareChunks(count, pairs, [&](int pr) {
+      for (std::ptrdiff_t l = lines * pr / pairs; l < lines * (pr + 1) / pairs; ++l)
+        _mm_prefetch(reinterpret_cast<const char*>(next + l * kBlock), _MM_HINT_T1);
       for (int g = 0; g < groups; ++g) {
         const int i1 = i0 + g * kWideRows;
         if (pr < (g * kWideRows / kBlock) / 2 || pr > lastPair(g)) continue;
@@ -621,7 +628,7 @@ int wideFactor(BandMatrix& a, int threads) {
       }
     });
     int formed = 0;
-    const int failed = wideFinishRows(u, n, nb, i0, rows, sums, stride, panels, formed);
+    const int failed = wideFinishRows(entries, n, nb, i0, rows, sums, stride, panels, formed);
     wideCopyRows(u, n, nb, i0, formed, panels);
     if (failed != 0) return failed;
   }
