@@ -403,7 +403,8 @@ int finishStep(float* u, int n, int nb, int i0, int rows, float* const* sums) {
 // blocks live in a ring of slots, each slot cleared when a new block takes it over.  A step of
 // kWideStepRows rows begins at a block boundary, so its rows and columns fall on whole blocks.
 constexpr int kBlock = 16;
-constexpr int kWideRows = 8;        // rows of a register tile, by two blocks: 16 sums in registers
+constexpr int kWideRows = 8;        // rows of a register tile, by kWideBlocks blocks: 16 sums
+constexpr int kWideBlocks = 2;      // in registers, of 8 broadcasts and 2 loads a row k (wideTile)
 constexpr int kWideStepRows = 16;   // a multiple of kBlock
 constexpr int kFinishBlocks = 4;    // blocks of one row's sums held at once inside a step
 // Rows before a block's band: a tile of blocks J … J + q reads them all from the first row
@@ -442,45 +443,40 @@ class Panels {
   float* data_ = nullptr;
 };
 
-// One register tile: rows i1 … i1 + 7 by the blocks J, J + 1, summed over count rows k from
-// the row at which bc, pa and pb point (bc at the rows' entries U(k, i1 + r), pa and pb at the
-// two blocks' rows).  out[r] receives the 32 sums of row i1 + r.
-FLOOR_WIDE_TARGET
-void wideTile(const float* bc, const float* pa, const float* pb, int count, float* out, int stride) {
-  __m512 a0 = _mm512_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
-  __m512 b0 = a0, b1 = a0, b2 = a0, b3 = a0, b4 = a0, b5 = a0, b6 = a0, b7 = a0;
-  for (int k = 0; k < count; ++k, bc += kBlock, pa += kBlock, pb += kBlock) {
-    const __m512 ya = _mm512_load_ps(pa), yb = _mm512_load_ps(pb);
-    __m512 c = _mm512_set1_ps(bc[0]);
-    a0 = _mm512_add_ps(a0, _mm512_mul_ps(c, ya));
-    b0 = _mm512_add_ps(b0, _mm512_mul_ps(c, yb));
-    c = _mm512_set1_ps(bc[1]);
-    a1 = _mm512_add_ps(a1, _mm512_mul_ps(c, ya));
-    b1 = _mm512_add_ps(b1, _mm512_mul_ps(c, yb));
-    c = _mm512_set1_ps(bc[2]);
-    a2 = _mm512_add_ps(a2, _mm512_mul_ps(c, ya));
-    b2 = _mm512_add_ps(b2, _mm512_mul_ps(c, yb));
-    c = _mm512_set1_ps(bc[3]);
-    a3 = _mm512_add_ps(a3, _mm512_mul_ps(c, ya));
-    b3 = _mm512_add_ps(b3, _mm512_mul_ps(c, yb));
-    c = _mm512_set1_ps(bc[4]);
-    a4 = _mm512_add_ps(a4, _mm512_mul_ps(c, ya));
-    b4 = _mm512_add_ps(b4, _mm512_mul_ps(c, yb));
-    c = _mm512_set1_ps(bc[5]);
-    a5 = _mm512_add_ps(a5, _mm512_mul_ps(c, ya));
-    b5 = _mm512_add_ps(b5, _mm512_mul_ps(c, yb));
-    c = _mm512_set1_ps(bc[6]);
-    a6 = _mm512_add_ps(a6, _mm512_mul_ps(c, ya));
-    b6 = _mm512_add_ps(b6, _mm512_mul_ps(c, yb));
-    c = _mm512_set1_ps(bc[7]);
-    a7 = _mm512_add_ps(a7, _mm512_mul_ps(c, ya));
-    b7 = _mm512_add_ps(b7, _mm512_mul_ps(c, yb));
+// The sums of one register tile over the rows k at offsets at … end (in floats) from bc and the
+// y[w]: for the rows i1 + r and the blocks from y[0] on, only the first `Active` of them.
+template <int R, int W, int Active>
+[[gnu::always_inline]] FLOOR_WIDE_TARGET inline void tileRows(__m512 (&acc)[R][W], const float* bc,
+                                                              const float* const* y, std::size_t at, std::size_t end) {
+  for (; at < end; at += kBlock) {
+    __m512 v[Active];
+#pragma GCC unroll 4
+    for (int w = 0; w < Active; ++w) v[w] = _mm512_load_ps(y[w] + at);
+#pragma GCC unroll 16
+    for (int r = 0; r < R; ++r) {
+      const __m512 c = _mm512_set1_ps(bc[at + static_cast<std::size_t>(r)]);
+#pragma GCC unroll 4
+      for (int w = 0; w < Active; ++w) acc[r][w] = _mm512_add_ps(acc[r][w], _mm512_mul_ps(c, v[w]));
+    }
   }
-  const __m512 a[kWideRows] = {a0, a1, a2, a3, a4, a5, a6, a7};
-  const __m512 b[kWideRows] = {b0, b1, b2, b3, b4, b5, b6, b7};
-  for (int r = 0; r < kWideRows; ++r) {
-    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride), a[r]);
-    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + kBlock, b[r]);
+}
+
+// One register tile: rows i1 … i1 + R - 1 by the blocks J, J + 1, summed over count rows k
+// from the row at which bc and y[0], y[1] point (bc at the rows' entries U(k, i1 + r), y[w] at
+// the rows of block J + w).  The first `single` rows do not reach block J + 1 and are left out
+// of its sums (their terms there are exact zeros).  out + r·stride receives row i1 + r's sums.
+template <int R>
+FLOOR_WIDE_TARGET void wideTile(const float* bc, const float* const* y, int count, int single, float* out, int stride) {
+  __m512 acc[R][2];
+#pragma GCC unroll 16
+  for (int r = 0; r < R; ++r) acc[r][0] = acc[r][1] = _mm512_setzero_ps();
+  const std::size_t split = static_cast<std::size_t>(std::clamp(single, 0, count)) * kBlock;
+  tileRows<R, 2, 1>(acc, bc, y, 0, split);
+  tileRows<R, 2, 2>(acc, bc, y, split, static_cast<std::size_t>(count) * kBlock);
+#pragma GCC unroll 16
+  for (int r = 0; r < R; ++r) {
+    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride), acc[r][0]);
+    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + kBlock, acc[r][1]);
   }
 }
 
@@ -576,9 +572,10 @@ int wideFactor(BandMatrix& a, int threads) {
   const int n = a.n(), nb = a.nb();
   float* u = a.data();
   constexpr int S = kWideStepRows;
+  constexpr int kTileColumns = kWideBlocks * kBlock;
   // Sums of a step's rows: row r from offset 0 (column i0) past r + nb - 1, rounded up to
-  // the pair of blocks of its last tile.
-  const int stride = ((S + nb + 2 * kBlock - 1) / (2 * kBlock) + 1) * 2 * kBlock;
+  // the blocks of its last tile.
+  const int stride = ((S + nb + kTileColumns - 1) / kTileColumns + 1) * kTileColumns;
   const std::size_t room = static_cast<std::size_t>(S) * static_cast<std::size_t>(stride);
   std::vector<float> work(2 * room + kBlock);
   const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(work.data());
@@ -586,45 +583,49 @@ int wideFactor(BandMatrix& a, int threads) {
   float* entries = sums + room;  // the step's rows of K in the layout of the sums
   Panels panels(nb, S);
 
-  const int widestPairs = (S + nb + 2 * kBlock - 1) / (2 * kBlock);
+  const int widestTiles = (S + nb + kTileColumns - 1) / kTileColumns;
   const long long multiplyAdds = static_cast<long long>(n) * nb * nb / 2;
-  const int count = std::clamp(threadCount(threads, multiplyAdds), 1, std::max(1, widestPairs / 2));
+  const int count = std::clamp(threadCount(threads, multiplyAdds), 1, std::max(1, widestTiles / 2));
   int cleared = -1;  // blocks 0 … cleared have their slots
   for (int i0 = 1; i0 <= n; i0 += S) {
     const int rows = std::min(S, n - i0 + 1);
     const int J0 = (i0 - 1) / kBlock;
     for (const int last = panels.reach(J0, S); cleared < last;) panels.clear(++cleared);
     const int groups = (rows + kWideRows - 1) / kWideRows;
-    // The pairs of blocks each group of rows reaches, counted from block J0.
-    auto lastPair = [&](int g) {
+    // The columns of tiles each group of rows reaches, counted from block J0.
+    auto lastTile = [&](int g) {
       const int i1 = i0 + g * kWideRows;
       const int lastColumn = std::min(n, i1 + std::min(kWideRows, rows - g * kWideRows) - 1 + nb - 1);
-      return ((lastColumn - 1) / kBlock - J0) / 2;
+      return ((lastColumn - 1) / kBlock - J0) / kWideBlocks;
     };
-    const int pairs = lastPair(groups - 1) + 1;
+    const int tiles = lastTile(groups - 1) + 1;
     // The step's own rows of K, read on the chain of dependent rows at its end, are first set
     // out beside their sums (entry (i0 + r, i0 + c) at offset c of row r), away from the
     // storage the finished rows go back to.
     for (int r = 0; r < rows; ++r)
       std::memcpy(entries + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + r, u + index(i0 + r, nb),
                   sizeof(float) * static_cast<std::size_t>(std::min(nb, n - (i0 + r) + 1)));
-    // Each pair of blocks fetches its share of the next step's rows of K towards the caches,
+    // Each column of tiles fetches its share of the next step's rows of K towards the caches,
     // spread over the tiles so that the fetches do not queue up at once.
     const float* next = u + index(std::min(n + 1, i0 + S), nb);
     const std::ptrdiff_t lines = (u + index(std::min(n + 1, i0 + 2 * S), nb) - next + kBlock - 1) / kBlock;
-    shareChunks(count, pairs, [&](int pr) {
-      for (std::ptrdiff_t l = lines * pr / pairs; l < lines * (pr + 1) / pairs; ++l)
+    shareChunks(count, tiles, [&](int tc) {
+      for (std::ptrdiff_t l = lines * tc / tiles; l < lines * (tc + 1) / tiles; ++l)
         _mm_prefetch(reinterpret_cast<const char*>(next + l * kBlock), _MM_HINT_T1);
       for (int g = 0; g < groups; ++g) {
         const int i1 = i0 + g * kWideRows;
-        if (pr < (g * kWideRows / kBlock) / 2 || pr > lastPair(g)) continue;
-        const int J = J0 + 2 * pr;
+        if (tc < (g * kWideRows / kBlock) / kWideBlocks || tc > lastTile(g)) continue;
+        const int J = J0 + kWideBlocks * tc;
         // Rows before the first that reaches block J, or the group's rows, add exact zeros.
         const int kStart = std::min(i0, std::max({1, kBlock * J - nb + 2, i1 - nb + 1}));
         const int Jb = J0 + g * kWideRows / kBlock, lane = g * kWideRows % kBlock;
-        wideTile(panels.row(Jb, kStart) + lane, panels.row(J, kStart), panels.row(J + 1, kStart), i0 - kStart,
-                 sums + static_cast<std::size_t>(g) * kWideRows * static_cast<std::size_t>(stride) + 2 * kBlock * pr,
-                 stride);
+        const float* y[kWideBlocks];
+        for (int w = 0; w < kWideBlocks; ++w) y[w] = panels.row(J + w, kStart);
+        // The rows before the first that reaches block J + 1.
+        const int single = kBlock * (J + 1) - nb + 2 - kStart;
+        wideTile<kWideRows>(
+            panels.row(Jb, kStart) + lane, y, i0 - kStart, single,
+            sums + static_cast<std::size_t>(g) * kWideRows * static_cast<std::size_t>(stride) + kTileColumns * tc, stride);
       }
     });
     int formed = 0;
