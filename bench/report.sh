@@ -69,14 +69,16 @@ for cores, key in (("1 core", "step1"), ("2 cores", "step2")):
     b = s["BM_CapacityStepParts/0/real_time"]
     row("platetrans capacity products, %s" % cores, "%.3f ms" % ms(b), "-", "-")
 f = bench("factor")
+# The factor runs on 512-bit registers where the machine has them, else at 256 bits.
+factor_bits, factor_peak = (512, peak512) if peak512 else (256, peak256)
 for name, b in sorted(f.items()):
     parts = name.split("/")
     n, nb = int(parts[1]), int(parts[2])
     flops = float(n) * nb * nb  # n·nb²/2 multiply-adds of two operations
     rate = flops / (ms(b) * 1e-3)
-    row("bandFactor n %d band %d, 1 core" % (n, nb), "%.1f ms" % ms(b), "%.1f GFLOP/s (512)" % (peak512 / 1e9),
-        "%.0f %%" % (100 * rate / peak512 if peak512 else 0))
-    row("", "%.1f GFLOP/s" % (rate / 1e9), "%.1f GFLOP/s (256)" % (peak256 / 1e9), "%.0f %%" % (100 * rate / peak256))
+    row("bandFactor n %d band %d, 1 core" % (n, nb), "%.1f ms" % ms(b),
+        "%.1f GFLOP/s (%d)" % (factor_peak / 1e9, factor_bits), "%.0f %%" % (100 * rate / factor_peak))
+    row("", "%.1f GFLOP/s" % (rate / 1e9), "", "")
 r = bench("records")
 for name, label in (("RecordsRead", "accwork0 reader, per value"), ("RecordsReadByLayout", "layout read (2501E10.3), per value")):
     b = r[name]
