@@ -411,24 +411,32 @@ constexpr int kFinishBlocks = 4;    // blocks of one row's sums held at once ins
 // that reaches block J, which for the later blocks lies before their band and reads zeros.
 constexpr int kPadBlocks = kFinishBlocks - 1;
 
+// The first float of v (sized kBlock floats beyond its use) on a 64-byte boundary, where a
+// register's row of a block may be loaded and stored whole.
+float* blockAligned(std::vector<float>& v) {
+  constexpr std::size_t bytes = kBlock * sizeof(float);
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(v.data());
+  return v.data() + (bytes - at % bytes) % bytes / sizeof(float);
+}
+
 class Panels {
  public:
   Panels(int nb, int stepRows)
-      : nb_(nb), rows_(nb + kBlock - 1 + kBlock * kPadBlocks), slots_(std::bit_ceil(static_cast<unsigned>((stepRows + nb - 2) / kBlock + 2))) {
-    const std::size_t size = static_cast<std::size_t>(slots_) * static_cast<std::size_t>(rows_) * kBlock;
-    storage_.assign(size + kBlock, 0.0f);
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage_.data());
-    data_ = storage_.data() + ((kBlock * sizeof(float) - at % (kBlock * sizeof(float))) % (kBlock * sizeof(float))) / sizeof(float);
+      : nb_(nb),
+        rows_(nb + kBlock - 1 + kBlock * kPadBlocks),
+        slots_(std::bit_ceil(static_cast<unsigned>((stepRows + nb - 2) / kBlock + 2))) {
+    storage_.assign(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(rows_) * kBlock + kBlock, 0.0f);
+    data_ = blockAligned(storage_);
   }
 
   // The first row block J holds (1-based rows): kPadBlocks blocks before the first that
   // reaches its column 16J + 1.  Its last is row 16J + 16, the last whose band starts in it.
   int base(int J) const { return kBlock * J - nb_ + 2 - kBlock * kPadBlocks; }
   float* row(int J, int k) const {
-    return data_ + (static_cast<std::size_t>(static_cast<unsigned>(J) & (slots_ - 1u)) * static_cast<std::size_t>(rows_) +
-                    static_cast<std::size_t>(k - base(J))) * kBlock;
+    const std::size_t slot = static_cast<unsigned>(J) & (slots_ - 1u);
+    return data_ + (slot * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(k - base(J))) * kBlock;
   }
-  // Gives block J a slot of zeros; the block that held the slot before is behind every step to come.
+  // Gives block J a slot of zeros; the block that held the slot is behind every step to come.
   void clear(int J) {
     std::fill_n(row(J, base(J)), static_cast<std::size_t>(rows_) * kBlock, 0.0f);
   }
@@ -465,6 +473,7 @@ template <int R, int W, int Active>
 // from the row at which bc and y[0], y[1] point (bc at the rows' entries U(k, i1 + r), y[w] at
 // the rows of block J + w).  The first `single` rows do not reach block J + 1 and are left out
 // of its sums (their terms there are exact zeros).  out + r·stride receives row i1 + r's sums.
+static_assert(kWideBlocks == 2 && kWideBlocks - 1 <= kPadBlocks, "a tile holds two blocks");
 template <int R>
 FLOOR_WIDE_TARGET void wideTile(const float* bc, const float* const* y, int count, int single, float* out, int stride) {
   __m512 acc[R][2];
@@ -526,7 +535,8 @@ void wideCopyRows(float* u, int n, int nb, int i0, int rows, const Panels& panel
 // finished row into its blocks (formed counts them).  sums and entries (the rows of K): row r
 // at r·stride, column i0 + c at offset c.  Returns the row whose pivot was not above zero, or 0.
 FLOOR_WIDE_TARGET
-int wideFinishRows(const float* entries, int n, int nb, int i0, int rows, float* sums, int stride, Panels& panels, int& formed) {
+int wideFinishRows(const float* entries, int n, int nb, int i0, int rows, float* sums, int stride, Panels& panels,
+                   int& formed) {
   const int J0 = (i0 - 1) / kBlock;
   for (int r = 0; r < rows; ++r) {
     const int i = i0 + r;
@@ -578,8 +588,7 @@ int wideFactor(BandMatrix& a, int threads) {
   const int stride = ((S + nb + kTileColumns - 1) / kTileColumns + 1) * kTileColumns;
   const std::size_t room = static_cast<std::size_t>(S) * static_cast<std::size_t>(stride);
   std::vector<float> work(2 * room + kBlock);
-  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(work.data());
-  float* sums = work.data() + ((kBlock * sizeof(float) - at % (kBlock * sizeof(float))) % (kBlock * sizeof(float))) / sizeof(float);
+  float* sums = blockAligned(work);
   float* entries = sums + room;  // the step's rows of K in the layout of the sums
   Panels panels(nb, S);
 
@@ -623,9 +632,8 @@ int wideFactor(BandMatrix& a, int threads) {
         for (int w = 0; w < kWideBlocks; ++w) y[w] = panels.row(J + w, kStart);
         // The rows before the first that reaches block J + 1.
         const int single = kBlock * (J + 1) - nb + 2 - kStart;
-        wideTile<kWideRows>(
-            panels.row(Jb, kStart) + lane, y, i0 - kStart, single,
-            sums + static_cast<std::size_t>(g) * kWideRows * static_cast<std::size_t>(stride) + kTileColumns * tc, stride);
+        float* out = sums + static_cast<std::size_t>(g) * kWideRows * static_cast<std::size_t>(stride);
+        wideTile<kWideRows>(panels.row(Jb, kStart) + lane, y, i0 - kStart, single, out + kTileColumns * tc, stride);
       }
     });
     int formed = 0;
