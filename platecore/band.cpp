@@ -436,9 +436,12 @@ class Panels {
     const std::size_t slot = static_cast<unsigned>(J) & (slots_ - 1u);
     return data_ + (slot * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(k - base(J))) * kBlock;
   }
-  // Gives block J a slot of zeros; the block that held the slot is behind every step to come.
+  // Gives block J a slot (the block that held it is behind every step to come) whose rows
+  // before the first that reaches it, and before row 1, are zeros.  Every later row is written
+  // in full, zeros outside its band included, when that row is finished, and only then read.
   void clear(int J) {
-    std::fill_n(row(J, base(J)), static_cast<std::size_t>(rows_) * kBlock, 0.0f);
+    const int written = std::max(kBlock * J - nb_ + 2, 1);
+    std::fill_n(row(J, base(J)), static_cast<std::size_t>(std::min(written - base(J), rows_)) * kBlock, 0.0f);
   }
   // The blocks whose rows may be written by a step of stepRows rows from block J0 on.
   int reach(int J0, int stepRows) const { return J0 + (stepRows + nb_ - 2) / kBlock; }
