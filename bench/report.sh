@@ -35,7 +35,9 @@ run() {  # run NAME CPUS BENCH FILTER: the benchmark's JSON in $scratch/NAME.jso
 run machine 0 bench_machine '.'
 run step1 0 bench_platetrans 'CapacityStepParts'
 run step2 0-1 bench_platetrans 'CapacityStepParts'
-run factor 0 bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/'
+# One factorisation is a single timed run: the fastest of five is the one least disturbed.
+taskset -c 0 "$build/bench/bench_platecore" --benchmark_filter='BM_bandFactor/(12505/215|25010/700)/1/' \
+  --benchmark_repetitions=5 --benchmark_format=json > "$scratch/factor.json" 2> /dev/null
 run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs 0 bench_panelpwl 'BM_MutualSum/49/64/1/0'
 
@@ -68,7 +70,11 @@ for cores, key in (("1 core", "step1"), ("2 cores", "step2")):
             "%.2f x" % (ms(b) / floor))
     b = s["BM_CapacityStepParts/0/real_time"]
     row("platetrans capacity products, %s" % cores, "%.3f ms" % ms(b), "-", "-")
-f = bench("factor")
+with open(os.path.join(d, "factor.json")) as file:
+    f = {}
+    for b in json.load(file)["benchmarks"]:
+        if b.get("run_type", "iteration") == "iteration" and (b["name"] not in f or ms(b) < ms(f[b["name"]])):
+            f[b["name"]] = b
 # The factor runs on 512-bit registers where the machine has them, else at 256 bits.
 factor_bits, factor_peak = (512, peak512) if peak512 else (256, peak256)
 for name, b in sorted(f.items()):
