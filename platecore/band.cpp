@@ -514,32 +514,13 @@ FLOOR_WIDE_TARGET void wideStepTerms(Panels& panels, int J, int Ji, int lane, in
   for (int q = 0; q < Q; ++q) _mm512_store_ps(s + q * kBlock, acc[q]);
 }
 
-// The rows go from the blocks to the band storage once the step is over: a row written there
-// at once would share cache lines with the next row's entries, read right after.
-FLOOR_WIDE_TARGET
-void wideCopyRows(float* u, int n, int nb, int i0, int rows, const Panels& panels) {
-  const int J0 = (i0 - 1) / kBlock;
-  for (int r = 0; r < rows; ++r) {
-    const int i = i0 + r;
-    float* rowI = u + index(i, nb);
-    const int width = std::min(nb, n - i + 1);
-    for (int m = r / kBlock; m <= (r + width - 1) / kBlock; ++m) {
-      const int t0 = kBlock * (J0 + m) + 1 - i;  // lane l holds the entry U(i, i + t0 + l)
-      const int low = std::max(0, -t0), high = std::min(kBlock, width - t0);
-      const __m512 e = _mm512_load_ps(panels.row(J0 + m, i));
-      // Masked stores are slow: only the row's two ends take one.
-      if (low == 0 && high == kBlock) _mm512_storeu_ps(rowI + t0, e);
-      else _mm512_mask_storeu_ps(rowI + t0, static_cast<__mmask16>(((1u << high) - 1u) & ~((1u << low) - 1u)), e);
-    }
-  }
-}
-
 // Rows i0 … i0 + rows - 1 of U from their sums over the window, as finishStep forms them, each
-// finished row into its blocks (formed counts them).  sums and entries (the rows of K): row r
-// at r·stride, column i0 + c at offset c.  Returns the row whose pivot was not above zero, or 0.
+// finished row into its blocks and over its row of K in u.  sums and entries (the step's rows
+// of K, read from there and not from u, whose lines the rows just written share): row r at
+// r·stride, column i0 + c at offset c.  Returns the row whose pivot was not above zero, or 0.
 FLOOR_WIDE_TARGET
-int wideFinishRows(const float* entries, int n, int nb, int i0, int rows, float* sums, int stride, Panels& panels,
-                   int& formed) {
+int wideFinishRows(float* u, const float* entries, int n, int nb, int i0, int rows, float* sums, int stride,
+                   Panels& panels) {
   const int J0 = (i0 - 1) / kBlock;
   for (int r = 0; r < rows; ++r) {
     const int i = i0 + r;
@@ -559,6 +540,7 @@ int wideFinishRows(const float* entries, int n, int nb, int i0, int rows, float*
       }
     }
     const float* k = entries + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+    float* rowI = u + index(i, nb);
     const float d = k[r] - s[r];
     if (!(d > 0.0f)) return i;
     const float pivot = std::sqrt(d);
@@ -574,9 +556,12 @@ int wideFinishRows(const float* entries, int n, int nb, int i0, int rows, float*
       // The lanes outside the row are left out of the division.
       const __m512 e =
           _mm512_maskz_div_ps(valid, _mm512_sub_ps(_mm512_load_ps(k + m * kBlock), _mm512_load_ps(s + m * kBlock)), p);
-      _mm512_store_ps(panels.row(J, i), _mm512_mask_mov_ps(e, diagonal, p));
+      const __m512 row = _mm512_mask_mov_ps(e, diagonal, p);
+      _mm512_store_ps(panels.row(J, i), row);
+      // Into the band storage too; masked stores are slow, so only the row's two ends take one.
+      if (t0 >= 0 && t0 + kBlock <= width) _mm512_storeu_ps(rowI + t0, row);
+      else _mm512_mask_storeu_ps(rowI + t0, valid, row);
     }
-    ++formed;
   }
   return 0;
 }
@@ -639,9 +624,7 @@ int wideFactor(BandMatrix& a, int threads) {
         wideTile<kWideRows>(panels.row(Jb, kStart) + lane, y, i0 - kStart, single, out + kTileColumns * tc, stride);
       }
     });
-    int formed = 0;
-    const int failed = wideFinishRows(entries, n, nb, i0, rows, sums, stride, panels, formed);
-    wideCopyRows(u, n, nb, i0, formed, panels);
+    const int failed = wideFinishRows(u, entries, n, nb, i0, rows, sums, stride, panels);
     if (failed != 0) return failed;
   }
   a.indexRowEnds();
