@@ -37,7 +37,9 @@ run() {  # run NAME CPUS BENCH FILTER: the benchmark's JSON in $scratch/NAME.jso
 run machine 0 bench_machine '.'
 run step1 0 bench_platetrans 'CapacityStepParts'
 run step2 0-1 bench_platetrans 'CapacityStepParts'
-run factor 0 bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/'
+# One factorisation is a single timed run: the fastest of five is the one least disturbed.
+taskset -c 0 "$build/bench/bench_platecore" --benchmark_filter='BM_bandFactor/(12505/215|25010/700)/1/' \
+  --benchmark_repetitions=5 --benchmark_format=json > "$scratch/factor.json" 2> /dev/null
 run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs 0 bench_panelpwl 'BM_MutualSum/49/64/1/0'
 run modes1 0 bench_platemodes 'BM_StepSolution/1/1/'
@@ -79,15 +81,21 @@ for cores, key in (("1 core", "modes1"), ("2 cores", "modes2")):
         floor = b["back_terms"] * add_ns * 1e-6
         row("platemodes step solution, 16 vectors, %s" % cores, "%.2f ms" % ms(b), "back chain %.2f ms" % floor,
             "%.2f x" % (ms(b) / floor))
-f = bench("factor")
+with open(os.path.join(d, "factor.json")) as file:
+    f = {}
+    for b in json.load(file)["benchmarks"]:
+        if b.get("run_type", "iteration") == "iteration" and (b["name"] not in f or ms(b) < ms(f[b["name"]])):
+            f[b["name"]] = b
+# The factor runs on 512-bit registers where the machine has them, else at 256 bits.
+factor_bits, factor_peak = (512, peak512) if peak512 else (256, peak256)
 for name, b in sorted(f.items()):
     parts = name.split("/")
     n, nb = int(parts[1]), int(parts[2])
     flops = float(n) * nb * nb  # n·nb²/2 multiply-adds of two operations
     rate = flops / (ms(b) * 1e-3)
-    row("bandFactor n %d band %d, 1 core" % (n, nb), "%.1f ms" % ms(b), "%.1f GFLOP/s (512)" % (peak512 / 1e9),
-        "%.0f %%" % (100 * rate / peak512 if peak512 else 0))
-    row("", "%.1f GFLOP/s" % (rate / 1e9), "%.1f GFLOP/s (256)" % (peak256 / 1e9), "%.0f %%" % (100 * rate / peak256))
+    row("bandFactor n %d band %d, 1 core" % (n, nb), "%.1f ms" % ms(b),
+        "%.1f GFLOP/s (%d)" % (factor_peak / 1e9, factor_bits), "%.0f %%" % (100 * rate / factor_peak))
+    row("", "%.1f GFLOP/s" % (rate / 1e9), "", "")
 r = bench("records")
 for name, label in (("RecordsRead", "accwork0 reader, per value"), ("RecordsReadByLayout", "layout read (2501E10.3), per value")):
     b = r[name]

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -43,6 +44,16 @@
 #define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define FLOOR_VECTOR_CLONES
+#endif
+
+// The factorisation has a path of its own for 512-bit registers, chosen when the processor
+// has them; the other processors run the kernels above, with the same results to the bit.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define FLOOR_WIDE_FACTOR 1
+#define FLOOR_WIDE_TARGET __attribute__((target("avx512f")))
+#include <immintrin.h>
+#else
+#define FLOOR_WIDE_FACTOR 0
 #endif
 
 namespace platecore {
@@ -402,9 +413,249 @@ int finishStep(float* u, int n, int nb, int i0, int rows, float* const* sums) {
   return 0;
 }
 
-}  // namespace
+#if FLOOR_WIDE_FACTOR
+// The factorisation on 512-bit registers, for processors that have them.  The sums are the
+// same as above, term for term in the same increasing k; what changes is where a step reads
+// its rows from and how many results a register tile holds.
+//
+// Panels: the factor's rows are copied, as they are finished, into blocks of kBlock = 16
+// columns (the lanes of one register): block J (0-based) holds the columns 16J + 1 … 16J + 16,
+// one row of 16 floats for each row k that may reach them, entries outside the band or the
+// matrix zero.  The rows of the window above a step, which run diagonally through the band
+// storage, so lie one after the other in each block and stream in order from the caches; the
+// blocks live in a ring of slots, each slot cleared when a new block takes it over.  A step of
+// kWideStepRows rows begins at a block boundary, so its rows and columns fall on whole blocks.
+constexpr int kBlock = 16;
+constexpr int kWideRows = 8;        // rows of a register tile, by kWideBlocks blocks: 16 sums
+constexpr int kWideBlocks = 2;      // in registers, of 8 broadcasts and 2 loads a row k (wideTile)
+constexpr int kWideStepRows = 16;   // a multiple of kBlock
+constexpr int kFinishBlocks = 4;    // blocks of one row's sums held at once inside a step
+// Rows before a block's band: a tile of blocks J … J + q reads them all from the first row
+// that reaches block J, which for the later blocks lies before their band and reads zeros.
+constexpr int kPadBlocks = kFinishBlocks - 1;
 
-int bandFactor(BandMatrix& a, int threads) {
+// The first float of v (sized kBlock floats beyond its use) on a 64-byte boundary, where a
+// register's row of a block may be loaded and stored whole.
+float* blockAligned(std::vector<float>& v) {
+  constexpr std::size_t bytes = kBlock * sizeof(float);
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(v.data());
+  return v.data() + (bytes - at % bytes) % bytes / sizeof(float);
+}
+
+class Panels {
+ public:
+  Panels(int nb, int stepRows)
+      : nb_(nb),
+        rows_(nb + kBlock - 1 + kBlock * kPadBlocks),
+        slots_(std::bit_ceil(static_cast<unsigned>((stepRows + nb - 2) / kBlock + 2))) {
+    storage_.assign(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(rows_) * kBlock + kBlock, 0.0f);
+    data_ = blockAligned(storage_);
+  }
+
+  // The first row block J holds (1-based rows): kPadBlocks blocks before the first that
+  // reaches its column 16J + 1.  Its last is row 16J + 16, the last whose band starts in it.
+  int base(int J) const { return kBlock * J - nb_ + 2 - kBlock * kPadBlocks; }
+  float* row(int J, int k) const {
+    const std::size_t slot = static_cast<unsigned>(J) & (slots_ - 1u);
+    return data_ + (slot * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(k - base(J))) * kBlock;
+  }
+  // Gives block J a slot (the block that held it is behind every step to come) whose rows
+  // before the first that reaches it, and before row 1, are zeros.  Every later row is written
+  // in full, zeros outside its band included, when that row is finished, and only then read.
+  void clear(int J) {
+    const int written = std::max(kBlock * J - nb_ + 2, 1);
+    std::fill_n(row(J, base(J)), static_cast<std::size_t>(std::min(written - base(J), rows_)) * kBlock, 0.0f);
+  }
+  // The blocks whose rows may be written by a step of stepRows rows from block J0 on.
+  int reach(int J0, int stepRows) const { return J0 + (stepRows + nb_ - 2) / kBlock; }
+
+ private:
+  int nb_;
+  int rows_;   // rows per block
+  unsigned slots_;  // a power of two at least the blocks live at once: one step's window and rows
+  std::vector<float> storage_;
+  float* data_ = nullptr;
+};
+
+// The sums of one register tile over the rows k at offsets at … end (in floats) from bc and the
+// y[w]: for the rows i1 + r and the blocks from y[0] on, only the first `Active` of them.
+template <int R, int W, int Active>
+[[gnu::always_inline]] FLOOR_WIDE_TARGET inline void tileRows(__m512 (&acc)[R][W], const float* bc,
+                                                              const float* const* y, std::size_t at, std::size_t end) {
+  for (; at < end; at += kBlock) {
+    __m512 v[Active];
+#pragma GCC unroll 4
+    for (int w = 0; w < Active; ++w) v[w] = _mm512_load_ps(y[w] + at);
+#pragma GCC unroll 16
+    for (int r = 0; r < R; ++r) {
+      const __m512 c = _mm512_set1_ps(bc[at + static_cast<std::size_t>(r)]);
+#pragma GCC unroll 4
+      for (int w = 0; w < Active; ++w) acc[r][w] = _mm512_add_ps(acc[r][w], _mm512_mul_ps(c, v[w]));
+    }
+  }
+}
+
+// One register tile: rows i1 … i1 + R - 1 by the blocks J, J + 1, summed over count rows k
+// from the row at which bc and y[0], y[1] point (bc at the rows' entries U(k, i1 + r), y[w] at
+// the rows of block J + w).  The first `single` rows do not reach block J + 1 and are left out
+// of its sums (their terms there are exact zeros).  out + r·stride receives row i1 + r's sums.
+static_assert(kWideBlocks == 2 && kWideBlocks - 1 <= kPadBlocks, "a tile holds two blocks");
+template <int R>
+FLOOR_WIDE_TARGET void wideTile(const float* bc, const float* const* y, int count, int single, float* out, int stride) {
+  __m512 acc[R][2];
+#pragma GCC unroll 16
+  for (int r = 0; r < R; ++r) acc[r][0] = acc[r][1] = _mm512_setzero_ps();
+  const std::size_t split = static_cast<std::size_t>(std::clamp(single, 0, count)) * kBlock;
+  tileRows<R, 2, 1>(acc, bc, y, 0, split);
+  tileRows<R, 2, 2>(acc, bc, y, split, static_cast<std::size_t>(count) * kBlock);
+#pragma GCC unroll 16
+  for (int r = 0; r < R; ++r) {
+    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride), acc[r][0]);
+    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + kBlock, acc[r][1]);
+  }
+}
+
+// The terms of the step's own rows k = kLow … i - 1 for Q blocks of row i's sums from s on:
+// each row k adds U(k, i)·U(k, j), read from the blocks J … J + Q - 1, in increasing k.
+template <int Q>
+FLOOR_WIDE_TARGET void wideStepTerms(Panels& panels, int J, int Ji, int lane, int kLow, int i, float* s) {
+  if (kLow >= i) return;
+  __m512 acc[Q];
+  const float* y[Q];
+#pragma GCC unroll 4
+  for (int q = 0; q < Q; ++q) {
+    acc[q] = _mm512_load_ps(s + q * kBlock);
+    y[q] = panels.row(J + q, kLow);
+  }
+  const float* c = panels.row(Ji, kLow) + lane;
+  for (std::size_t at = 0, end = static_cast<std::size_t>(i - kLow) * kBlock; at < end; at += kBlock) {
+    const __m512 ck = _mm512_set1_ps(c[at]);
+#pragma GCC unroll 4
+    for (int q = 0; q < Q; ++q) acc[q] = _mm512_add_ps(acc[q], _mm512_mul_ps(ck, _mm512_load_ps(y[q] + at)));
+  }
+#pragma GCC unroll 4
+  for (int q = 0; q < Q; ++q) _mm512_store_ps(s + q * kBlock, acc[q]);
+}
+
+// Rows i0 … i0 + rows - 1 of U from their sums over the window, as finishStep forms them, each
+// finished row into its blocks and over its row of K in u.  sums and entries (the step's rows
+// of K, read from there and not from u, whose lines the rows just written share): row r at
+// r·stride, column i0 + c at offset c.  Returns the row whose pivot was not above zero, or 0.
+FLOOR_WIDE_TARGET
+int wideFinishRows(float* u, const float* entries, int n, int nb, int i0, int rows, float* sums, int stride,
+                   Panels& panels) {
+  const int J0 = (i0 - 1) / kBlock;
+  for (int r = 0; r < rows; ++r) {
+    const int i = i0 + r;
+    float* s = sums + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+    const int width = std::min(nb, n - i + 1);
+    const int mFirst = r / kBlock, mLast = (r + width - 1) / kBlock;
+    const int Ji = J0 + mFirst, lane = r % kBlock;
+    for (int m = mFirst; m <= mLast; m += kFinishBlocks) {
+      const int J = J0 + m;
+      const int kLow = std::max(i0, kBlock * J - nb + 2);  // the first row reaching block J
+      float* sm = s + m * kBlock;
+      switch (std::min(kFinishBlocks, mLast - m + 1)) {
+        case 4: wideStepTerms<4>(panels, J, Ji, lane, kLow, i, sm); break;
+        case 3: wideStepTerms<3>(panels, J, Ji, lane, kLow, i, sm); break;
+        case 2: wideStepTerms<2>(panels, J, Ji, lane, kLow, i, sm); break;
+        default: wideStepTerms<1>(panels, J, Ji, lane, kLow, i, sm); break;
+      }
+    }
+    const float* k = entries + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
+    float* rowI = u + index(i, nb);
+    const float d = k[r] - s[r];
+    if (!(d > 0.0f)) return i;
+    const float pivot = std::sqrt(d);
+    const __m512 p = _mm512_set1_ps(pivot);
+    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    for (int m = mFirst; m <= mLast; ++m) {
+      const int J = J0 + m;
+      const int t0 = kBlock * J + 1 - i;  // lane l holds the entry U(i, i + t0 + l)
+      const __m512i t = _mm512_add_epi32(lanes, _mm512_set1_epi32(t0));
+      const __mmask16 valid = _mm512_cmpge_epi32_mask(t, _mm512_setzero_si512()) &
+                              _mm512_cmplt_epi32_mask(t, _mm512_set1_epi32(width));
+      const __mmask16 diagonal = _mm512_cmpeq_epi32_mask(t, _mm512_setzero_si512());
+      // The lanes outside the row are left out of the division.
+      const __m512 e =
+          _mm512_maskz_div_ps(valid, _mm512_sub_ps(_mm512_load_ps(k + m * kBlock), _mm512_load_ps(s + m * kBlock)), p);
+      const __m512 row = _mm512_mask_mov_ps(e, diagonal, p);
+      _mm512_store_ps(panels.row(J, i), row);
+      // Into the band storage too; masked stores are slow, so only the row's two ends take one.
+      if (t0 >= 0 && t0 + kBlock <= width) _mm512_storeu_ps(rowI + t0, row);
+      else _mm512_mask_storeu_ps(rowI + t0, valid, row);
+    }
+  }
+  return 0;
+}
+
+int wideFactor(BandMatrix& a, int threads) {
+  const int n = a.n(), nb = a.nb();
+  float* u = a.data();
+  constexpr int S = kWideStepRows;
+  constexpr int kTileColumns = kWideBlocks * kBlock;
+  // Sums of a step's rows: row r from offset 0 (column i0) past r + nb - 1, rounded up to
+  // the blocks of its last tile.
+  const int stride = ((S + nb + kTileColumns - 1) / kTileColumns + 1) * kTileColumns;
+  const std::size_t room = static_cast<std::size_t>(S) * static_cast<std::size_t>(stride);
+  std::vector<float> work(2 * room + kBlock);
+  float* sums = blockAligned(work);
+  float* entries = sums + room;  // the step's rows of K in the layout of the sums
+  Panels panels(nb, S);
+
+  const int widestTiles = (S + nb + kTileColumns - 1) / kTileColumns;
+  const long long multiplyAdds = static_cast<long long>(n) * nb * nb / 2;
+  const int count = std::clamp(threadCount(threads, multiplyAdds), 1, std::max(1, widestTiles / 2));
+  int cleared = -1;  // blocks 0 … cleared have their slots
+  for (int i0 = 1; i0 <= n; i0 += S) {
+    const int rows = std::min(S, n - i0 + 1);
+    const int J0 = (i0 - 1) / kBlock;
+    for (const int last = panels.reach(J0, S); cleared < last;) panels.clear(++cleared);
+    const int groups = (rows + kWideRows - 1) / kWideRows;
+    // The columns of tiles each group of rows reaches, counted from block J0.
+    auto lastTile = [&](int g) {
+      const int i1 = i0 + g * kWideRows;
+      const int lastColumn = std::min(n, i1 + std::min(kWideRows, rows - g * kWideRows) - 1 + nb - 1);
+      return ((lastColumn - 1) / kBlock - J0) / kWideBlocks;
+    };
+    const int tiles = lastTile(groups - 1) + 1;
+    // The step's own rows of K, read on the chain of dependent rows at its end, are first set
+    // out beside their sums (entry (i0 + r, i0 + c) at offset c of row r), away from the
+    // storage the finished rows go back to.
+    for (int r = 0; r < rows; ++r)
+      std::memcpy(entries + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + r, u + index(i0 + r, nb),
+                  sizeof(float) * static_cast<std::size_t>(std::min(nb, n - (i0 + r) + 1)));
+    // Each column of tiles fetches its share of the next step's rows of K towards the caches,
+    // spread over the tiles so that the fetches do not queue up at once.
+    const float* next = u + index(std::min(n + 1, i0 + S), nb);
+    const std::ptrdiff_t lines = (u + index(std::min(n + 1, i0 + 2 * S), nb) - next + kBlock - 1) / kBlock;
+    shareChunks(count, tiles, [&](int tc) {
+      for (std::ptrdiff_t l = lines * tc / tiles; l < lines * (tc + 1) / tiles; ++l)
+        _mm_prefetch(reinterpret_cast<const char*>(next + l * kBlock), _MM_HINT_T1);
+      for (int g = 0; g < groups; ++g) {
+        const int i1 = i0 + g * kWideRows;
+        if (tc < (g * kWideRows / kBlock) / kWideBlocks || tc > lastTile(g)) continue;
+        const int J = J0 + kWideBlocks * tc;
+        // Rows before the first that reaches block J, or the group's rows, add exact zeros.
+        const int kStart = std::min(i0, std::max({1, kBlock * J - nb + 2, i1 - nb + 1}));
+        const int Jb = J0 + g * kWideRows / kBlock, lane = g * kWideRows % kBlock;
+        const float* y[kWideBlocks];
+        for (int w = 0; w < kWideBlocks; ++w) y[w] = panels.row(J + w, kStart);
+        // The rows before the first that reaches block J + 1.
+        const int single = kBlock * (J + 1) - nb + 2 - kStart;
+        float* out = sums + static_cast<std::size_t>(g) * kWideRows * static_cast<std::size_t>(stride);
+        wideTile<kWideRows>(panels.row(Jb, kStart) + lane, y, i0 - kStart, single, out + kTileColumns * tc, stride);
+      }
+    });
+    const int failed = wideFinishRows(u, entries, n, nb, i0, rows, sums, stride, panels);
+    if (failed != 0) return failed;
+  }
+  a.indexRowEnds();
+  return 0;
+}
+#endif
+
+int narrowFactor(BandMatrix& a, int threads) {
   const int n = a.n(), nb = a.nb();
   float* u = a.data();
   // The sums of the step's rows, row r at sums + r·stride, column i0 + c at offset c: c runs
@@ -435,6 +686,17 @@ int bandFactor(BandMatrix& a, int threads) {
   }
   a.indexRowEnds();
   return 0;
+}
+
+}  // namespace
+
+int bandFactor(BandMatrix& a, int threads) { return bandFactor(a, threads, 512); }
+
+int bandFactor(BandMatrix& a, int threads, int vectorBits) {
+#if FLOOR_WIDE_FACTOR
+  if (vectorBits >= 512 && __builtin_cpu_supports("avx512f")) return wideFactor(a, threads);
+#endif
+  return narrowFactor(a, threads);
 }
 
 namespace {

@@ -249,6 +249,9 @@ float* onCacheLine(std::vector<float>& space, std::size_t count);
 // Returns 0, or the equation (1..n) whose pivot was not above zero; the factor is then
 // incomplete.  Threads share the entries of the rows formed together.
 int bandFactor(BandMatrix& a, int threads = 0);
+// The same on registers of at most vectorBits bits (512 where the processor has them, else
+// the narrower kernels), for setting the paths side by side; every width gives the same bits.
+int bandFactor(BandMatrix& a, int threads, int vectorBits);
 
 // Solves UᵀU·x = b with a factor; b is overwritten by the forward step's intermediate vector.
 // One vector's solution is a chain of dependent rows and runs on one thread.
