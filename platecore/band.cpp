@@ -603,9 +603,11 @@ int wideFactor(BandMatrix& a, int threads) {
   float* entries = sums + room;  // the step's rows of K in the layout of the sums
   Panels panels(nb, S);
 
+  // The threads meet once a step: the team takes them only where one step's work outweighs
+  // waking them (about 16·nb²/2 multiply-adds; at band 215 one thread is the faster).
   const int widestTiles = (S + nb + kTileColumns - 1) / kTileColumns;
-  const long long multiplyAdds = static_cast<long long>(n) * nb * nb / 2;
-  const int count = std::clamp(threadCount(threads, multiplyAdds), 1, std::max(1, widestTiles / 2));
+  const long long stepMultiplyAdds = static_cast<long long>(S) * nb * nb / 2;
+  const int count = std::clamp(threadCount(threads, stepMultiplyAdds), 1, std::max(1, widestTiles / 2));
   int cleared = -1;  // blocks 0 … cleared have their slots
   for (int i0 = 1; i0 <= n; i0 += S) {
     const int rows = std::min(S, n - i0 + 1);
