@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "bessel.hpp"
 #include "floatmath.hpp"
@@ -198,29 +198,88 @@ struct LineWorker {
 // uniform grid of 49 by 49 elements has about 19,000 classes for 2.9 million pairs.
 struct DistanceClasses {
   std::vector<float> distance;
-  std::vector<std::uint32_t> classOf;
+  std::unique_ptr<std::uint32_t[]> classOf;
 };
 
-// Classes of the pairs of p; empty when there would be more than maxClasses of them.
+// The distinct distances met so far, found by their bits: open addressing with linear probing
+// in a table of a power of two slots, doubled whenever it would be more than half full.  A
+// slot holds the bits in its high half and the class + 1 in its low half (0: empty).
+class DistanceTable {
+ public:
+  explicit DistanceTable(std::size_t expected) {
+    std::size_t size = 1024;
+    while (size < 2 * expected && size < (std::size_t{1} << 30)) size *= 2;
+    resize(size);
+  }
+
+  // The class of the distance of these bits, a new one (`next`) when it was not met before.
+  std::uint32_t classOf(std::uint32_t bits, std::uint32_t next, bool& added) {
+    for (std::size_t i = slotOf(bits);; i = (i + 1) & mask_) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) {
+        slots_[i] = (std::uint64_t{bits} << 32) | (std::uint64_t{next} + 1);
+        added = true;
+        if (++used_ * 2 > slots_.size()) grow();
+        return next;
+      }
+      if (static_cast<std::uint32_t>(slot >> 32) == bits) {
+        added = false;
+        return static_cast<std::uint32_t>(slot) - 1;
+      }
+    }
+  }
+
+ private:
+  std::size_t slotOf(std::uint32_t bits) const {
+    return static_cast<std::size_t>((std::uint64_t{bits} * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+  }
+  void resize(std::size_t size) {
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    shift_ = 64;
+    for (std::size_t s = size; s > 1; s /= 2) --shift_;
+  }
+  void grow() {
+    std::vector<std::uint64_t> old;
+    old.swap(slots_);
+    resize(old.size() * 2);
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      std::size_t i = slotOf(static_cast<std::uint32_t>(slot >> 32));
+      while (slots_[i] != 0) i = (i + 1) & mask_;
+      slots_[i] = slot;
+    }
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+  int shift_ = 64;
+  std::size_t used_ = 0;
+};
+
+// Classes of the pairs of p; no classes (an empty list) when there would be more than
+// maxClasses of them.
 DistanceClasses distanceClasses(const PistonArray& p, std::size_t maxClasses) {
   DistanceClasses c;
   const auto n = static_cast<std::size_t>(p.count);
-  std::unordered_map<std::uint32_t, std::uint32_t> classOfBits;
-  classOfBits.reserve(std::min<std::size_t>(maxClasses, 1u << 16));
-  c.classOf.assign(n * n, 0u);
-  // Upper triangle row by row, then the lower one as its transpose, block by block.
+  DistanceTable table(std::min<std::size_t>(maxClasses, 1u << 16));
+  c.classOf = std::make_unique_for_overwrite<std::uint32_t[]>(n * n);
+  // Upper triangle row by row, then the lower one as its transpose, block by block; the
+  // diagonal holds class 0.
   for (std::size_t e = 0; e < n; ++e) {
+    c.classOf[e * n + e] = 0;
     const float* row = p.distance.data() + p.upperRow(static_cast<int>(e));
+    std::uint32_t* classes = c.classOf.get() + e * n;
     for (std::size_t e2 = e + 1; e2 < n; ++e2) {
       const float r = row[e2 - e - 1];
       std::uint32_t bits = 0;
       std::memcpy(&bits, &r, sizeof bits);
-      const auto [it, added] = classOfBits.try_emplace(bits, static_cast<std::uint32_t>(c.distance.size()));
+      bool added = false;
+      const std::uint32_t u = table.classOf(bits, static_cast<std::uint32_t>(c.distance.size()), added);
       if (added) {
         if (c.distance.size() == maxClasses) return DistanceClasses{};
         c.distance.push_back(r);
       }
-      c.classOf[e * n + e2] = it->second;
+      classes[e2] = u;
     }
   }
   constexpr std::size_t kBlock = 64;
@@ -235,24 +294,183 @@ DistanceClasses distanceClasses(const PistonArray& p, std::size_t maxClasses) {
 }
 
 // One worker of the class path: kLanes lines at a time, side by side.  Every table holds the
-// lanes of one element (or class) next to each other, (index, lane) at index·kLanes + lane, so
-// that each step of a row forms the pair term of every lane at once and adds it to that lane's
-// own sums: the lanes are independent lines, and each line's sums keep their order.
+// lanes of one element (or class) next to each other, so that each step of a row forms the
+// pair term of every lane at once and adds it to that lane's own sums: the lanes are
+// independent lines, and each line's sums keep their order.  The tables a pair reads lie
+// together: by element the real and imaginary velocities and the directivity, (e, lane) at
+// e·3·kLanes + part·kLanes + lane; by class the sine and cosine factors, (u, lane) at
+// u·2·kLanes + part·kLanes + lane.
 constexpr std::size_t kLanes = 16;
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define FLOOR_PAIR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define FLOOR_PAIR_CLONES
+// The kLanes lines of one element or class as one value of the vector unit.  Arithmetic on it
+// is lane by lane: every lane gets the very operation a single float would.
+typedef float Lanes __attribute__((vector_size(sizeof(float) * kLanes)));
+
+[[gnu::always_inline]] inline void loadLanes(Lanes& v, const float* from) { std::memcpy(&v, from, sizeof v); }
+[[gnu::always_inline]] inline void storeLanes(float* to, const Lanes& v) { std::memcpy(to, &v, sizeof v); }
+
+// The pairs (e, e2) of one row for e2 = from .. to − 1, added to PM and PT of each lane: the
+// term m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W),
+// the factors applied one by one from the left as pairTerm has them.  kStep consecutive
+// pairs are formed together, operation by operation across the step, so that the processor
+// always has independent work while a product or the quotient of one pair is still in
+// flight; their terms then join the sums one after another in the order of e2.
+constexpr std::size_t kStep = 4;
+constexpr std::size_t kAhead = 32;
+
+struct RowLanes {
+  Lanes vr, vi, de, k2;  // the velocity and directivity of e, and k², by lane
+  float rho, s, twoPi;   // ρc0, the area of e, 2π
+};
+
+[[gnu::always_inline]] inline void pairRowLanes(std::size_t from, std::size_t to, const std::uint32_t* cls,
+                                                const float* element, const float* factor, const float* area,
+                                                const RowLanes& row, float* pm, float* pt) {
+  const Lanes vr = row.vr, vi = row.vi, de = row.de, k2 = row.k2;
+  const float rho = row.rho, s = row.s, twoPi = row.twoPi;
+  Lanes m0, t0;
+  loadLanes(m0, pm);
+  loadLanes(t0, pt);
+  std::size_t e2 = from;
+  for (; e2 + kStep <= to; e2 += kStep) {
+    Lanes wr[kStep], wi[kStep], a[kStep], b[kStep];
+    if (e2 + kAhead + kStep <= to) {
+#pragma GCC unroll 4
+      for (std::size_t u = 0; u < kStep; ++u) __builtin_prefetch(factor + std::size_t{cls[e2 + kAhead + u]} * 2 * kLanes);
+    }
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) {
+      loadLanes(wr[u], element + (e2 + u) * 3 * kLanes);
+      loadLanes(wi[u], element + (e2 + u) * 3 * kLanes + kLanes);
+    }
+    // Re(V·conj W) = vr·wr + vi·wi into a, Im(V·conj W) = vi·wr − vr·wi into b.
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = vr * wr[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) b[u] = vi * wi[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] + b[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) b[u] = vi * wr[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) wr[u] = vr * wi[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) b[u] = b[u] - wr[u];
+    // m = sine·Re − cosine·Im.
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) {
+      const float* g = factor + std::size_t{cls[e2 + u]} * 2 * kLanes;
+      Lanes sine, cosine;
+      loadLanes(sine, g);
+      loadLanes(cosine, g + kLanes);
+      a[u] = sine * a[u];
+      b[u] = cosine * b[u];
+    }
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] - b[u];
+    // ·k²·ρc0·S·S2/(2π)·D·D2, one factor at a time.
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * k2;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * rho;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * s;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * area[e2 + u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] / twoPi;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * de;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) {
+      Lanes d2;
+      loadLanes(d2, element + (e2 + u) * 3 * kLanes + 2 * kLanes);
+      a[u] = a[u] * d2;
+    }
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) {
+      m0 = m0 + a[u];
+      t0 = t0 + a[u];
+    }
+  }
+  for (; e2 < to; ++e2) {  // the last pairs of the row, one at a time, the same operations
+    const float* w = element + e2 * 3 * kLanes;
+    const float* g = factor + std::size_t{cls[e2]} * 2 * kLanes;
+    Lanes wr, wi, d2, sine, cosine;
+    loadLanes(wr, w);
+    loadLanes(wi, w + kLanes);
+    loadLanes(d2, w + 2 * kLanes);
+    loadLanes(sine, g);
+    loadLanes(cosine, g + kLanes);
+    const Lanes re = vr * wr + vi * wi;
+    const Lanes im = vi * wr - vr * wi;
+    const Lanes m = sine * re - cosine * im;
+    const Lanes term = m * k2 * rho * s * area[e2] / twoPi * de * d2;
+    m0 = m0 + term;
+    t0 = t0 + term;
+  }
+  storeLanes(pm, m0);
+  storeLanes(pt, t0);
+}
+
+// The same row built for each width of vector unit: 512-bit registers hold the kLanes lanes in
+// one, 256-bit in two, the plain build in four of 128 bits.  Every build does the same operations
+// in the same order, lane by lane, so the width changes no digit.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define FLOOR_PAIR_WIDTHS 1
+[[gnu::target("avx512f")]] void pairRow512(std::size_t from, std::size_t to, const std::uint32_t* cls,
+                                           const float* element, const float* factor, const float* area,
+                                           const RowLanes& row, float* pm, float* pt) {
+  pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
+}
+[[gnu::target("avx2")]] void pairRow256(std::size_t from, std::size_t to, const std::uint32_t* cls,
+                                        const float* element, const float* factor, const float* area,
+                                        const RowLanes& row, float* pm, float* pt) {
+  pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
+}
 #endif
+void pairRowPlain(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* element,
+                  const float* factor, const float* area, const RowLanes& row, float* pm, float* pt) {
+  pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
+}
+
+using PairRow = void (*)(std::size_t, std::size_t, const std::uint32_t*, const float*, const float*, const float*,
+                         const RowLanes&, float*, float*);
+
+bool canRun(PairWidth width) {
+#ifdef FLOOR_PAIR_WIDTHS
+  if (width == PairWidth::bits512) return __builtin_cpu_supports("avx512f");
+  if (width == PairWidth::bits256) return __builtin_cpu_supports("avx2");
+  return true;
+#else
+  return width == PairWidth::automatic || width == PairWidth::plain;
+#endif
+}
+
+// The build of the pair row for `width`; automatic: the widest this processor runs.
+PairRow pairRowFor(PairWidth width) {
+#ifdef FLOOR_PAIR_WIDTHS
+  if (width == PairWidth::automatic) {
+    width = canRun(PairWidth::bits512) ? PairWidth::bits512
+            : canRun(PairWidth::bits256) ? PairWidth::bits256
+                                         : PairWidth::plain;
+  }
+  if (width == PairWidth::bits512) return pairRow512;
+  if (width == PairWidth::bits256) return pairRow256;
+#else
+  (void)width;
+#endif
+  return pairRowPlain;
+}
 
 struct ClassWorker {
-  std::vector<float> re, im, directivity, selfFactor;  // by element and lane
-  std::vector<float> sine, cosine;                     // by class and lane
+  std::vector<float> element, selfFactor;  // by element: re, im, directivity; self factor
+  std::vector<float> factor;               // by class: sine, cosine
+  PairRow pairRow;
 
-  ClassWorker(int n, std::size_t classes)
-      : re(static_cast<std::size_t>(n) * kLanes), im(re.size()), directivity(re.size()), selfFactor(re.size()),
-        sine(classes * kLanes), cosine(classes * kLanes) {}
+  ClassWorker(int n, std::size_t classes, PairWidth width)
+      : element(static_cast<std::size_t>(n) * 3 * kLanes), selfFactor(static_cast<std::size_t>(n) * kLanes),
+        factor(classes * 2 * kLanes), pairRow(pairRowFor(width)) {}
 
   // Lines first .. first + count − 1 (count <= kLanes); a short group repeats its last line
   // in the unused lanes and keeps only the lines it was given.
@@ -260,7 +478,9 @@ struct ClassWorker {
              float df, int first, int count, LinePowers& out) {
     const auto n = static_cast<std::size_t>(p.count);
     const float rho = a.impedance;
-    const float twoPi = 2.0f * a.pi;
+    RowLanes row{};
+    row.rho = rho;
+    row.twoPi = 2.0f * a.pi;
     float k2[kLanes];
     std::vector<float> laneSelf(n), laneDirectivity(n);
     for (std::size_t l = 0; l < kLanes; ++l) {
@@ -270,84 +490,44 @@ struct ClassWorker {
       const Complex* v = spectra.line(j).data();
       pistonFactors(p, k, laneSelf, laneDirectivity);
       for (std::size_t e = 0; e < n; ++e) {
-        re[e * kLanes + l] = v[e].re;
-        im[e * kLanes + l] = v[e].im;
+        float* w = element.data() + e * 3 * kLanes;
+        w[l] = v[e].re;
+        w[kLanes + l] = v[e].im;
+        w[2 * kLanes + l] = laneDirectivity[e];
         selfFactor[e * kLanes + l] = laneSelf[e];
-        directivity[e * kLanes + l] = laneDirectivity[e];
       }
       for (std::size_t u = 0; u < c.distance.size(); ++u) {
         const PairFactor g = pairFactor(k * c.distance[u]);
-        sine[u * kLanes + l] = g.sine;
-        cosine[u * kLanes + l] = g.cosine;
+        factor[u * 2 * kLanes + l] = g.sine;
+        factor[u * 2 * kLanes + kLanes + l] = g.cosine;
       }
     }
+    loadLanes(row.k2, k2);
     float pv[kLanes] = {}, ps[kLanes] = {}, pm[kLanes] = {}, pt[kLanes] = {};
     const float* area = p.area.data();
     for (std::size_t e = 0; e < n; ++e) {
       const float s = area[e];
-      float vr[kLanes], vi[kLanes], de[kLanes];
+      const float* w = element.data() + e * 3 * kLanes;
       for (std::size_t l = 0; l < kLanes; ++l) {
-        vr[l] = re[e * kLanes + l];
-        vi[l] = im[e * kLanes + l];
-        de[l] = directivity[e * kLanes + l];
-        const float absV2 = vr[l] * vr[l] + vi[l] * vi[l];
+        const float vr = w[l];
+        const float vi = w[kLanes + l];
+        const float absV2 = vr * vr + vi * vi;
         pv[l] += rho * s * absV2;
         const float self = rho * s * selfFactor[e * kLanes + l] * absV2;
         ps[l] += self;
         pt[l] += self;
       }
-      const std::uint32_t* cls = c.classOf.data() + e * n;
-      addPairs(0, e, cls, vr, vi, de, k2, rho, s, twoPi, area, pm, pt);
-      addPairs(e + 1, n, cls, vr, vi, de, k2, rho, s, twoPi, area, pm, pt);
+      loadLanes(row.vr, w);
+      loadLanes(row.vi, w + kLanes);
+      loadLanes(row.de, w + 2 * kLanes);
+      row.s = s;
+      const std::uint32_t* cls = c.classOf.get() + e * n;
+      pairRow(0, e, cls, element.data(), factor.data(), area, row, pm, pt);
+      pairRow(e + 1, n, cls, element.data(), factor.data(), area, row, pm, pt);
     }
     for (int l = 0; l < count; ++l) {
       const auto i = static_cast<std::size_t>(l);
       storeLine(out, first + l, pv[i], ps[i], pm[i], pt[i]);
-    }
-  }
-
-  // The pairs (e, e2) of one row for e2 = from .. to − 1, added to PM and PT of each lane.
-  void addPairs(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* vr, const float* vi,
-                const float* de, const float* k2, float rho, float s, float twoPi, const float* area, float* pm,
-                float* pt) const {
-    pairRow(from, to, cls, re.data(), im.data(), directivity.data(), sine.data(), cosine.data(), vr, vi, de, k2, rho,
-            s, twoPi, area, pm, pt);
-  }
-
-  // The term m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W),
-  // the factors applied one by one from the left, for the kLanes lines at once.  A second and
-  // a third build for wider vector units are chosen when the program starts; every build does
-  // the same operations in the same order, lane by lane.
-  FLOOR_PAIR_CLONES
-  static void pairRow(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* re, const float* im,
-                      const float* directivity, const float* sine, const float* cosine, const float* vr,
-                      const float* vi, const float* de, const float* k2, float rho, float s, float twoPi,
-                      const float* area, float* pm, float* pt) {
-    float m0[kLanes], t0[kLanes], p0[kLanes];
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      m0[l] = pm[l];
-      t0[l] = pt[l];
-    }
-    for (std::size_t e2 = from; e2 < to; ++e2) {
-      const float* wr = re + e2 * kLanes;
-      const float* wi = im + e2 * kLanes;
-      const float* d2 = directivity + e2 * kLanes;
-      const float* sn = sine + cls[e2] * kLanes;
-      const float* cs = cosine + cls[e2] * kLanes;
-      const float s2 = area[e2];
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        const float r = vr[l] * wr[l] + vi[l] * wi[l];
-        const float i = vi[l] * wr[l] - vr[l] * wi[l];
-        p0[l] = pairTerm(sn[l], cs[l], r, i, k2[l], rho, s, s2, twoPi, de[l], d2[l]);
-      }
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        m0[l] += p0[l];
-        t0[l] += p0[l];
-      }
-    }
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      pm[l] = m0[l];
-      pt[l] = t0[l];
     }
   }
 };
@@ -388,7 +568,7 @@ void shareLines(int lines, int group, int workers, const Work& work, const recor
 }  // namespace
 
 LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df, int workers,
-                          PairMethod method, const records::ProgressHook& linesDone) {
+                          PairMethod method, const records::ProgressHook& linesDone, PairWidth width) {
   const Air a = air();
   PistonArray p = pistons(grid, a.pi, true);
   const int lines = spectra.lineCount;
@@ -410,11 +590,12 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
       const Air& a;
       float df;
       LinePowers& out;
-      ClassWorker make() const { return ClassWorker(p.count, c.distance.size()); }
+      PairWidth width;
+      ClassWorker make() const { return ClassWorker(p.count, c.distance.size(), width); }
       void run(ClassWorker& w, int first, int count) const { w.lines(p, c, s, a, df, first, count, out); }
     };
     const int group = static_cast<int>(kLanes);
-    shareLines(lines, group, std::min(workers, (lines + group - 1) / group), Work{p, classes, spectra, a, df, out},
+    shareLines(lines, group, std::min(workers, (lines + group - 1) / group), Work{p, classes, spectra, a, df, out, width},
                linesDone);
   } else {
     struct Work {
@@ -430,6 +611,8 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
   }
   return out;
 }
+
+bool pairWidthAvailable(PairWidth width) { return canRun(width); }
 
 LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spectra, float df) {
   const Air a = air();
