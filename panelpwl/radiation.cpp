@@ -196,9 +196,12 @@ struct LineWorker {
 // never used).  Pairs of one class have bit for bit the same distance and so the same pair
 // factor on every line, which is then formed once per class instead of once per pair.  A
 // uniform grid of 49 by 49 elements has about 19,000 classes for 2.9 million pairs.
+// The classes are numbered in 16 bits while there are at most 65,536 of them (a row of the
+// table then takes half the room), else in 32.
 struct DistanceClasses {
   std::vector<float> distance;
-  std::unique_ptr<std::uint32_t[]> classOf;
+  std::unique_ptr<std::uint16_t[]> narrow;
+  std::unique_ptr<std::uint32_t[]> wide;
 };
 
 // The distinct distances met so far, found by their bits: open addressing with linear probing
@@ -256,41 +259,59 @@ class DistanceTable {
   std::size_t used_ = 0;
 };
 
-// Classes of the pairs of p; no classes (an empty list) when there would be more than
-// maxClasses of them.
-DistanceClasses distanceClasses(const PistonArray& p, std::size_t maxClasses) {
-  DistanceClasses c;
-  const auto n = static_cast<std::size_t>(p.count);
-  DistanceTable table(std::min<std::size_t>(maxClasses, 1u << 16));
-  c.classOf = std::make_unique_for_overwrite<std::uint32_t[]>(n * n);
-  // Upper triangle row by row, then the lower one as its transpose, block by block; the
-  // diagonal holds class 0.
+// The class of every ordered pair in `classOf`, numbered in Index; false when there would be
+// more than maxClasses of them.  The distance of each pair is formed as centreDistance forms
+// it, a row of the upper triangle at a time; the lower triangle is the transpose of the upper
+// one, copied block by block; the diagonal holds class 0.
+template <class Index>
+bool classTable(const PlateGrid& grid, std::size_t maxClasses, DistanceClasses& c, std::unique_ptr<Index[]>& classOf) {
+  const auto n = static_cast<std::size_t>(grid.elementCount());
+  DistanceTable table(std::min<std::size_t>(maxClasses, 1u << 14));
+  classOf = std::make_unique_for_overwrite<Index[]>(n * n);
+  std::vector<float> row(n);
+  const float* xe = grid.xe.data();
+  const float* ye = grid.ye.data();
   for (std::size_t e = 0; e < n; ++e) {
-    c.classOf[e * n + e] = 0;
-    const float* row = p.distance.data() + p.upperRow(static_cast<int>(e));
-    std::uint32_t* classes = c.classOf.get() + e * n;
+    classOf[e * n + e] = 0;
     for (std::size_t e2 = e + 1; e2 < n; ++e2) {
-      const float r = row[e2 - e - 1];
+      const float dx = xe[e] - xe[e2];
+      const float dy = ye[e] - ye[e2];
+      row[e2] = std::sqrt(dx * dx + dy * dy);
+    }
+    Index* classes = classOf.get() + e * n;
+    for (std::size_t e2 = e + 1; e2 < n; ++e2) {
+      const float r = row[e2];
       std::uint32_t bits = 0;
       std::memcpy(&bits, &r, sizeof bits);
       bool added = false;
       const std::uint32_t u = table.classOf(bits, static_cast<std::uint32_t>(c.distance.size()), added);
       if (added) {
-        if (c.distance.size() == maxClasses) return DistanceClasses{};
+        if (c.distance.size() == maxClasses) return false;
         c.distance.push_back(r);
       }
-      classes[e2] = u;
+      classes[e2] = static_cast<Index>(u);
     }
   }
   constexpr std::size_t kBlock = 64;
   for (std::size_t e0 = 0; e0 < n; e0 += kBlock) {
     for (std::size_t f0 = 0; f0 <= e0; f0 += kBlock) {
       for (std::size_t e = e0; e < std::min(n, e0 + kBlock); ++e) {
-        for (std::size_t e2 = f0; e2 < std::min(e, f0 + kBlock); ++e2) c.classOf[e * n + e2] = c.classOf[e2 * n + e];
+        for (std::size_t e2 = f0; e2 < std::min(e, f0 + kBlock); ++e2) classOf[e * n + e2] = classOf[e2 * n + e];
       }
     }
   }
-  return c;
+  return true;
+}
+
+// Classes of the pairs of the grid; no classes (an empty list) when there would be more than
+// maxClasses of them.
+DistanceClasses distanceClasses(const PlateGrid& grid, std::size_t maxClasses) {
+  constexpr std::size_t kNarrow = std::size_t{1} << 16;
+  DistanceClasses c;
+  if (classTable(grid, std::min(maxClasses, kNarrow), c, c.narrow)) return c;
+  c = DistanceClasses{};
+  if (maxClasses > kNarrow && classTable(grid, maxClasses, c, c.wide)) return c;
+  return DistanceClasses{};
 }
 
 // One worker of the class path: kLanes lines at a time, side by side.  Every table holds the
@@ -316,14 +337,14 @@ typedef float Lanes __attribute__((vector_size(sizeof(float) * kLanes)));
 // always has independent work while a product or the quotient of one pair is still in
 // flight; their terms then join the sums one after another in the order of e2.
 constexpr std::size_t kStep = 4;
-constexpr std::size_t kAhead = 32;
 
 struct RowLanes {
   Lanes vr, vi, de, k2;  // the velocity and directivity of e, and k², by lane
   float rho, s, twoPi;   // ρc0, the area of e, 2π
 };
 
-[[gnu::always_inline]] inline void pairRowLanes(std::size_t from, std::size_t to, const std::uint32_t* cls,
+template <class Index>
+[[gnu::always_inline]] inline void pairRowLanes(std::size_t from, std::size_t to, const Index* cls,
                                                 const float* element, const float* factor, const float* area,
                                                 const RowLanes& row, float* pm, float* pt) {
   const Lanes vr = row.vr, vi = row.vi, de = row.de, k2 = row.k2;
@@ -334,10 +355,6 @@ struct RowLanes {
   std::size_t e2 = from;
   for (; e2 + kStep <= to; e2 += kStep) {
     Lanes wr[kStep], wi[kStep], a[kStep], b[kStep];
-    if (e2 + kAhead + kStep <= to) {
-#pragma GCC unroll 4
-      for (std::size_t u = 0; u < kStep; ++u) __builtin_prefetch(factor + std::size_t{cls[e2 + kAhead + u]} * 2 * kLanes);
-    }
 #pragma GCC unroll 4
     for (std::size_t u = 0; u < kStep; ++u) {
       loadLanes(wr[u], element + (e2 + u) * 3 * kLanes);
@@ -359,7 +376,7 @@ struct RowLanes {
     // m = sine·Re − cosine·Im.
 #pragma GCC unroll 4
     for (std::size_t u = 0; u < kStep; ++u) {
-      const float* g = factor + std::size_t{cls[e2 + u]} * 2 * kLanes;
+      const float* g = factor + static_cast<std::size_t>(cls[e2 + u]) * 2 * kLanes;
       Lanes sine, cosine;
       loadLanes(sine, g);
       loadLanes(cosine, g + kLanes);
@@ -395,7 +412,7 @@ struct RowLanes {
   }
   for (; e2 < to; ++e2) {  // the last pairs of the row, one at a time, the same operations
     const float* w = element + e2 * 3 * kLanes;
-    const float* g = factor + std::size_t{cls[e2]} * 2 * kLanes;
+    const float* g = factor + static_cast<std::size_t>(cls[e2]) * 2 * kLanes;
     Lanes wr, wi, d2, sine, cosine;
     loadLanes(wr, w);
     loadLanes(wi, w + kLanes);
@@ -418,23 +435,27 @@ struct RowLanes {
 // in the same order, lane by lane, so the width changes no digit.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define FLOOR_PAIR_WIDTHS 1
-[[gnu::target("avx512f")]] void pairRow512(std::size_t from, std::size_t to, const std::uint32_t* cls,
-                                           const float* element, const float* factor, const float* area,
-                                           const RowLanes& row, float* pm, float* pt) {
+template <class Index>
+[[gnu::target("avx512f")]] void pairRow512(std::size_t from, std::size_t to, const Index* cls, const float* element,
+                                           const float* factor, const float* area, const RowLanes& row, float* pm,
+                                           float* pt) {
   pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
 }
-[[gnu::target("avx2")]] void pairRow256(std::size_t from, std::size_t to, const std::uint32_t* cls,
-                                        const float* element, const float* factor, const float* area,
-                                        const RowLanes& row, float* pm, float* pt) {
+template <class Index>
+[[gnu::target("avx2")]] void pairRow256(std::size_t from, std::size_t to, const Index* cls, const float* element,
+                                        const float* factor, const float* area, const RowLanes& row, float* pm,
+                                        float* pt) {
   pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
 }
 #endif
-void pairRowPlain(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* element,
-                  const float* factor, const float* area, const RowLanes& row, float* pm, float* pt) {
+template <class Index>
+void pairRowPlain(std::size_t from, std::size_t to, const Index* cls, const float* element, const float* factor,
+                  const float* area, const RowLanes& row, float* pm, float* pt) {
   pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
 }
 
-using PairRow = void (*)(std::size_t, std::size_t, const std::uint32_t*, const float*, const float*, const float*,
+template <class Index>
+using PairRow = void (*)(std::size_t, std::size_t, const Index*, const float*, const float*, const float*,
                          const RowLanes&, float*, float*);
 
 bool canRun(PairWidth width) {
@@ -447,30 +468,35 @@ bool canRun(PairWidth width) {
 #endif
 }
 
-// The build of the pair row for `width`; automatic: the widest this processor runs.
-PairRow pairRowFor(PairWidth width) {
+// The width `width` stands for on this processor: automatic is the widest it runs.
+PairWidth widthToRun(PairWidth width) {
+  if (width != PairWidth::automatic) return width;
+  return canRun(PairWidth::bits512) ? PairWidth::bits512 : canRun(PairWidth::bits256) ? PairWidth::bits256 : PairWidth::plain;
+}
+
+// The build of the pair row for `width`.
+template <class Index>
+PairRow<Index> pairRowFor(PairWidth width) {
 #ifdef FLOOR_PAIR_WIDTHS
-  if (width == PairWidth::automatic) {
-    width = canRun(PairWidth::bits512) ? PairWidth::bits512
-            : canRun(PairWidth::bits256) ? PairWidth::bits256
-                                         : PairWidth::plain;
-  }
-  if (width == PairWidth::bits512) return pairRow512;
-  if (width == PairWidth::bits256) return pairRow256;
+  width = widthToRun(width);
+  if (width == PairWidth::bits512) return pairRow512<Index>;
+  if (width == PairWidth::bits256) return pairRow256<Index>;
 #else
   (void)width;
 #endif
-  return pairRowPlain;
+  return pairRowPlain<Index>;
 }
 
 struct ClassWorker {
   std::vector<float> element, selfFactor;  // by element: re, im, directivity; self factor
   std::vector<float> factor;               // by class: sine, cosine
-  PairRow pairRow;
+  PairRow<std::uint16_t> narrowRow;
+  PairRow<std::uint32_t> wideRow;
 
   ClassWorker(int n, std::size_t classes, PairWidth width)
       : element(static_cast<std::size_t>(n) * 3 * kLanes), selfFactor(static_cast<std::size_t>(n) * kLanes),
-        factor(classes * 2 * kLanes), pairRow(pairRowFor(width)) {}
+        factor(classes * 2 * kLanes), narrowRow(pairRowFor<std::uint16_t>(width)),
+        wideRow(pairRowFor<std::uint32_t>(width)) {}
 
   // Lines first .. first + count − 1 (count <= kLanes); a short group repeats its last line
   // in the unused lanes and keeps only the lines it was given.
@@ -521,9 +547,15 @@ struct ClassWorker {
       loadLanes(row.vi, w + kLanes);
       loadLanes(row.de, w + 2 * kLanes);
       row.s = s;
-      const std::uint32_t* cls = c.classOf.get() + e * n;
-      pairRow(0, e, cls, element.data(), factor.data(), area, row, pm, pt);
-      pairRow(e + 1, n, cls, element.data(), factor.data(), area, row, pm, pt);
+      if (c.narrow) {
+        const std::uint16_t* cls = c.narrow.get() + e * n;
+        narrowRow(0, e, cls, element.data(), factor.data(), area, row, pm, pt);
+        narrowRow(e + 1, n, cls, element.data(), factor.data(), area, row, pm, pt);
+      } else {
+        const std::uint32_t* cls = c.wide.get() + e * n;
+        wideRow(0, e, cls, element.data(), factor.data(), area, row, pm, pt);
+        wideRow(e + 1, n, cls, element.data(), factor.data(), area, row, pm, pt);
+      }
     }
     for (int l = 0; l < count; ++l) {
       const auto i = static_cast<std::size_t>(l);
@@ -570,7 +602,7 @@ void shareLines(int lines, int group, int workers, const Work& work, const recor
 LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df, int workers,
                           PairMethod method, const records::ProgressHook& linesDone, PairWidth width) {
   const Air a = air();
-  PistonArray p = pistons(grid, a.pi, true);
+  PistonArray p = pistons(grid, a.pi, false);
   const int lines = spectra.lineCount;
   LinePowers out = sizedPowers(lines);
   if (workers <= 0) workers = team::processors();
@@ -578,11 +610,11 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
 
   DistanceClasses classes;
   if (method != PairMethod::sharedFactors && p.count > 1) {
-    const std::size_t pairs = p.distance.size();
-    classes = distanceClasses(p, method == PairMethod::automatic ? pairs / 4 : pairs);
+    const auto n = static_cast<std::size_t>(p.count);
+    const std::size_t pairs = n * (n - 1) / 2;
+    classes = distanceClasses(grid, method == PairMethod::automatic ? pairs / 4 : pairs);
   }
   if (!classes.distance.empty()) {
-    std::vector<float>().swap(p.distance);  // the classes stand for the distances now
     struct Work {
       const PistonArray& p;
       const DistanceClasses& c;
@@ -598,6 +630,7 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
     shareLines(lines, group, std::min(workers, (lines + group - 1) / group), Work{p, classes, spectra, a, df, out, width},
                linesDone);
   } else {
+    p = pistons(grid, a.pi, true);
     struct Work {
       const PistonArray& p;
       const ElementSpectra& s;

@@ -177,6 +177,26 @@ TEST(PanelpwlPistonRadiation, EveryVectorWidthGivesThePlainFormulasDigitForDigit
   EXPECT_TRUE(pairWidthAvailable(PairWidth::plain));
 }
 
+// More distinct distances than 16 bits can number (about 72,000 pairs of 380 elements moved
+// off their grid at random): the classes are numbered in 32 bits, with the same digits.
+TEST(PanelpwlPistonRadiation, ClassesBeyondSixteenBitsGiveThePlainFormulasDigitForDigit) {
+  PlateGrid grid = uniformGrid(20, 19, 4.0f, 3.8f);
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> shift(0.0f, 0.01f);
+  for (std::size_t e = 0; e < grid.xe.size(); ++e) {
+    grid.xe[e] += shift(random);
+    grid.ye[e] += shift(random);
+  }
+  const int n = grid.elementCount();
+  const int lines = 17;
+  ElementSpectra s;
+  s.elementCount = n;
+  s.lineCount = lines;
+  std::uniform_real_distribution<float> value(-1.0e-2f, 1.0e-2f);
+  for (int k = 0; k < n * lines; ++k) s.values.push_back({value(random), value(random)});
+  expectSamePowers(radiatedPowers(grid, s, 6.0f, 2, PairMethod::distanceClasses), radiatedPowersPlain(grid, s, 6.0f));
+}
+
 TEST(PanelpwlPistonRadiation, ElementsWithTheSameCentreAndLinesAtRestStayFinite) {
   PlateGrid grid = uniformGrid(3, 1, 0.9f, 0.3f);
   grid.xe[2] = grid.xe[1];  // two pistons with the same centre
