@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <thread>
 
@@ -487,9 +488,26 @@ PairRow<Index> pairRowFor(PairWidth width) {
   return pairRowPlain<Index>;
 }
 
+// A table of lanes that starts on a cache line, so that no load of kLanes lanes straddles two.
+class LaneTable {
+ public:
+  explicit LaneTable(std::size_t count)
+      : values_(static_cast<float*>(::operator new(std::max<std::size_t>(count, 1) * sizeof(float), kLine))) {}
+  float* data() { return values_.get(); }
+  const float* data() const { return values_.get(); }
+
+ private:
+  static constexpr std::align_val_t kLine{64};
+  struct Free {
+    void operator()(float* p) const { ::operator delete(p, kLine); }
+  };
+  std::unique_ptr<float, Free> values_;
+};
+
 struct ClassWorker {
-  std::vector<float> element, selfFactor;  // by element: re, im, directivity; self factor
-  std::vector<float> factor;               // by class: sine, cosine
+  LaneTable element;               // by element: re, im, directivity
+  std::vector<float> selfFactor;   // by element
+  LaneTable factor;                // by class: sine, cosine
   PairRow<std::uint16_t> narrowRow;
   PairRow<std::uint32_t> wideRow;
 
@@ -524,8 +542,8 @@ struct ClassWorker {
       }
       for (std::size_t u = 0; u < c.distance.size(); ++u) {
         const PairFactor g = pairFactor(k * c.distance[u]);
-        factor[u * 2 * kLanes + l] = g.sine;
-        factor[u * 2 * kLanes + kLanes + l] = g.cosine;
+        factor.data()[u * 2 * kLanes + l] = g.sine;
+        factor.data()[u * 2 * kLanes + kLanes + l] = g.cosine;
       }
     }
     loadLanes(row.k2, k2);
