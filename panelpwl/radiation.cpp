@@ -260,37 +260,106 @@ class DistanceTable {
   std::size_t used_ = 0;
 };
 
+// On a grid whose centres lie on lines (every element of a column has bit for bit the x of the
+// column's first element, every element of a row the y of the first column's element in that
+// row), the distance of a pair depends only on the square of its x offset and the square of its
+// y offset.  The distinct squares of the offsets between columns and between rows get numbers
+// here; a pair of numbers then finds the class of its distance once, and every pair of elements
+// after that by two small lookups.  Elements are numbered along y first: e = ix·ny + iy.
+struct GridLines {
+  std::vector<std::uint32_t> columnSquare;  // number of dx² of columns (ix, ix2) at ix·nx + ix2
+  std::vector<std::uint32_t> rowSquare;     // number of dy² of rows (iy, iy2) at iy·ny + iy2
+  std::size_t columnSquares = 0, rowSquares = 0;
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The numbered squares of a grid on lines, or false for any other grid.
+bool gridLines(const PlateGrid& grid, GridLines& lines) {
+  const auto nx = static_cast<std::size_t>(grid.nx);
+  const auto ny = static_cast<std::size_t>(grid.ny);
+  if (nx * ny != grid.xe.size() || nx * ny != grid.ye.size()) return false;
+  for (std::size_t e = 0; e < nx * ny; ++e) {
+    if (!sameBits(grid.xe[e], grid.xe[e / ny * ny]) || !sameBits(grid.ye[e], grid.ye[e % ny])) return false;
+  }
+  const auto number = [](std::size_t count, const auto& offset, std::vector<std::uint32_t>& numbers) {
+    DistanceTable table(count);
+    numbers.resize(count * count);
+    std::uint32_t next = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t i2 = 0; i2 < count; ++i2) {
+        const float d = offset(i, i2);
+        const float square = d * d;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &square, sizeof bits);
+        bool added = false;
+        numbers[i * count + i2] = table.classOf(bits, next, added);
+        if (added) ++next;
+      }
+    }
+    return static_cast<std::size_t>(next);
+  };
+  lines.columnSquares = number(nx, [&](std::size_t i, std::size_t i2) { return grid.xe[i * ny] - grid.xe[i2 * ny]; },
+                               lines.columnSquare);
+  lines.rowSquares = number(ny, [&](std::size_t i, std::size_t i2) { return grid.ye[i] - grid.ye[i2]; }, lines.rowSquare);
+  return true;
+}
+
 // The class of every ordered pair in `classOf`, numbered in Index; false when there would be
 // more than maxClasses of them.  The distance of each pair is formed as centreDistance forms
-// it, a row of the upper triangle at a time; the lower triangle is the transpose of the upper
-// one, copied block by block; the diagonal holds class 0.
+// it, a row of the upper triangle at a time (on a grid on lines only for the first pair of
+// each pair of squares); the lower triangle is the transpose of the upper one, copied block by
+// block; the diagonal holds class 0.
 template <class Index>
 bool classTable(const PlateGrid& grid, std::size_t maxClasses, DistanceClasses& c, std::unique_ptr<Index[]>& classOf) {
   const auto n = static_cast<std::size_t>(grid.elementCount());
   DistanceTable table(std::min<std::size_t>(maxClasses, 1u << 14));
   classOf = std::make_unique_for_overwrite<Index[]>(n * n);
-  std::vector<float> row(n);
   const float* xe = grid.xe.data();
   const float* ye = grid.ye.data();
+  // The class of the distance of (e, e2), a new one if it was not met before.
+  const auto classOfPair = [&](std::size_t e, std::size_t e2, std::uint32_t& u) {
+    const float dx = xe[e] - xe[e2];
+    const float dy = ye[e] - ye[e2];
+    const float r = std::sqrt(dx * dx + dy * dy);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &r, sizeof bits);
+    bool added = false;
+    u = table.classOf(bits, static_cast<std::uint32_t>(c.distance.size()), added);
+    if (!added) return true;
+    if (c.distance.size() == maxClasses) return false;
+    c.distance.push_back(r);
+    return true;
+  };
+  GridLines lines;
+  const bool onLines = gridLines(grid, lines) && lines.columnSquares * lines.rowSquares <= n * n;
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::vector<std::uint32_t> squaresClass(onLines ? lines.columnSquares * lines.rowSquares : 0, kNone);
+  const auto nx = static_cast<std::size_t>(grid.nx);
+  const auto ny = static_cast<std::size_t>(grid.ny);
   for (std::size_t e = 0; e < n; ++e) {
     classOf[e * n + e] = 0;
-    for (std::size_t e2 = e + 1; e2 < n; ++e2) {
-      const float dx = xe[e] - xe[e2];
-      const float dy = ye[e] - ye[e2];
-      row[e2] = std::sqrt(dx * dx + dy * dy);
-    }
     Index* classes = classOf.get() + e * n;
-    for (std::size_t e2 = e + 1; e2 < n; ++e2) {
-      const float r = row[e2];
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &r, sizeof bits);
-      bool added = false;
-      const std::uint32_t u = table.classOf(bits, static_cast<std::uint32_t>(c.distance.size()), added);
-      if (added) {
-        if (c.distance.size() == maxClasses) return false;
-        c.distance.push_back(r);
+    if (onLines) {
+      const std::size_t ix = e / ny, iy = e % ny;
+      const std::uint32_t* columns = lines.columnSquare.data() + ix * nx;
+      const std::uint32_t* rows = lines.rowSquare.data() + iy * ny;
+      std::size_t ix2 = ix, iy2 = iy;
+      for (std::size_t e2 = e + 1; e2 < n; ++e2) {
+        if (++iy2 == ny) {
+          iy2 = 0;
+          ++ix2;
+        }
+        std::uint32_t& u = squaresClass[columns[ix2] * lines.rowSquares + rows[iy2]];
+        if (u == kNone && !classOfPair(e, e2, u)) return false;
+        classes[e2] = static_cast<Index>(u);
       }
-      classes[e2] = static_cast<Index>(u);
+    } else {
+      for (std::size_t e2 = e + 1; e2 < n; ++e2) {
+        std::uint32_t u = 0;
+        if (!classOfPair(e, e2, u)) return false;
+        classes[e2] = static_cast<Index>(u);
+      }
     }
   }
   constexpr std::size_t kBlock = 64;
