@@ -594,14 +594,14 @@ struct ClassWorker {
     RowLanes row{};
     row.rho = rho;
     row.twoPi = 2.0f * a.pi;
-    float k2[kLanes];
+    float k[kLanes], k2[kLanes];
     std::vector<float> laneSelf(n), laneDirectivity(n);
     for (std::size_t l = 0; l < kLanes; ++l) {
       const int j = first + std::min(static_cast<int>(l), count - 1);
-      const float k = waveNumber(a, lineFrequency(j, df));
-      k2[l] = k * k;
+      k[l] = waveNumber(a, lineFrequency(j, df));
+      k2[l] = k[l] * k[l];
       const Complex* v = spectra.line(j).data();
-      pistonFactors(p, k, laneSelf, laneDirectivity);
+      pistonFactors(p, k[l], laneSelf, laneDirectivity);
       for (std::size_t e = 0; e < n; ++e) {
         float* w = element.data() + e * 3 * kLanes;
         w[l] = v[e].re;
@@ -609,10 +609,13 @@ struct ClassWorker {
         w[2 * kLanes + l] = laneDirectivity[e];
         selfFactor[e * kLanes + l] = laneSelf[e];
       }
-      for (std::size_t u = 0; u < c.distance.size(); ++u) {
-        const PairFactor g = pairFactor(k * c.distance[u]);
-        factor.data()[u * 2 * kLanes + l] = g.sine;
-        factor.data()[u * 2 * kLanes + kLanes + l] = g.cosine;
+    }
+    for (std::size_t u = 0; u < c.distance.size(); ++u) {  // class by class, in the order of the table
+      float* g = factor.data() + u * 2 * kLanes;
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        const PairFactor f = pairFactor(k[l] * c.distance[u]);
+        g[l] = f.sine;
+        g[kLanes + l] = f.cosine;
       }
     }
     loadLanes(row.k2, k2);
