@@ -407,6 +407,7 @@ typedef float Lanes __attribute__((vector_size(sizeof(float) * kLanes)));
 // always has independent work while a product or the quotient of one pair is still in
 // flight; their terms then join the sums one after another in the order of e2.
 constexpr std::size_t kStep = 4;
+constexpr std::size_t kAhead = 24;
 
 struct RowLanes {
   Lanes vr, vi, de, k2;  // the velocity and directivity of e, and k², by lane
@@ -425,6 +426,16 @@ template <class Index>
   std::size_t e2 = from;
   for (; e2 + kStep <= to; e2 += kStep) {
     Lanes wr[kStep], wi[kStep], a[kStep], b[kStep];
+    // The pair factors kAhead pairs on are asked for now: the class table of a large plate does
+    // not stay in the core's own cache, and its classes follow no stride a prefetcher would see.
+    if (e2 + kAhead + kStep <= to) {
+#pragma GCC unroll 4
+      for (std::size_t u = 0; u < kStep; ++u) {
+        const float* g = factor + static_cast<std::size_t>(cls[e2 + kAhead + u]) * 2 * kLanes;
+        __builtin_prefetch(g);
+        __builtin_prefetch(g + kLanes);
+      }
+    }
 #pragma GCC unroll 4
     for (std::size_t u = 0; u < kStep; ++u) {
       loadLanes(wr[u], element + (e2 + u) * 3 * kLanes);
