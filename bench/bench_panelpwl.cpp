@@ -54,12 +54,59 @@ void BM_MutualSum(benchmark::State& state) {
 }
 BENCHMARK(BM_MutualSum)
     ->Args({49, 64, 1, 0})
+    ->Args({49, 256, 1, 0})
     ->Args({49, 64, 2, 0})
     ->Args({49, 256, 0, 0})
     ->Args({49, 16, 1, 1})
     ->Args({49, 16, 2, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The operations of one pair term without its loads, 16 lanes at a time in independent
+// chains: its twelve multiplications, three additions and the division, in the term's own order
+// of dependence, and the two additions to its sums.  What the arithmetic of the pair sums
+// allows at 512 bits on this core: the division takes longer than a multiplication, so this
+// lies below the multiply-and-add peak.  With factor 1 every value stays what it was.
+constexpr int kTermChains = 12;
+constexpr int kTermRounds = 1 << 16;
+
+__attribute__((target("avx512f"), noipa)) float pairTermArithmetic512(float factor) {
+  typedef float Lanes __attribute__((vector_size(64)));
+  Lanes a, b, a2, b2, x[kTermChains];
+  for (int l = 0; l < 16; ++l) {
+    a[l] = factor;
+    b[l] = 1.0f - factor;
+    a2[l] = factor;
+    b2[l] = 1.0f - factor;
+  }
+  __asm__("" : "+v"(a2), "+v"(b2));  // two more factors the compiler may not take for a and b
+  for (int c = 0; c < kTermChains; ++c) x[c] = a * static_cast<float>(c + 1);
+  for (int r = 0; r < kTermRounds; ++r) {
+#pragma GCC unroll 12
+    for (int c = 0; c < kTermChains; ++c) {
+      const Lanes re = x[c] * a + x[c] * b;    // vr·wr + vi·wi
+      const Lanes im = x[c] * b2 - x[c] * a2;  // vi·wr − vr·wi
+      Lanes t = re * a - im * b;               // sine·Re − cosine·Im
+      t = t * a2 * a * a2 * a / a2 * a * a2;   // ·k²·ρc0·S·S2/(2π)·D·D2
+      x[c] = t + b + b2;                       // the two sums
+    }
+  }
+  float s = 0.0f;
+  for (int c = 0; c < kTermChains; ++c) s += x[c][0];
+  return s;
+}
+
+void BM_PairTermArithmetic(benchmark::State& state) {
+  if (!__builtin_cpu_supports("avx512f")) {
+    state.SkipWithError("no 512-bit vectors on this machine");
+    return;
+  }
+  volatile float factor = 1.0f;
+  for (auto _ : state) benchmark::DoNotOptimize(pairTermArithmetic512(factor));
+  state.counters["pair_terms_per_s"] = benchmark::Counter(
+      16.0 * kTermChains * static_cast<double>(kTermRounds), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PairTermArithmetic)->Unit(benchmark::kMillisecond);
 
 void BM_MutualSumPlain(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));

@@ -41,7 +41,7 @@ run step2 0-1 bench_platetrans 'CapacityStepParts'
 taskset -c 0 "$build/bench/bench_platecore" --benchmark_filter='BM_bandFactor/(12505/215|25010/700)/1/' \
   --benchmark_repetitions=5 --benchmark_format=json > "$scratch/factor.json" 2> /dev/null
 run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
-run pairs 0 bench_panelpwl 'BM_MutualSum/49/64/1/0'
+run pairs 0 bench_panelpwl 'BM_MutualSum/49/(64|256)/1/0|BM_PairTermArithmetic'
 run modes1 0 bench_platemodes 'BM_StepSolution/1/1/'
 run modes2 0-1 bench_platemodes 'BM_StepSolution/1/2/'
 
@@ -103,12 +103,21 @@ for name, label in (("RecordsRead", "accwork0 reader, per value"), ("RecordsRead
     floor = 10.0 / bandwidth * 1e9
     row(label, "%.1f ns" % ns, "10 bytes %.2f ns" % floor, "%.1f x" % (ns / floor))
 p = bench("pairs")
-b = p["BM_MutualSum/49/64/1/0/real_time"]
-# Per pair and line: 6 multiplications and 3 additions for the products of the velocities and
-# the phase, 5 multiplications and a division for the factors, 2 additions to the two sums.
-flops = 17.0 * b["pair_terms_per_s"]
-row("panelpwl pair sums, 1 core (16 lanes)", "%.1f ms" % ms(b), "%.1f GFLOP/s (256)" % (peak256 / 1e9),
-    "%.0f %%" % (100 * flops / peak256))
+# Per pair and line: 12 multiplications (4 for V·conj(W), 2 for the phase, 6 for the factors),
+# 3 additions, 1 division and 2 additions to the two sums: 18 operations, the division counted
+# as one although one takes the time of about five multiplications.  The pair sums run at 512
+# bits where the machine has them (else at 256): judged against the multiply-and-add peak of
+# that width, and against the same 18 operations without their loads.
+width, peak = (512, peak512) if peak512 else (256, peak256)
+term = p.get("BM_PairTermArithmetic")
+floor = 18.0 * term["pair_terms_per_s"] if term and "pair_terms_per_s" in term else 0.0
+for lines in (64, 256):
+    b = p["BM_MutualSum/49/%d/1/0/real_time" % lines]
+    flops = 18.0 * b["pair_terms_per_s"]
+    row("panelpwl pair sums, %d lines, 1 core" % lines, "%.1f ms" % ms(b), "%.1f GFLOP/s (%d)" % (peak / 1e9, width),
+        "%.0f %%" % (100 * flops / peak))
+    if floor:
+        row("", "%.1f GFLOP/s" % (flops / 1e9), "%.1f GFLOP/s (term ops)" % (floor / 1e9), "%.0f %%" % (100 * flops / floor))
 PY
 
 if [ -n "$base" ]; then

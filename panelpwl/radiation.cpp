@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "bessel.hpp"
 #include "floatmath.hpp"
@@ -196,63 +197,404 @@ struct LineWorker {
 // never used).  Pairs of one class have bit for bit the same distance and so the same pair
 // factor on every line, which is then formed once per class instead of once per pair.  A
 // uniform grid of 49 by 49 elements has about 19,000 classes for 2.9 million pairs.
+// The classes are numbered in 16 bits while there are at most 65,536 of them (a row of the
+// table then takes half the room), else in 32.
 struct DistanceClasses {
   std::vector<float> distance;
-  std::vector<std::uint32_t> classOf;
+  std::unique_ptr<std::uint16_t[]> narrow;
+  std::unique_ptr<std::uint32_t[]> wide;
 };
 
-// Classes of the pairs of p; empty when there would be more than maxClasses of them.
-DistanceClasses distanceClasses(const PistonArray& p, std::size_t maxClasses) {
-  DistanceClasses c;
-  const auto n = static_cast<std::size_t>(p.count);
-  std::unordered_map<std::uint32_t, std::uint32_t> classOfBits;
-  classOfBits.reserve(std::min<std::size_t>(maxClasses, 1u << 16));
-  c.classOf.assign(n * n, 0u);
-  // Upper triangle row by row, then the lower one as its transpose, block by block.
-  for (std::size_t e = 0; e < n; ++e) {
-    const float* row = p.distance.data() + p.upperRow(static_cast<int>(e));
-    for (std::size_t e2 = e + 1; e2 < n; ++e2) {
-      const float r = row[e2 - e - 1];
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, &r, sizeof bits);
-      const auto [it, added] = classOfBits.try_emplace(bits, static_cast<std::uint32_t>(c.distance.size()));
-      if (added) {
-        if (c.distance.size() == maxClasses) return DistanceClasses{};
-        c.distance.push_back(r);
+// The distinct distances met so far, found by their bits: open addressing with linear probing
+// in a table of a power of two slots, doubled whenever it would be more than half full.  A
+// slot holds the bits in its high half and the class + 1 in its low half (0: empty).
+class DistanceTable {
+ public:
+  explicit DistanceTable(std::size_t expected) {
+    std::size_t size = 1024;
+    while (size < 2 * expected && size < (std::size_t{1} << 30)) size *= 2;
+    resize(size);
+  }
+
+  // The class of the distance of these bits, a new one (`next`) when it was not met before.
+  std::uint32_t classOf(std::uint32_t bits, std::uint32_t next, bool& added) {
+    for (std::size_t i = slotOf(bits);; i = (i + 1) & mask_) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) {
+        slots_[i] = (std::uint64_t{bits} << 32) | (std::uint64_t{next} + 1);
+        added = true;
+        if (++used_ * 2 > slots_.size()) grow();
+        return next;
       }
-      c.classOf[e * n + e2] = it->second;
+      if (static_cast<std::uint32_t>(slot >> 32) == bits) {
+        added = false;
+        return static_cast<std::uint32_t>(slot) - 1;
+      }
+    }
+  }
+
+ private:
+  std::size_t slotOf(std::uint32_t bits) const {
+    return static_cast<std::size_t>((std::uint64_t{bits} * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+  }
+  void resize(std::size_t size) {
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    shift_ = 64;
+    for (std::size_t s = size; s > 1; s /= 2) --shift_;
+  }
+  void grow() {
+    std::vector<std::uint64_t> old;
+    old.swap(slots_);
+    resize(old.size() * 2);
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      std::size_t i = slotOf(static_cast<std::uint32_t>(slot >> 32));
+      while (slots_[i] != 0) i = (i + 1) & mask_;
+      slots_[i] = slot;
+    }
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+  int shift_ = 64;
+  std::size_t used_ = 0;
+};
+
+// On a grid whose centres lie on lines (every element of a column has bit for bit the x of the
+// column's first element, every element of a row the y of the first column's element in that
+// row), the distance of a pair depends only on the square of its x offset and the square of its
+// y offset.  The distinct squares of the offsets between columns and between rows get numbers
+// here; a pair of numbers then finds the class of its distance once, and every pair of elements
+// after that by two small lookups.  Elements are numbered along y first: e = ix·ny + iy.
+struct GridLines {
+  std::vector<std::uint32_t> columnSquare;  // number of dx² of columns (ix, ix2) at ix·nx + ix2
+  std::vector<std::uint32_t> rowSquare;     // number of dy² of rows (iy, iy2) at iy·ny + iy2
+  std::size_t columnSquares = 0, rowSquares = 0;
+};
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The numbered squares of a grid on lines, or false for any other grid.
+bool gridLines(const PlateGrid& grid, GridLines& lines) {
+  const auto nx = static_cast<std::size_t>(grid.nx);
+  const auto ny = static_cast<std::size_t>(grid.ny);
+  if (nx * ny != grid.xe.size() || nx * ny != grid.ye.size()) return false;
+  for (std::size_t e = 0; e < nx * ny; ++e) {
+    if (!sameBits(grid.xe[e], grid.xe[e / ny * ny]) || !sameBits(grid.ye[e], grid.ye[e % ny])) return false;
+  }
+  const auto number = [](std::size_t count, const auto& offset, std::vector<std::uint32_t>& numbers) {
+    DistanceTable table(count);
+    numbers.resize(count * count);
+    std::uint32_t next = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t i2 = 0; i2 < count; ++i2) {
+        const float d = offset(i, i2);
+        const float square = d * d;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &square, sizeof bits);
+        bool added = false;
+        numbers[i * count + i2] = table.classOf(bits, next, added);
+        if (added) ++next;
+      }
+    }
+    return static_cast<std::size_t>(next);
+  };
+  lines.columnSquares = number(nx, [&](std::size_t i, std::size_t i2) { return grid.xe[i * ny] - grid.xe[i2 * ny]; },
+                               lines.columnSquare);
+  lines.rowSquares = number(ny, [&](std::size_t i, std::size_t i2) { return grid.ye[i] - grid.ye[i2]; }, lines.rowSquare);
+  return true;
+}
+
+// The class of every ordered pair in `classOf`, numbered in Index; false when there would be
+// more than maxClasses of them.  The distance of each pair is formed as centreDistance forms
+// it, a row of the upper triangle at a time (on a grid on lines only for the first pair of
+// each pair of squares); the lower triangle is the transpose of the upper one, copied block by
+// block; the diagonal holds class 0.
+template <class Index>
+bool classTable(const PlateGrid& grid, std::size_t maxClasses, DistanceClasses& c, std::unique_ptr<Index[]>& classOf) {
+  const auto n = static_cast<std::size_t>(grid.elementCount());
+  DistanceTable table(std::min<std::size_t>(maxClasses, 1u << 14));
+  classOf = std::make_unique_for_overwrite<Index[]>(n * n);
+  const float* xe = grid.xe.data();
+  const float* ye = grid.ye.data();
+  // The class of the distance of (e, e2), a new one if it was not met before.
+  const auto classOfPair = [&](std::size_t e, std::size_t e2, std::uint32_t& u) {
+    const float dx = xe[e] - xe[e2];
+    const float dy = ye[e] - ye[e2];
+    const float r = std::sqrt(dx * dx + dy * dy);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &r, sizeof bits);
+    bool added = false;
+    u = table.classOf(bits, static_cast<std::uint32_t>(c.distance.size()), added);
+    if (!added) return true;
+    if (c.distance.size() == maxClasses) return false;
+    c.distance.push_back(r);
+    return true;
+  };
+  GridLines lines;
+  const bool onLines = gridLines(grid, lines) && lines.columnSquares * lines.rowSquares <= n * n;
+  constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  std::vector<std::uint32_t> squaresClass(onLines ? lines.columnSquares * lines.rowSquares : 0, kNone);
+  const auto nx = static_cast<std::size_t>(grid.nx);
+  const auto ny = static_cast<std::size_t>(grid.ny);
+  for (std::size_t e = 0; e < n; ++e) {
+    classOf[e * n + e] = 0;
+    Index* classes = classOf.get() + e * n;
+    if (onLines) {
+      const std::size_t ix = e / ny, iy = e % ny;
+      const std::uint32_t* columns = lines.columnSquare.data() + ix * nx;
+      const std::uint32_t* rows = lines.rowSquare.data() + iy * ny;
+      std::size_t ix2 = ix, iy2 = iy;
+      for (std::size_t e2 = e + 1; e2 < n; ++e2) {
+        if (++iy2 == ny) {
+          iy2 = 0;
+          ++ix2;
+        }
+        std::uint32_t& u = squaresClass[columns[ix2] * lines.rowSquares + rows[iy2]];
+        if (u == kNone && !classOfPair(e, e2, u)) return false;
+        classes[e2] = static_cast<Index>(u);
+      }
+    } else {
+      for (std::size_t e2 = e + 1; e2 < n; ++e2) {
+        std::uint32_t u = 0;
+        if (!classOfPair(e, e2, u)) return false;
+        classes[e2] = static_cast<Index>(u);
+      }
     }
   }
   constexpr std::size_t kBlock = 64;
   for (std::size_t e0 = 0; e0 < n; e0 += kBlock) {
     for (std::size_t f0 = 0; f0 <= e0; f0 += kBlock) {
       for (std::size_t e = e0; e < std::min(n, e0 + kBlock); ++e) {
-        for (std::size_t e2 = f0; e2 < std::min(e, f0 + kBlock); ++e2) c.classOf[e * n + e2] = c.classOf[e2 * n + e];
+        for (std::size_t e2 = f0; e2 < std::min(e, f0 + kBlock); ++e2) classOf[e * n + e2] = classOf[e2 * n + e];
       }
     }
   }
-  return c;
+  return true;
+}
+
+// Classes of the pairs of the grid; no classes (an empty list) when there would be more than
+// maxClasses of them.
+DistanceClasses distanceClasses(const PlateGrid& grid, std::size_t maxClasses) {
+  constexpr std::size_t kNarrow = std::size_t{1} << 16;
+  DistanceClasses c;
+  if (classTable(grid, std::min(maxClasses, kNarrow), c, c.narrow)) return c;
+  c = DistanceClasses{};
+  if (maxClasses > kNarrow && classTable(grid, maxClasses, c, c.wide)) return c;
+  return DistanceClasses{};
 }
 
 // One worker of the class path: kLanes lines at a time, side by side.  Every table holds the
-// lanes of one element (or class) next to each other, (index, lane) at index·kLanes + lane, so
-// that each step of a row forms the pair term of every lane at once and adds it to that lane's
-// own sums: the lanes are independent lines, and each line's sums keep their order.
+// lanes of one element (or class) next to each other, so that each step of a row forms the
+// pair term of every lane at once and adds it to that lane's own sums: the lanes are
+// independent lines, and each line's sums keep their order.  The tables a pair reads lie
+// together: by element the real and imaginary velocities and the directivity, (e, lane) at
+// e·3·kLanes + part·kLanes + lane; by class the sine and cosine factors, (u, lane) at
+// u·2·kLanes + part·kLanes + lane.
 constexpr std::size_t kLanes = 16;
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define FLOOR_PAIR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define FLOOR_PAIR_CLONES
+// The kLanes lines of one element or class as one value of the vector unit.  Arithmetic on it
+// is lane by lane: every lane gets the very operation a single float would.
+typedef float Lanes __attribute__((vector_size(sizeof(float) * kLanes)));
+
+[[gnu::always_inline]] inline void loadLanes(Lanes& v, const float* from) { std::memcpy(&v, from, sizeof v); }
+[[gnu::always_inline]] inline void storeLanes(float* to, const Lanes& v) { std::memcpy(to, &v, sizeof v); }
+
+// The pairs (e, e2) of one row for e2 = from .. to − 1, added to PM and PT of each lane: the
+// term m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W),
+// the factors applied one by one from the left as pairTerm has them.  kStep consecutive
+// pairs are formed together, operation by operation across the step, so that the processor
+// always has independent work while a product or the quotient of one pair is still in
+// flight; their terms then join the sums one after another in the order of e2.
+constexpr std::size_t kStep = 4;
+constexpr std::size_t kAhead = 24;
+
+struct RowLanes {
+  Lanes vr, vi, de, k2;  // the velocity and directivity of e, and k², by lane
+  float rho, s, twoPi;   // ρc0, the area of e, 2π
+};
+
+template <class Index>
+[[gnu::always_inline]] inline void pairRowLanes(std::size_t from, std::size_t to, const Index* cls,
+                                                const float* element, const float* factor, const float* area,
+                                                const RowLanes& row, float* pm, float* pt) {
+  const Lanes vr = row.vr, vi = row.vi, de = row.de, k2 = row.k2;
+  const float rho = row.rho, s = row.s, twoPi = row.twoPi;
+  Lanes m0, t0;
+  loadLanes(m0, pm);
+  loadLanes(t0, pt);
+  std::size_t e2 = from;
+  for (; e2 + kStep <= to; e2 += kStep) {
+    Lanes wr[kStep], wi[kStep], a[kStep], b[kStep];
+    // The pair factors kAhead pairs on are asked for now: the class table of a large plate does
+    // not stay in the core's own cache, and its classes follow no stride a prefetcher would see.
+    if (e2 + kAhead + kStep <= to) {
+#pragma GCC unroll 4
+      for (std::size_t u = 0; u < kStep; ++u) {
+        const float* g = factor + static_cast<std::size_t>(cls[e2 + kAhead + u]) * 2 * kLanes;
+        __builtin_prefetch(g);
+        __builtin_prefetch(g + kLanes);
+      }
+    }
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) {
+      loadLanes(wr[u], element + (e2 + u) * 3 * kLanes);
+      loadLanes(wi[u], element + (e2 + u) * 3 * kLanes + kLanes);
+    }
+    // Re(V·conj W) = vr·wr + vi·wi into a, Im(V·conj W) = vi·wr − vr·wi into b.
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = vr * wr[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) b[u] = vi * wi[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] + b[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) b[u] = vi * wr[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) wr[u] = vr * wi[u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) b[u] = b[u] - wr[u];
+    // m = sine·Re − cosine·Im.
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) {
+      const float* g = factor + static_cast<std::size_t>(cls[e2 + u]) * 2 * kLanes;
+      Lanes sine, cosine;
+      loadLanes(sine, g);
+      loadLanes(cosine, g + kLanes);
+      a[u] = sine * a[u];
+      b[u] = cosine * b[u];
+    }
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] - b[u];
+    // ·k²·ρc0·S·S2/(2π)·D·D2, one factor at a time.
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * k2;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * rho;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * s;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * area[e2 + u];
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] / twoPi;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) a[u] = a[u] * de;
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) {
+      Lanes d2;
+      loadLanes(d2, element + (e2 + u) * 3 * kLanes + 2 * kLanes);
+      a[u] = a[u] * d2;
+    }
+#pragma GCC unroll 4
+    for (std::size_t u = 0; u < kStep; ++u) {
+      m0 = m0 + a[u];
+      t0 = t0 + a[u];
+    }
+  }
+  for (; e2 < to; ++e2) {  // the last pairs of the row, one at a time, the same operations
+    const float* w = element + e2 * 3 * kLanes;
+    const float* g = factor + static_cast<std::size_t>(cls[e2]) * 2 * kLanes;
+    Lanes wr, wi, d2, sine, cosine;
+    loadLanes(wr, w);
+    loadLanes(wi, w + kLanes);
+    loadLanes(d2, w + 2 * kLanes);
+    loadLanes(sine, g);
+    loadLanes(cosine, g + kLanes);
+    const Lanes re = vr * wr + vi * wi;
+    const Lanes im = vi * wr - vr * wi;
+    const Lanes m = sine * re - cosine * im;
+    const Lanes term = m * k2 * rho * s * area[e2] / twoPi * de * d2;
+    m0 = m0 + term;
+    t0 = t0 + term;
+  }
+  storeLanes(pm, m0);
+  storeLanes(pt, t0);
+}
+
+// The same row built for each width of vector unit: 512-bit registers hold the kLanes lanes in
+// one, 256-bit in two, the plain build in four of 128 bits.  Every build does the same operations
+// in the same order, lane by lane, so the width changes no digit.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define FLOOR_PAIR_WIDTHS 1
+template <class Index>
+[[gnu::target("avx512f")]] void pairRow512(std::size_t from, std::size_t to, const Index* cls, const float* element,
+                                           const float* factor, const float* area, const RowLanes& row, float* pm,
+                                           float* pt) {
+  pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
+}
+template <class Index>
+[[gnu::target("avx2")]] void pairRow256(std::size_t from, std::size_t to, const Index* cls, const float* element,
+                                        const float* factor, const float* area, const RowLanes& row, float* pm,
+                                        float* pt) {
+  pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
+}
 #endif
+template <class Index>
+void pairRowPlain(std::size_t from, std::size_t to, const Index* cls, const float* element, const float* factor,
+                  const float* area, const RowLanes& row, float* pm, float* pt) {
+  pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
+}
+
+template <class Index>
+using PairRow = void (*)(std::size_t, std::size_t, const Index*, const float*, const float*, const float*,
+                         const RowLanes&, float*, float*);
+
+bool canRun(PairWidth width) {
+#ifdef FLOOR_PAIR_WIDTHS
+  if (width == PairWidth::bits512) return __builtin_cpu_supports("avx512f");
+  if (width == PairWidth::bits256) return __builtin_cpu_supports("avx2");
+  return true;
+#else
+  return width == PairWidth::automatic || width == PairWidth::plain;
+#endif
+}
+
+// The width `width` stands for on this processor: automatic is the widest it runs.
+PairWidth widthToRun(PairWidth width) {
+  if (width != PairWidth::automatic) return width;
+  return canRun(PairWidth::bits512) ? PairWidth::bits512 : canRun(PairWidth::bits256) ? PairWidth::bits256 : PairWidth::plain;
+}
+
+// The build of the pair row for `width`.
+template <class Index>
+PairRow<Index> pairRowFor(PairWidth width) {
+#ifdef FLOOR_PAIR_WIDTHS
+  width = widthToRun(width);
+  if (width == PairWidth::bits512) return pairRow512<Index>;
+  if (width == PairWidth::bits256) return pairRow256<Index>;
+#else
+  (void)width;
+#endif
+  return pairRowPlain<Index>;
+}
+
+// A table of lanes that starts on a cache line, so that no load of kLanes lanes straddles two.
+class LaneTable {
+ public:
+  explicit LaneTable(std::size_t count)
+      : values_(static_cast<float*>(::operator new(std::max<std::size_t>(count, 1) * sizeof(float), kLine))) {}
+  float* data() { return values_.get(); }
+  const float* data() const { return values_.get(); }
+
+ private:
+  static constexpr std::align_val_t kLine{64};
+  struct Free {
+    void operator()(float* p) const { ::operator delete(p, kLine); }
+  };
+  std::unique_ptr<float, Free> values_;
+};
 
 struct ClassWorker {
-  std::vector<float> re, im, directivity, selfFactor;  // by element and lane
-  std::vector<float> sine, cosine;                     // by class and lane
+  LaneTable element;               // by element: re, im, directivity
+  std::vector<float> selfFactor;   // by element
+  LaneTable factor;                // by class: sine, cosine
+  PairRow<std::uint16_t> narrowRow;
+  PairRow<std::uint32_t> wideRow;
 
-  ClassWorker(int n, std::size_t classes)
-      : re(static_cast<std::size_t>(n) * kLanes), im(re.size()), directivity(re.size()), selfFactor(re.size()),
-        sine(classes * kLanes), cosine(classes * kLanes) {}
+  ClassWorker(int n, std::size_t classes, PairWidth width)
+      : element(static_cast<std::size_t>(n) * 3 * kLanes), selfFactor(static_cast<std::size_t>(n) * kLanes),
+        factor(classes * 2 * kLanes), narrowRow(pairRowFor<std::uint16_t>(width)),
+        wideRow(pairRowFor<std::uint32_t>(width)) {}
 
   // Lines first .. first + count − 1 (count <= kLanes); a short group repeats its last line
   // in the unused lanes and keeps only the lines it was given.
@@ -260,94 +602,65 @@ struct ClassWorker {
              float df, int first, int count, LinePowers& out) {
     const auto n = static_cast<std::size_t>(p.count);
     const float rho = a.impedance;
-    const float twoPi = 2.0f * a.pi;
-    float k2[kLanes];
+    RowLanes row{};
+    row.rho = rho;
+    row.twoPi = 2.0f * a.pi;
+    float k[kLanes], k2[kLanes];
     std::vector<float> laneSelf(n), laneDirectivity(n);
     for (std::size_t l = 0; l < kLanes; ++l) {
       const int j = first + std::min(static_cast<int>(l), count - 1);
-      const float k = waveNumber(a, lineFrequency(j, df));
-      k2[l] = k * k;
+      k[l] = waveNumber(a, lineFrequency(j, df));
+      k2[l] = k[l] * k[l];
       const Complex* v = spectra.line(j).data();
-      pistonFactors(p, k, laneSelf, laneDirectivity);
+      pistonFactors(p, k[l], laneSelf, laneDirectivity);
       for (std::size_t e = 0; e < n; ++e) {
-        re[e * kLanes + l] = v[e].re;
-        im[e * kLanes + l] = v[e].im;
+        float* w = element.data() + e * 3 * kLanes;
+        w[l] = v[e].re;
+        w[kLanes + l] = v[e].im;
+        w[2 * kLanes + l] = laneDirectivity[e];
         selfFactor[e * kLanes + l] = laneSelf[e];
-        directivity[e * kLanes + l] = laneDirectivity[e];
-      }
-      for (std::size_t u = 0; u < c.distance.size(); ++u) {
-        const PairFactor g = pairFactor(k * c.distance[u]);
-        sine[u * kLanes + l] = g.sine;
-        cosine[u * kLanes + l] = g.cosine;
       }
     }
+    for (std::size_t u = 0; u < c.distance.size(); ++u) {  // class by class, in the order of the table
+      float* g = factor.data() + u * 2 * kLanes;
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        const PairFactor f = pairFactor(k[l] * c.distance[u]);
+        g[l] = f.sine;
+        g[kLanes + l] = f.cosine;
+      }
+    }
+    loadLanes(row.k2, k2);
     float pv[kLanes] = {}, ps[kLanes] = {}, pm[kLanes] = {}, pt[kLanes] = {};
     const float* area = p.area.data();
     for (std::size_t e = 0; e < n; ++e) {
       const float s = area[e];
-      float vr[kLanes], vi[kLanes], de[kLanes];
+      const float* w = element.data() + e * 3 * kLanes;
       for (std::size_t l = 0; l < kLanes; ++l) {
-        vr[l] = re[e * kLanes + l];
-        vi[l] = im[e * kLanes + l];
-        de[l] = directivity[e * kLanes + l];
-        const float absV2 = vr[l] * vr[l] + vi[l] * vi[l];
+        const float vr = w[l];
+        const float vi = w[kLanes + l];
+        const float absV2 = vr * vr + vi * vi;
         pv[l] += rho * s * absV2;
         const float self = rho * s * selfFactor[e * kLanes + l] * absV2;
         ps[l] += self;
         pt[l] += self;
       }
-      const std::uint32_t* cls = c.classOf.data() + e * n;
-      addPairs(0, e, cls, vr, vi, de, k2, rho, s, twoPi, area, pm, pt);
-      addPairs(e + 1, n, cls, vr, vi, de, k2, rho, s, twoPi, area, pm, pt);
+      loadLanes(row.vr, w);
+      loadLanes(row.vi, w + kLanes);
+      loadLanes(row.de, w + 2 * kLanes);
+      row.s = s;
+      if (c.narrow) {
+        const std::uint16_t* cls = c.narrow.get() + e * n;
+        narrowRow(0, e, cls, element.data(), factor.data(), area, row, pm, pt);
+        narrowRow(e + 1, n, cls, element.data(), factor.data(), area, row, pm, pt);
+      } else {
+        const std::uint32_t* cls = c.wide.get() + e * n;
+        wideRow(0, e, cls, element.data(), factor.data(), area, row, pm, pt);
+        wideRow(e + 1, n, cls, element.data(), factor.data(), area, row, pm, pt);
+      }
     }
     for (int l = 0; l < count; ++l) {
       const auto i = static_cast<std::size_t>(l);
       storeLine(out, first + l, pv[i], ps[i], pm[i], pt[i]);
-    }
-  }
-
-  // The pairs (e, e2) of one row for e2 = from .. to − 1, added to PM and PT of each lane.
-  void addPairs(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* vr, const float* vi,
-                const float* de, const float* k2, float rho, float s, float twoPi, const float* area, float* pm,
-                float* pt) const {
-    pairRow(from, to, cls, re.data(), im.data(), directivity.data(), sine.data(), cosine.data(), vr, vi, de, k2, rho,
-            s, twoPi, area, pm, pt);
-  }
-
-  // The term m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W),
-  // the factors applied one by one from the left, for the kLanes lines at once.  A second and
-  // a third build for wider vector units are chosen when the program starts; every build does
-  // the same operations in the same order, lane by lane.
-  FLOOR_PAIR_CLONES
-  static void pairRow(std::size_t from, std::size_t to, const std::uint32_t* cls, const float* re, const float* im,
-                      const float* directivity, const float* sine, const float* cosine, const float* vr,
-                      const float* vi, const float* de, const float* k2, float rho, float s, float twoPi,
-                      const float* area, float* pm, float* pt) {
-    float m0[kLanes], t0[kLanes], p0[kLanes];
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      m0[l] = pm[l];
-      t0[l] = pt[l];
-    }
-    for (std::size_t e2 = from; e2 < to; ++e2) {
-      const float* wr = re + e2 * kLanes;
-      const float* wi = im + e2 * kLanes;
-      const float* d2 = directivity + e2 * kLanes;
-      const float* sn = sine + cls[e2] * kLanes;
-      const float* cs = cosine + cls[e2] * kLanes;
-      const float s2 = area[e2];
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        const float r = vr[l] * wr[l] + vi[l] * wi[l];
-        const float i = vi[l] * wr[l] - vr[l] * wi[l];
-        p0[l] = pairTerm(sn[l], cs[l], r, i, k2[l], rho, s, s2, twoPi, de[l], d2[l]);
-      }
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        m0[l] += p0[l];
-        t0[l] += p0[l];
-      }
-    }
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      pm[l] = m0[l];
-      pt[l] = t0[l];
     }
   }
 };
@@ -388,9 +701,9 @@ void shareLines(int lines, int group, int workers, const Work& work, const recor
 }  // namespace
 
 LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df, int workers,
-                          PairMethod method, const records::ProgressHook& linesDone) {
+                          PairMethod method, const records::ProgressHook& linesDone, PairWidth width) {
   const Air a = air();
-  PistonArray p = pistons(grid, a.pi, true);
+  PistonArray p = pistons(grid, a.pi, false);
   const int lines = spectra.lineCount;
   LinePowers out = sizedPowers(lines);
   if (workers <= 0) workers = team::processors();
@@ -398,11 +711,11 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
 
   DistanceClasses classes;
   if (method != PairMethod::sharedFactors && p.count > 1) {
-    const std::size_t pairs = p.distance.size();
-    classes = distanceClasses(p, method == PairMethod::automatic ? pairs / 4 : pairs);
+    const auto n = static_cast<std::size_t>(p.count);
+    const std::size_t pairs = n * (n - 1) / 2;
+    classes = distanceClasses(grid, method == PairMethod::automatic ? pairs / 4 : pairs);
   }
   if (!classes.distance.empty()) {
-    std::vector<float>().swap(p.distance);  // the classes stand for the distances now
     struct Work {
       const PistonArray& p;
       const DistanceClasses& c;
@@ -410,13 +723,15 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
       const Air& a;
       float df;
       LinePowers& out;
-      ClassWorker make() const { return ClassWorker(p.count, c.distance.size()); }
+      PairWidth width;
+      ClassWorker make() const { return ClassWorker(p.count, c.distance.size(), width); }
       void run(ClassWorker& w, int first, int count) const { w.lines(p, c, s, a, df, first, count, out); }
     };
     const int group = static_cast<int>(kLanes);
-    shareLines(lines, group, std::min(workers, (lines + group - 1) / group), Work{p, classes, spectra, a, df, out},
+    shareLines(lines, group, std::min(workers, (lines + group - 1) / group), Work{p, classes, spectra, a, df, out, width},
                linesDone);
   } else {
+    p = pistons(grid, a.pi, true);
     struct Work {
       const PistonArray& p;
       const ElementSpectra& s;
@@ -430,6 +745,8 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
   }
   return out;
 }
+
+bool pairWidthAvailable(PairWidth width) { return canRun(width); }
 
 LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spectra, float df) {
   const Air a = air();

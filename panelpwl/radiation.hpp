@@ -40,13 +40,21 @@ inline float lineFrequency(int j, float df) { return static_cast<float>(j) * df;
 // quarter as many distinct distances as pairs.  Every method gives the same bits.
 enum class PairMethod { automatic, sharedFactors, distanceClasses };
 
+// The vector unit the pair sums of the distance classes run on: the widest the processor has
+// (automatic), or one chosen by a test that compares them.  Every width gives the same bits.
+enum class PairWidth { automatic, bits512, bits256, plain };
+
+// Whether this processor runs the pair sums at `width`.
+bool pairWidthAvailable(PairWidth width);
+
 // The powers of every line, lines shared out among `workers` threads (0: one per processor).
 // Every line is one independent result and its sums run in the one stated order, so neither
-// the number of workers nor the method changes a digit.  linesDone, when given, hears the
-// number of lines finished so far, from the calling thread.
+// the number of workers, nor the method, nor the width changes a digit.  linesDone, when
+// given, hears the number of lines finished so far, from the calling thread.
 LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df,
                           int workers = 0, PairMethod method = PairMethod::automatic,
-                          const records::ProgressHook& linesDone = {});
+                          const records::ProgressHook& linesDone = {},
+                          PairWidth width = PairWidth::automatic);
 
 // The same powers by the plain element-by-element formulas, one pair term at a time; the
 // yardstick the fast sum is checked against.

@@ -144,6 +144,59 @@ TEST(PanelpwlPistonRadiation, UniformGridTakesDistanceClassesWithTheSameDigits) 
   expectSamePowers(radiatedPowers(grid, s, 11.0f, 2, PairMethod::sharedFactors), plain);
 }
 
+// Every vector width of the class path against the plain formulas: rows of every length
+// 0 .. n − 1 (so every tail of the pairs formed several at a time), line groups of 16, 16 and
+// 5, one worker and several.  The shifted centres give every pair its own distance, so the
+// distance table grows several times on the way.
+TEST(PanelpwlPistonRadiation, EveryVectorWidthGivesThePlainFormulasDigitForDigit) {
+  PlateGrid shifted = uniformGrid(10, 6, 3.0f, 1.8f);
+  for (std::size_t e = 0; e < shifted.xe.size(); ++e) {
+    shifted.xe[e] += 0.0007f * static_cast<float>((e * 7) % 11);
+    shifted.ye[e] += 0.0003f * static_cast<float>((e * 5) % 13);
+  }
+  const PlateGrid uniform = uniformGrid(9, 7, 2.7f, 2.1f);
+  const int lines = 37;
+  for (const PlateGrid* grid : {static_cast<const PlateGrid*>(&shifted), static_cast<const PlateGrid*>(&uniform)}) {
+    const int n = grid->elementCount();
+    ElementSpectra s;
+    s.elementCount = n;
+    s.lineCount = lines;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-1.0e-2f, 1.0e-2f);
+    for (int k = 0; k < n * lines; ++k) s.values.push_back({value(random), value(random)});
+    const LinePowers plain = radiatedPowersPlain(*grid, s, 9.0f);
+    for (const PairWidth width : {PairWidth::automatic, PairWidth::bits512, PairWidth::bits256, PairWidth::plain}) {
+      if (!pairWidthAvailable(width)) continue;
+      for (const int workers : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "elements " << n << ", width " << static_cast<int>(width) << ", workers "
+                                        << workers);
+        expectSamePowers(radiatedPowers(*grid, s, 9.0f, workers, PairMethod::distanceClasses, {}, width), plain);
+      }
+    }
+  }
+  EXPECT_TRUE(pairWidthAvailable(PairWidth::plain));
+}
+
+// More distinct distances than 16 bits can number (about 72,000 pairs of 380 elements moved
+// off their grid at random): the classes are numbered in 32 bits, with the same digits.
+TEST(PanelpwlPistonRadiation, ClassesBeyondSixteenBitsGiveThePlainFormulasDigitForDigit) {
+  PlateGrid grid = uniformGrid(20, 19, 4.0f, 3.8f);
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> shift(0.0f, 0.01f);
+  for (std::size_t e = 0; e < grid.xe.size(); ++e) {
+    grid.xe[e] += shift(random);
+    grid.ye[e] += shift(random);
+  }
+  const int n = grid.elementCount();
+  const int lines = 17;
+  ElementSpectra s;
+  s.elementCount = n;
+  s.lineCount = lines;
+  std::uniform_real_distribution<float> value(-1.0e-2f, 1.0e-2f);
+  for (int k = 0; k < n * lines; ++k) s.values.push_back({value(random), value(random)});
+  expectSamePowers(radiatedPowers(grid, s, 6.0f, 2, PairMethod::distanceClasses), radiatedPowersPlain(grid, s, 6.0f));
+}
+
 TEST(PanelpwlPistonRadiation, ElementsWithTheSameCentreAndLinesAtRestStayFinite) {
   PlateGrid grid = uniformGrid(3, 1, 0.9f, 0.3f);
   grid.xe[2] = grid.xe[1];  // two pistons with the same centre
