@@ -38,6 +38,7 @@ run step2 0-1 bench_platetrans 'CapacityStepParts'
 run factor 0 bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/'
 run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs 0 bench_panelpwl 'BM_MutualSum/49/64/1/0'
+run synth 0 bench_roomspl 'SynthesisLines/1/'
 
 python3 - "$scratch" <<'PY'
 import json, sys, os
@@ -90,6 +91,18 @@ b = p["BM_MutualSum/49/64/1/0/real_time"]
 flops = 17.0 * b["pair_terms_per_s"]
 row("panelpwl pair sums, 1 core (16 lanes)", "%.1f ms" % ms(b), "%.1f GFLOP/s (256)" % (peak256 / 1e9),
     "%.0f %%" % (100 * flops / peak256))
+y = bench("synth")
+half, whole = (y["SynthesisLines/1/%d/repeats:3/real_time_median" % n] for n in (512, 1024))
+# Per element, mode and line 30 + 8·NP counted operations (bench_roomspl.cpp); the factor
+# calls do not depend on the lines, so twice the difference of the two runs is the arithmetic.
+arith = 2.0 * (ms(whole) - ms(half))
+ops = whole["ops"] * ms(whole) * 1e-3  # operations of one run
+peak = peak512 if peak512 else peak256
+width = "512" if peak512 else "256"
+row("roomspl synthesis, 1 core (16 lanes)", "%.1f ms" % ms(whole), "%.1f GFLOP/s (%s)" % (peak / 1e9, width),
+    "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
+row("  its arithmetic (less %.1f ms of factor calls)" % (ms(whole) - arith), "%.1f ms" % arith, "",
+    "%.0f %%" % (100 * ops / (arith * 1e-3) / peak))
 PY
 
 if [ -n "$base" ]; then

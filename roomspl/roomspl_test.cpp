@@ -238,10 +238,18 @@ TEST(PressureSynthesis, BitIdenticalToTheLiteralSumForEveryThreadCount) {
 }
 
 // More points than the sums of one pass hold in registers (they go in groups), lines that do
-// not fill the last vector, and an undamped mode lying exactly on a line: that line takes
-// nothing from the mode and every other sum is the literal one, bit for bit.
-TEST(PressureSynthesis, PointGroupsAndAnUndampedModeOnALine) {
+// not fill the last vector, a graded grid (widths, heights and centres changing from element
+// to element), and an undamped mode lying exactly on a line: that line takes nothing from the
+// mode and every other sum is the literal one, bit for bit.
+TEST(PressureSynthesis, PointGroupsGradedGridAndAnUndampedModeOnALine) {
   SynthesisFixture fx;
+  for (int ix = 1; ix <= fx.grid.nx; ++ix)
+    for (int iy = 1; iy <= fx.grid.ny; ++iy) {
+      const auto e = static_cast<std::size_t>(fx.grid.element(ix, iy) - 1);
+      fx.grid.dx[e] = 0.4f + 0.1f * static_cast<float>(ix % 3);
+      fx.grid.dy[e] = 0.5f + 0.05f * static_cast<float>(iy);
+    }
+  roomspl::placeNodesAndCentres(fx.grid);
   std::vector<roomspl::Point> points;
   for (int k = 0; k < 23; ++k)
     points.push_back({0.2f + 0.2f * static_cast<float>(k), 0.3f + 0.15f * static_cast<float>(k), 0.1f * static_cast<float>(k + 1)});

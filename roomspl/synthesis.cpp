@@ -16,6 +16,8 @@
 // factors (Sx, Sy, Ce) are shared: for a batch of elements the threads first compute them
 // together, then each block adds the batch into its own lines.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -72,19 +74,44 @@ void loadSpectrum(const ElementSpectra& spectra, int e, LineBlock& block) {
   }
 }
 
-Coupling couple(const RoomMode& mode, const Room& room, const PlateGrid& grid, int e) {
+// The factors of one mode for the elements e0 .. e1 - 1 into out[e - e0], as
+//   Sx = sinh((iπ·DX/2/lx)·μx), Sy = sinh((iπ·DY/2/ly)·μy),
+//   Ce = cosh(-φz)·(cosh(shape y at the element)·cosh(shape x at the element)).
+// Each factor is a function of the mode and of one number of the element (its width, height,
+// or centre ordinate); where that number is bit for bit the one of the element before, the
+// factor is that element's, the same call with the same argument not made again.  Elements
+// run column by column, so a column keeps its x, and a uniform grid its widths and heights.
+void coupleMode(const RoomMode& mode, const Room& room, const PlateGrid& grid, int e0, int e1, Coupling* out,
+                std::size_t step) {
   const float pi = piValue();
-  const float xs = room.lx - grid.centreX(e);  // the plate's x runs against the room's
-  const float ys = grid.centreY(e);
-  const Complex sx = csinh(Complex{0.0f, pi * grid.width(e) / 2.0f / room.lx} * mode.mux);
-  const Complex sy = csinh(Complex{0.0f, pi * grid.height(e) / 2.0f / room.ly} * mode.muy);
-  Coupling c;
-  c.ce = ccosh(-mode.phiz) * (ccosh(shapeArgument(mode.muy, ys, room.ly, mode.phiy)) *
-                              ccosh(shapeArgument(mode.mux, xs, room.lx, mode.phix)));
-  c.ss = sy * sx;
-  c.fn = mode.sourceFactor;
-  c.omegaN2 = mode.omegaN * mode.omegaN;
-  return c;
+  const Complex cz = ccosh(-mode.phiz);
+  const Complex omegaN2 = mode.omegaN * mode.omegaN;
+  // The last argument seen of each factor, and its value.
+  struct Last {
+    bool held = false;
+    float argument = 0.0f;
+    Complex value;
+    bool same(float a) const { return held && std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(argument); }
+    void keep(float a, Complex v) {
+      held = true;
+      argument = a;
+      value = v;
+    }
+  } sx, sy, cx, cy;
+  for (int e = e0; e < e1; ++e) {
+    const float xs = room.lx - grid.centreX(e);  // the plate's x runs against the room's
+    const float ys = grid.centreY(e);
+    const float dx = grid.width(e), dy = grid.height(e);
+    if (!sx.same(dx)) sx.keep(dx, csinh(Complex{0.0f, pi * dx / 2.0f / room.lx} * mode.mux));
+    if (!sy.same(dy)) sy.keep(dy, csinh(Complex{0.0f, pi * dy / 2.0f / room.ly} * mode.muy));
+    if (!cx.same(xs)) cx.keep(xs, ccosh(shapeArgument(mode.mux, xs, room.lx, mode.phix)));
+    if (!cy.same(ys)) cy.keep(ys, ccosh(shapeArgument(mode.muy, ys, room.ly, mode.phiy)));
+    Coupling& c = out[static_cast<std::size_t>(e - e0) * step];
+    c.ce = cz * (cy.value * cx.value);
+    c.ss = sy.value * sx.value;
+    c.fn = mode.sourceFactor;
+    c.omegaN2 = omegaN2;
+  }
 }
 
 // Adds the terms of element e, all modes in slot order, to the block's lines.
@@ -302,13 +329,11 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   // batches.
   for (int e0 = 1; e0 <= grid.elements(); e0 += kElementBatch) {
     const int e1 = std::min(e0 + kElementBatch, grid.elements() + 1);
-    const std::size_t pairs = static_cast<std::size_t>(e1 - e0) * modeCount;
     const auto n = static_cast<std::size_t>(count);
-    team::shareChunks(count, count, [&](int t) {
+    team::shareChunks(count, count, [&](int t) {  // the modes shared out, each for the whole batch
       const auto ti = static_cast<std::size_t>(t);
-      for (std::size_t k = pairs * ti / n; k < pairs * (ti + 1) / n; ++k)
-        couplings[k] = couple(modes.mode(modes.filledSlots[k % modeCount]), room, grid,
-                              e0 + static_cast<int>(k / modeCount));
+      for (std::size_t m = modeCount * ti / n; m < modeCount * (ti + 1) / n; ++m)
+        coupleMode(modes.mode(modes.filledSlots[m]), room, grid, e0, e1, couplings.data() + m, modeCount);
     });
     team::shareChunks(count, count, [&](int t) {
       LineBlock& block = blocks[static_cast<std::size_t>(t)];
