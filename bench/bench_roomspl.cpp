@@ -193,7 +193,7 @@ void WholeProgram(benchmark::State& state) {
 BENCHMARK(SynthesisLiteral)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(Synthesis)->Arg(1)->Arg(2)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
     ->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
-BENCHMARK(SynthesisLines)->Args({1, kLines / 2})->Args({1, kLines})->Unit(benchmark::kMillisecond)
+BENCHMARK(SynthesisLines)->Args({1, kLines / 2})->Args({1, kLines})->Args({2, kLines})->Unit(benchmark::kMillisecond)
     ->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
 BENCHMARK(WholeProgram)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

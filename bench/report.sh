@@ -39,6 +39,7 @@ run factor 0 bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/'
 run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs 0 bench_panelpwl 'BM_MutualSum/49/64/1/0'
 run synth 0 bench_roomspl 'SynthesisLines/1/'
+run synth2 0-1 bench_roomspl 'SynthesisLines/2/'
 
 python3 - "$scratch" <<'PY'
 import json, sys, os
@@ -99,10 +100,13 @@ arith = 2.0 * (ms(whole) - ms(half))
 ops = whole["ops"] * ms(whole) * 1e-3  # operations of one run
 peak = peak512 if peak512 else peak256
 width = "512" if peak512 else "256"
-row("roomspl synthesis, 1 core (16 lanes)", "%.1f ms" % ms(whole), "%.1f GFLOP/s (%s)" % (peak / 1e9, width),
+row("roomspl synthesis, 1 core (%s lanes)" % ("16" if peak512 else "8"), "%.1f ms" % ms(whole), "%.1f GFLOP/s (%s)" % (peak / 1e9, width),
     "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
 row("  its arithmetic (less %.1f ms of factor calls)" % (ms(whole) - arith), "%.1f ms" % arith, "",
     "%.0f %%" % (100 * ops / (arith * 1e-3) / peak))
+two = bench("synth2")["SynthesisLines/2/1024/repeats:3/real_time_median"]
+row("roomspl synthesis, 2 cores, per core", "%.1f ms" % ms(two), "%.1f GFLOP/s (%s)" % (2 * peak / 1e9, width),
+    "%.0f %%" % (100 * ops / (ms(two) * 1e-3) / (2 * peak)))
 PY
 
 if [ -n "$base" ]; then
