@@ -42,6 +42,8 @@ constexpr int kChunkLines = 128;
 constexpr int kElementBatch = 16;
 // Lines in one vector of the widest lanes.
 constexpr int kLanes = 16;
+// Blocks of lines for each thread of the team.
+constexpr int kBlocksPerThread = 8;
 
 // The factors of one element and one mode.
 struct Coupling {
@@ -298,15 +300,20 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   PressureSpectra pressure(lines, points);
   if (lines == 0 || points == 0) return pressure;
 
-  // One block of at least 64 lines per thread.
+  // At least 64 lines per thread.  The lines go in blocks of whole vectors, several for each
+  // thread, which the threads take one at a time: a thread slowed by the system leaves its
+  // blocks to the others.
   int count = threads > 0 ? threads : team::processors();
   count = std::clamp(count, 1, std::max(1, lines / 64));
+  const int vectors = (lines + kLanes - 1) / kLanes;
+  const int blockCount = std::min(vectors, kBlocksPerThread * count);
   const float twoPi = 2.0f * piValue();
-  std::vector<LineBlock> blocks(static_cast<std::size_t>(count));
-  for (int b = 0; b < count; ++b) {
+  std::vector<LineBlock> blocks(static_cast<std::size_t>(blockCount));
+  for (int b = 0; b < blockCount; ++b) {
     LineBlock& block = blocks[static_cast<std::size_t>(b)];
-    block.first = 1 + lines * b / count;
-    block.width = lines * (b + 1) / count - lines * b / count;
+    const int firstVector = vectors * b / blockCount, endVector = vectors * (b + 1) / blockCount;
+    block.first = 1 + kLanes * firstVector;
+    block.width = std::min(kLanes * endVector, lines) - kLanes * firstVector;
     block.stride = (block.width + kLanes - 1) / kLanes * kLanes;
     const auto w = static_cast<std::size_t>(block.stride);
     block.re.assign(w * static_cast<std::size_t>(points), 0.0f);
@@ -329,14 +336,14 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   // batches.
   for (int e0 = 1; e0 <= grid.elements(); e0 += kElementBatch) {
     const int e1 = std::min(e0 + kElementBatch, grid.elements() + 1);
-    const auto n = static_cast<std::size_t>(count);
-    team::shareChunks(count, count, [&](int t) {  // the modes shared out, each for the whole batch
+    const auto n = static_cast<std::size_t>(std::max<std::size_t>(1, std::min(modeCount, std::size_t{4} * static_cast<std::size_t>(count))));
+    team::shareChunks(count, static_cast<int>(n), [&](int t) {  // the modes shared out, each for the whole batch
       const auto ti = static_cast<std::size_t>(t);
       for (std::size_t m = modeCount * ti / n; m < modeCount * (ti + 1) / n; ++m)
         coupleMode(modes.mode(modes.filledSlots[m]), room, grid, e0, e1, couplings.data() + m, modeCount);
     });
-    team::shareChunks(count, count, [&](int t) {
-      LineBlock& block = blocks[static_cast<std::size_t>(t)];
+    team::shareChunks(count, blockCount, [&](int b) {
+      LineBlock& block = blocks[static_cast<std::size_t>(b)];
       for (int e = e0; e < e1; ++e) {
         const Coupling* c = couplings.data() + static_cast<std::size_t>(e - e0) * modeCount;
 #ifdef FLOOR_SYNTHESIS_WIDE
