@@ -112,8 +112,9 @@ void setCounters(benchmark::State& state, const Case& c) {
 // The counted operations of lines lines (30 + 8·NP per element, mode and line) as a rate.
 void setOperations(benchmark::State& state, const Case& c, int lines) {
   const double terms = static_cast<double>(c.grid.elements()) * static_cast<double>(c.modes.filledSlots.size()) * lines;
-  state.counters["ops"] = benchmark::Counter(terms * (30.0 + 8.0 * static_cast<double>(c.points.size())),
-                                             benchmark::Counter::kIsIterationInvariantRate);
+  const double ops = terms * (30.0 + 8.0 * static_cast<double>(c.points.size()));
+  state.counters["ops"] = benchmark::Counter(ops, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ops_per_run"] = ops;
 }
 
 void SynthesisLiteral(benchmark::State& state) {

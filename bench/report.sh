@@ -97,7 +97,7 @@ half, whole = (y["SynthesisLines/1/%d/repeats:3/real_time_median" % n] for n in 
 # Per element, mode and line 30 + 8·NP counted operations (bench_roomspl.cpp); the factor
 # calls do not depend on the lines, so twice the difference of the two runs is the arithmetic.
 arith = 2.0 * (ms(whole) - ms(half))
-ops = whole["ops"] * ms(whole) * 1e-3  # operations of one run
+ops = whole["ops_per_run"]
 peak = peak512 if peak512 else peak256
 width = "512" if peak512 else "256"
 row("roomspl synthesis, 1 core (%s lanes)" % ("16" if peak512 else "8"), "%.1f ms" % ms(whole), "%.1f GFLOP/s (%s)" % (peak / 1e9, width),
