@@ -100,8 +100,8 @@ arith = 2.0 * (ms(whole) - ms(half))
 ops = whole["ops_per_run"]
 peak = peak512 if peak512 else peak256
 width = "512" if peak512 else "256"
-row("roomspl synthesis, 1 core (%s lanes)" % ("16" if peak512 else "8"), "%.1f ms" % ms(whole), "%.1f GFLOP/s (%s)" % (peak / 1e9, width),
-    "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
+row("roomspl synthesis, 1 core (%s lanes)" % ("16" if peak512 else "8"), "%.1f ms" % ms(whole),
+    "%.1f GFLOP/s (%s)" % (peak / 1e9, width), "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
 row("  its arithmetic (less %.1f ms of factor calls)" % (ms(whole) - arith), "%.1f ms" % arith, "",
     "%.0f %%" % (100 * ops / (arith * 1e-3) / peak))
 two = bench("synth2")["SynthesisLines/2/1024/repeats:3/real_time_median"]

@@ -252,7 +252,8 @@ TEST(PressureSynthesis, PointGroupsGradedGridAndAnUndampedModeOnALine) {
   roomspl::placeNodesAndCentres(fx.grid);
   std::vector<roomspl::Point> points;
   for (int k = 0; k < 23; ++k)
-    points.push_back({0.2f + 0.2f * static_cast<float>(k), 0.3f + 0.15f * static_cast<float>(k), 0.1f * static_cast<float>(k + 1)});
+    points.push_back({0.2f + 0.2f * static_cast<float>(k), 0.3f + 0.15f * static_cast<float>(k),
+                      0.1f * static_cast<float>(k + 1)});
   roomspl::RoomModes modes = roomspl::solveRoomModes(kRoom, constantAdmittance(0.05f, 0.02f), 4, 3, 2, points);
   ASSERT_GT(modes.filledSlots.size(), 10u);
   const std::vector<float> f(fx.f.begin(), fx.f.begin() + 37);

@@ -93,7 +93,9 @@ void coupleMode(const RoomMode& mode, const Room& room, const PlateGrid& grid, i
     bool held = false;
     float argument = 0.0f;
     Complex value;
-    bool same(float a) const { return held && std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(argument); }
+    bool same(float a) const {
+      return held && std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(argument);
+    }
     void keep(float a, Complex v) {
       held = true;
       argument = a;
@@ -336,8 +338,9 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   // batches.
   for (int e0 = 1; e0 <= grid.elements(); e0 += kElementBatch) {
     const int e1 = std::min(e0 + kElementBatch, grid.elements() + 1);
-    const auto n = static_cast<std::size_t>(std::max<std::size_t>(1, std::min(modeCount, std::size_t{4} * static_cast<std::size_t>(count))));
-    team::shareChunks(count, static_cast<int>(n), [&](int t) {  // the modes shared out, each for the whole batch
+    // The modes in chunks of several, each chunk for the whole batch.
+    const std::size_t n = std::clamp<std::size_t>(modeCount, 1, std::size_t{4} * static_cast<std::size_t>(count));
+    team::shareChunks(count, static_cast<int>(n), [&](int t) {
       const auto ti = static_cast<std::size_t>(t);
       for (std::size_t m = modeCount * ti / n; m < modeCount * (ti + 1) / n; ++m)
         coupleMode(modes.mode(modes.filledSlots[m]), room, grid, e0, e1, couplings.data() + m, modeCount);
