@@ -11,8 +11,8 @@
 // multiplications, 2 additions and 2 divisions), and each point adds 4 multiplications and 4
 // additions (Q·Ψ and the two running sums): 30 + 8·NP operations.  The function calls of the
 // element-mode factors (Sx, Sy, Ce through the exponential, sine and cosine) do not depend on
-// the lines: SynthesisLines/1/512 and /1024 separate them from the arithmetic by the
-// difference of the two times.
+// the lines: SynthesisLines/1/16 (one vector of lines, nearly all factor calls) and /1024
+// separate them from the arithmetic by the difference of the two times.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -194,8 +194,8 @@ void WholeProgram(benchmark::State& state) {
 BENCHMARK(SynthesisLiteral)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(Synthesis)->Arg(1)->Arg(2)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
     ->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
-BENCHMARK(SynthesisLines)->Args({1, kLines / 2})->Args({1, kLines})->Args({2, kLines})->Unit(benchmark::kMillisecond)
-    ->Repetitions(3)->ReportAggregatesOnly(true)->UseRealTime();
+BENCHMARK(SynthesisLines)->Args({1, 16})->Args({1, kLines})->Args({2, kLines})->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->UseRealTime();
 BENCHMARK(WholeProgram)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();
