@@ -4,6 +4,15 @@
 //
 // Synthesis/literal is the sum written out with the plain complex operators, one term at a
 // time: the baseline for the fast synthesis, which must and does give the same bits.
+//
+// The counted work of the synthesis, per element, mode and line: Q takes 18 multiplications,
+// 10 additions and 2 divisions (A·F_N, (Sy·Sx)·(...), Ce·(...) at 4 multiplications and 2
+// additions each, D and |D|² at 2 multiplications and 2 additions, the two quotients at 4
+// multiplications, 2 additions and 2 divisions), and each point adds 4 multiplications and 4
+// additions (Q·Ψ and the two running sums): 30 + 8·NP operations.  The function calls of the
+// element-mode factors (Sx, Sy, Ce through the exponential, sine and cosine) do not depend on
+// the lines: SynthesisLines/1/16 (one vector of lines, nearly all factor calls) and /1024
+// separate them from the arithmetic by the difference of the two times.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -11,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +109,14 @@ void setCounters(benchmark::State& state, const Case& c) {
   state.counters["peakMB"] = static_cast<float>(peakKilobytes(RUSAGE_SELF)) / 1024.0f;
 }
 
+// The counted operations of lines lines (30 + 8·NP per element, mode and line) as a rate.
+void setOperations(benchmark::State& state, const Case& c, int lines) {
+  const double terms = static_cast<double>(c.grid.elements()) * static_cast<double>(c.modes.filledSlots.size()) * lines;
+  const double ops = terms * (30.0 + 8.0 * static_cast<double>(c.points.size()));
+  state.counters["ops"] = benchmark::Counter(ops, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ops_per_run"] = ops;
+}
+
 void SynthesisLiteral(benchmark::State& state) {
   const Case& c = theCase();
   for (auto _ : state) benchmark::DoNotOptimize(literal(c));
@@ -114,10 +132,25 @@ void Synthesis(benchmark::State& state) {
     benchmark::DoNotOptimize(p.values.data());
   }
   setCounters(state, c);
+  setOperations(state, c, kLines);
   static const roomspl::PressureSpectra reference = literal(c);
   bool same = p.values.size() == reference.values.size();
   for (std::size_t k = 0; same && k < p.values.size(); ++k) same = p.values[k] == reference.values[k];
   if (!same) state.SkipWithError("synthesis differs from the literal sum");
+}
+
+// The synthesis of the first range(1) lines on range(0) threads: the same element-mode factors
+// for any count of lines, so the difference of two counts is the arithmetic of the lines alone.
+void SynthesisLines(benchmark::State& state) {
+  const Case& c = theCase();
+  const int threads = static_cast<int>(state.range(0));
+  const auto lines = static_cast<std::size_t>(state.range(1));
+  const std::span<const float> f(c.f.data(), lines);
+  for (auto _ : state) {
+    const roomspl::PressureSpectra p = roomspl::synthesisePressure(c.modes, c.room, c.grid, c.spectra, f, threads);
+    benchmark::DoNotOptimize(p.values.data());
+  }
+  setOperations(state, c, static_cast<int>(lines));
 }
 
 // The whole program in a scratch directory: 2,048 records of 1,271 node accelerations.
@@ -161,6 +194,8 @@ void WholeProgram(benchmark::State& state) {
 BENCHMARK(SynthesisLiteral)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(Synthesis)->Arg(1)->Arg(2)->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
     ->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(SynthesisLines)->Args({1, 16})->Args({1, kLines})->Args({2, kLines})->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->UseRealTime();
 BENCHMARK(WholeProgram)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -44,6 +44,8 @@ run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs 0 bench_panelpwl 'BM_MutualSum/49/(64|256)/1/0|BM_PairTermArithmetic'
 run modes1 0 bench_platemodes 'BM_StepSolution/1/1/'
 run modes2 0-1 bench_platemodes 'BM_StepSolution/1/2/'
+run synth 0 bench_roomspl 'SynthesisLines/1/'
+run synth2 0-1 bench_roomspl 'SynthesisLines/2/'
 
 python3 - "$scratch" <<'PY'
 import json, sys, os
@@ -118,6 +120,26 @@ for lines in (64, 256):
         "%.0f %%" % (100 * flops / peak))
     if floor:
         row("", "%.1f GFLOP/s" % (flops / 1e9), "%.1f GFLOP/s (term ops)" % (floor / 1e9), "%.0f %%" % (100 * flops / floor))
+def fastest(name, key):  # the least disturbed of a benchmark's repetitions
+    with open(os.path.join(d, name + ".json")) as f:
+        runs = [b for b in json.load(f)["benchmarks"] if b["run_type"] == "iteration" and b["run_name"] == key]
+    return min(runs, key=ms)
+one, whole = (fastest("synth", "SynthesisLines/1/%d/repeats:5/real_time" % n) for n in (16, 1024))
+# Per element, mode and line 30 + 8·NP counted operations (bench_roomspl.cpp); the factor
+# calls do not depend on the lines, so the difference of the runs of 1,024 lines and of 16
+# is the arithmetic of 1,008 lines.  Each figure is the fastest of five repetitions, the one
+# the shared machine disturbed least.
+arith = (ms(whole) - ms(one)) * 1024.0 / 1008.0
+ops = whole["ops_per_run"]
+peak = peak512 if peak512 else peak256
+width = "512" if peak512 else "256"
+row("roomspl synthesis, 1 core (%s lanes)" % ("16" if peak512 else "8"), "%.1f ms" % ms(whole),
+    "%.1f GFLOP/s (%s)" % (peak / 1e9, width), "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
+row("  its arithmetic (less %.1f ms of factor calls)" % (ms(whole) - arith), "%.1f ms" % arith, "",
+    "%.0f %%" % (100 * ops / (arith * 1e-3) / peak))
+two = fastest("synth2", "SynthesisLines/2/1024/repeats:5/real_time")
+row("roomspl synthesis, 2 cores, per core", "%.1f ms" % ms(two), "%.1f GFLOP/s (%s)" % (2 * peak / 1e9, width),
+    "%.0f %%" % (100 * ops / (ms(two) * 1e-3) / (2 * peak)))
 PY
 
 if [ -n "$base" ]; then

@@ -157,6 +157,7 @@ roomspl::PressureSpectra literalSynthesis(const roomspl::RoomModes& modes, const
       for (int j = 1; j <= lines; ++j) {
         const float w = 2.0f * pi * f[static_cast<std::size_t>(j - 1)];
         const Complex d = w * w - m.omegaN * m.omegaN;
+        if (d.re * d.re + d.im * d.im == 0.0f) continue;  // a line on an undamped mode takes nothing
         const Complex q = ce * ((sy * sx) * (spectra.at(e, j) * m.sourceFactor)) / d;
         for (int pt = 1; pt <= modes.points; ++pt) p.at(j, pt) = p.at(j, pt) + q * modes.shape(s, pt);
       }
@@ -234,6 +235,36 @@ TEST(PressureSynthesis, BitIdenticalToTheLiteralSumForEveryThreadCount) {
   double largest = 0.0;
   for (const Complex& v : reference.values) largest = std::max(largest, static_cast<double>(std::hypot(v.re, v.im)));
   EXPECT_GT(largest, 0.0);
+}
+
+// More points than the sums of one pass hold in registers (they go in groups), lines that do
+// not fill the last vector, a graded grid (widths, heights and centres changing from element
+// to element), and an undamped mode lying exactly on a line: that line takes nothing from the
+// mode and every other sum is the literal one, bit for bit.
+TEST(PressureSynthesis, PointGroupsGradedGridAndAnUndampedModeOnALine) {
+  SynthesisFixture fx;
+  for (int ix = 1; ix <= fx.grid.nx; ++ix)
+    for (int iy = 1; iy <= fx.grid.ny; ++iy) {
+      const auto e = static_cast<std::size_t>(fx.grid.element(ix, iy) - 1);
+      fx.grid.dx[e] = 0.4f + 0.1f * static_cast<float>(ix % 3);
+      fx.grid.dy[e] = 0.5f + 0.05f * static_cast<float>(iy);
+    }
+  roomspl::placeNodesAndCentres(fx.grid);
+  std::vector<roomspl::Point> points;
+  for (int k = 0; k < 23; ++k)
+    points.push_back({0.2f + 0.2f * static_cast<float>(k), 0.3f + 0.15f * static_cast<float>(k),
+                      0.1f * static_cast<float>(k + 1)});
+  roomspl::RoomModes modes = roomspl::solveRoomModes(kRoom, constantAdmittance(0.05f, 0.02f), 4, 3, 2, points);
+  ASSERT_GT(modes.filledSlots.size(), 10u);
+  const std::vector<float> f(fx.f.begin(), fx.f.begin() + 37);
+  const float omega = 2.0f * roomspl::piValue() * f[20];
+  modes.modes[static_cast<std::size_t>(modes.filledSlots[3] - 1)].omegaN = Complex{omega, 0.0f};
+  const auto reference = literalSynthesis(modes, kRoom, fx.grid, fx.spectra, f);
+  for (const int threads : {1, 2}) {
+    const auto p = roomspl::synthesisePressure(modes, kRoom, fx.grid, fx.spectra, f, threads);
+    EXPECT_TRUE(sameBits(p, reference)) << threads << " threads";
+  }
+  for (const Complex& v : reference.values) ASSERT_TRUE(std::isfinite(v.re) && std::isfinite(v.im));
 }
 
 TEST(PressureSynthesis, NoModesGiveZeroPressure) {

@@ -16,6 +16,12 @@
 // factors (Sx, Sy, Ce) are shared: for a batch of elements the threads first compute them
 // together, then each block adds the batch into its own lines.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "synthesis.hpp"
 #include "team.hpp"
@@ -34,6 +40,10 @@ constexpr Complex kAirImpedanceFactor{138720.0f, 0.0f};  // ρc² of air, densit
 constexpr int kChunkLines = 128;
 // Elements whose factors are computed together before their terms are added.
 constexpr int kElementBatch = 16;
+// Lines in one vector of the widest lanes.
+constexpr int kLanes = 16;
+// Blocks of lines for each thread of the team.
+constexpr int kBlocksPerThread = 8;
 
 // The factors of one element and one mode.
 struct Coupling {
@@ -44,29 +54,68 @@ struct Coupling {
 };
 
 // The lines j = first .. first + width - 1 of P, held point-major with real and imaginary
-// parts apart: re[(p - 1)·width + k] is Re P(first + k, p); with the block's work arrays.
+// parts apart: re[(p - 1)·stride + k] is Re P(first + k, p); with the block's work arrays.
+// The stride rounds the width up to whole vectors of kLanes lines; the lines past the width
+// have ω² = 0 and A = 0, their sums are formed and never read.
 struct LineBlock {
   int first = 1;
   int width = 0;
+  int stride = 0;
   std::vector<float> re, im;
   std::vector<float> omega2;  // (2π·f_j)² of the block's lines
   std::vector<float> ar, ai;  // A(e, j) of the element being added
   std::vector<float> qr, qi;  // Q of one chunk
 };
 
-Coupling couple(const RoomMode& mode, const Room& room, const PlateGrid& grid, int e) {
+// A(e, j) of the block's lines into ar and ai.
+void loadSpectrum(const ElementSpectra& spectra, int e, LineBlock& block) {
+  const std::span<const Complex> a = spectra.element(e);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(block.width); ++k) {
+    block.ar[k] = a[static_cast<std::size_t>(block.first - 1) + k].re;
+    block.ai[k] = a[static_cast<std::size_t>(block.first - 1) + k].im;
+  }
+}
+
+// The factors of one mode for the elements e0 .. e1 - 1 into out[e - e0], as
+//   Sx = sinh((iπ·DX/2/lx)·μx), Sy = sinh((iπ·DY/2/ly)·μy),
+//   Ce = cosh(-φz)·(cosh(shape y at the element)·cosh(shape x at the element)).
+// Each factor is a function of the mode and of one number of the element (its width, height,
+// or centre ordinate); where that number is bit for bit the one of the element before, the
+// factor is that element's, the same call with the same argument not made again.  Elements
+// run column by column, so a column keeps its x, and a uniform grid its widths and heights.
+void coupleMode(const RoomMode& mode, const Room& room, const PlateGrid& grid, int e0, int e1, Coupling* out,
+                std::size_t step) {
   const float pi = piValue();
-  const float xs = room.lx - grid.centreX(e);  // the plate's x runs against the room's
-  const float ys = grid.centreY(e);
-  const Complex sx = csinh(Complex{0.0f, pi * grid.width(e) / 2.0f / room.lx} * mode.mux);
-  const Complex sy = csinh(Complex{0.0f, pi * grid.height(e) / 2.0f / room.ly} * mode.muy);
-  Coupling c;
-  c.ce = ccosh(-mode.phiz) * (ccosh(shapeArgument(mode.muy, ys, room.ly, mode.phiy)) *
-                              ccosh(shapeArgument(mode.mux, xs, room.lx, mode.phix)));
-  c.ss = sy * sx;
-  c.fn = mode.sourceFactor;
-  c.omegaN2 = mode.omegaN * mode.omegaN;
-  return c;
+  const Complex cz = ccosh(-mode.phiz);
+  const Complex omegaN2 = mode.omegaN * mode.omegaN;
+  // The last argument seen of each factor, and its value.
+  struct Last {
+    bool held = false;
+    float argument = 0.0f;
+    Complex value;
+    bool same(float a) const {
+      return held && std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(argument);
+    }
+    void keep(float a, Complex v) {
+      held = true;
+      argument = a;
+      value = v;
+    }
+  } sx, sy, cx, cy;
+  for (int e = e0; e < e1; ++e) {
+    const float xs = room.lx - grid.centreX(e);  // the plate's x runs against the room's
+    const float ys = grid.centreY(e);
+    const float dx = grid.width(e), dy = grid.height(e);
+    if (!sx.same(dx)) sx.keep(dx, csinh(Complex{0.0f, pi * dx / 2.0f / room.lx} * mode.mux));
+    if (!sy.same(dy)) sy.keep(dy, csinh(Complex{0.0f, pi * dy / 2.0f / room.ly} * mode.muy));
+    if (!cx.same(xs)) cx.keep(xs, ccosh(shapeArgument(mode.mux, xs, room.lx, mode.phix)));
+    if (!cy.same(ys)) cy.keep(ys, ccosh(shapeArgument(mode.muy, ys, room.ly, mode.phiy)));
+    Coupling& c = out[static_cast<std::size_t>(e - e0) * step];
+    c.ce = cz * (cy.value * cx.value);
+    c.ss = sy.value * sx.value;
+    c.fn = mode.sourceFactor;
+    c.omegaN2 = omegaN2;
+  }
 }
 
 // Adds the terms of element e, all modes in slot order, to the block's lines.
@@ -78,12 +127,8 @@ __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 void addElement(const RoomModes& modes, const ElementSpectra& spectra, int e,
                 const Coupling* couplings, LineBlock& block) {
-  const auto w = static_cast<std::size_t>(block.width);
-  const std::span<const Complex> a = spectra.element(e);
-  for (std::size_t k = 0; k < w; ++k) {
-    block.ar[k] = a[static_cast<std::size_t>(block.first - 1) + k].re;
-    block.ai[k] = a[static_cast<std::size_t>(block.first - 1) + k].im;
-  }
+  const auto w = static_cast<std::size_t>(block.stride);
+  loadSpectrum(spectra, e, block);
   const std::size_t modeCount = modes.filledSlots.size();
   for (int first = 0; first < block.width; first += kChunkLines) {
     const int width = std::min(kChunkLines, block.width - first);
@@ -133,6 +178,120 @@ void addElement(const RoomModes& modes, const ElementSpectra& spectra, int e,
   }
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define FLOOR_SYNTHESIS_WIDE 1
+// The same terms with 16 lines to a 512-bit register, for processors that have them.  For each
+// vector of lines and each group of points the running sums P(j, p) stay in registers while
+// every mode of the element adds its term, so each Q is formed once for the whole group and
+// no sum goes to memory between modes.  The products, their grouping and the order of the
+// sums are those of addElement, line by line; the intrinsics round each operation alone.
+constexpr int kGroupPoints = 10;  // sums of a group: 2·10 registers of the 32
+
+// Q = Ce·((Sy·Sx)·(A(e, j)·F_N))/D of one mode for 16 lines, the complex products written out
+// as in addElement.
+__attribute__((target("avx512f"), always_inline)) inline void modeFactor(const Coupling& c, __m512 o2, __m512 ar,
+                                                                        __m512 ai, __m512& qr, __m512& qi) {
+  const __m512 fnr = _mm512_set1_ps(c.fn.re), fni = _mm512_set1_ps(c.fn.im);
+  const __m512 ssr = _mm512_set1_ps(c.ss.re), ssi = _mm512_set1_ps(c.ss.im);
+  const __m512 cer = _mm512_set1_ps(c.ce.re), cei = _mm512_set1_ps(c.ce.im);
+  // A(e, j)·F_N, then (Sy·Sx)·(...), then Ce·(...)
+  const __m512 t1r = _mm512_sub_ps(_mm512_mul_ps(ar, fnr), _mm512_mul_ps(ai, fni));
+  const __m512 t1i = _mm512_add_ps(_mm512_mul_ps(ar, fni), _mm512_mul_ps(ai, fnr));
+  const __m512 t2r = _mm512_sub_ps(_mm512_mul_ps(ssr, t1r), _mm512_mul_ps(ssi, t1i));
+  const __m512 t2i = _mm512_add_ps(_mm512_mul_ps(ssr, t1i), _mm512_mul_ps(ssi, t1r));
+  const __m512 t3r = _mm512_sub_ps(_mm512_mul_ps(cer, t2r), _mm512_mul_ps(cei, t2i));
+  const __m512 t3i = _mm512_add_ps(_mm512_mul_ps(cer, t2i), _mm512_mul_ps(cei, t2r));
+  // D = (2π·f_j)² - ω_N², and Q = Ce·(...)/D
+  const __m512 dr = _mm512_sub_ps(o2, _mm512_set1_ps(c.omegaN2.re));
+  const __m512 di = _mm512_set1_ps(-c.omegaN2.im);
+  const __m512 den = _mm512_add_ps(_mm512_mul_ps(dr, dr), _mm512_mul_ps(di, di));
+  qr = _mm512_div_ps(_mm512_add_ps(_mm512_mul_ps(t3r, dr), _mm512_mul_ps(t3i, di)), den);
+  qi = _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(t3i, dr), _mm512_mul_ps(t3r, di)), den);
+  if (c.omegaN2.im * c.omegaN2.im == 0.0f) {  // an undamped mode: a line on it takes nothing
+    const __mmask16 off = _mm512_cmp_ps_mask(den, _mm512_setzero_ps(), _CMP_EQ_OQ);
+    qr = _mm512_mask_mov_ps(qr, off, _mm512_setzero_ps());
+    qi = _mm512_mask_mov_ps(qi, off, _mm512_setzero_ps());
+  }
+}
+
+template <int NP>
+__attribute__((target("avx512f"))) void addElementWideGroup(const RoomModes& modes, const Coupling* couplings,
+                                                           LineBlock& block, int firstPoint) {
+  const std::size_t modeCount = modes.filledSlots.size();
+  const auto stride = static_cast<std::size_t>(block.stride);
+  for (std::size_t g = 0; g < stride; g += kLanes) {
+    const __m512 o2 = _mm512_loadu_ps(block.omega2.data() + g);
+    const __m512 ar = _mm512_loadu_ps(block.ar.data() + g);
+    const __m512 ai = _mm512_loadu_ps(block.ai.data() + g);
+    float* pr[NP];
+    float* pi[NP];
+    __m512 sr[NP], si[NP];
+#pragma GCC unroll 16
+    for (int q = 0; q < NP; ++q) {
+      const std::size_t at = static_cast<std::size_t>(firstPoint - 1 + q) * stride + g;
+      pr[q] = block.re.data() + at;
+      pi[q] = block.im.data() + at;
+      sr[q] = _mm512_loadu_ps(pr[q]);
+      si[q] = _mm512_loadu_ps(pi[q]);
+    }
+    // Q of the next mode is formed before the terms of this one are added, so that its chain
+    // of products and divisions runs while the sums take the present terms.
+    __m512 qr, qi;
+    modeFactor(couplings[0], o2, ar, ai, qr, qi);
+    for (std::size_t m = 0; m < modeCount; ++m) {
+      __m512 nr = qr, ni = qi;
+      if (m + 1 < modeCount) modeFactor(couplings[m + 1], o2, ar, ai, nr, ni);
+      const Complex* psi = modes.shapes.data() +
+                           static_cast<std::size_t>(modes.filledSlots[m] - 1) * static_cast<std::size_t>(modes.points) +
+                           static_cast<std::size_t>(firstPoint - 1);
+#pragma GCC unroll 16
+      for (int q = 0; q < NP; ++q) {  // P(j, p) + Q·Ψ(s, p)
+        const __m512 psr = _mm512_set1_ps(psi[q].re), psim = _mm512_set1_ps(psi[q].im);
+        sr[q] = _mm512_add_ps(sr[q], _mm512_sub_ps(_mm512_mul_ps(qr, psr), _mm512_mul_ps(qi, psim)));
+        si[q] = _mm512_add_ps(si[q], _mm512_add_ps(_mm512_mul_ps(qr, psim), _mm512_mul_ps(qi, psr)));
+      }
+      qr = nr;
+      qi = ni;
+    }
+#pragma GCC unroll 16
+    for (int q = 0; q < NP; ++q) {
+      _mm512_storeu_ps(pr[q], sr[q]);
+      _mm512_storeu_ps(pi[q], si[q]);
+    }
+  }
+}
+
+// Adds the terms of element e to the block's lines, its points in groups as even as may be of
+// at most kGroupPoints.
+void addElementWide(const RoomModes& modes, const ElementSpectra& spectra, int e, const Coupling* couplings,
+                    LineBlock& block) {
+  if (modes.filledSlots.empty()) return;
+  loadSpectrum(spectra, e, block);
+  const int groups = (modes.points + kGroupPoints - 1) / kGroupPoints;
+  for (int k = 0; k < groups; ++k) {
+    const int first = 1 + modes.points * k / groups;
+    const int size = modes.points * (k + 1) / groups - modes.points * k / groups;
+    switch (size) {
+      case 1: addElementWideGroup<1>(modes, couplings, block, first); break;
+      case 2: addElementWideGroup<2>(modes, couplings, block, first); break;
+      case 3: addElementWideGroup<3>(modes, couplings, block, first); break;
+      case 4: addElementWideGroup<4>(modes, couplings, block, first); break;
+      case 5: addElementWideGroup<5>(modes, couplings, block, first); break;
+      case 6: addElementWideGroup<6>(modes, couplings, block, first); break;
+      case 7: addElementWideGroup<7>(modes, couplings, block, first); break;
+      case 8: addElementWideGroup<8>(modes, couplings, block, first); break;
+      case 9: addElementWideGroup<9>(modes, couplings, block, first); break;
+      default: addElementWideGroup<kGroupPoints>(modes, couplings, block, first); break;
+    }
+  }
+}
+
+bool wideLanes() {
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  return wide;
+}
+#endif
+
 }  // namespace
 
 PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, const PlateGrid& grid,
@@ -143,25 +302,31 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   PressureSpectra pressure(lines, points);
   if (lines == 0 || points == 0) return pressure;
 
-  // One block of at least 64 lines per thread.
+  // At least 64 lines per thread.  The lines go in blocks of whole vectors, several for each
+  // thread, which the threads take one at a time: a thread slowed by the system leaves its
+  // blocks to the others.
   int count = threads > 0 ? threads : team::processors();
   count = std::clamp(count, 1, std::max(1, lines / 64));
+  const int vectors = (lines + kLanes - 1) / kLanes;
+  const int blockCount = std::min(vectors, kBlocksPerThread * count);
   const float twoPi = 2.0f * piValue();
-  std::vector<LineBlock> blocks(static_cast<std::size_t>(count));
-  for (int b = 0; b < count; ++b) {
+  std::vector<LineBlock> blocks(static_cast<std::size_t>(blockCount));
+  for (int b = 0; b < blockCount; ++b) {
     LineBlock& block = blocks[static_cast<std::size_t>(b)];
-    block.first = 1 + lines * b / count;
-    block.width = lines * (b + 1) / count - lines * b / count;
-    const auto w = static_cast<std::size_t>(block.width);
+    const int firstVector = vectors * b / blockCount, endVector = vectors * (b + 1) / blockCount;
+    block.first = 1 + kLanes * firstVector;
+    block.width = std::min(kLanes * endVector, lines) - kLanes * firstVector;
+    block.stride = (block.width + kLanes - 1) / kLanes * kLanes;
+    const auto w = static_cast<std::size_t>(block.stride);
     block.re.assign(w * static_cast<std::size_t>(points), 0.0f);
     block.im.assign(w * static_cast<std::size_t>(points), 0.0f);
-    block.omega2.resize(w);
-    for (std::size_t k = 0; k < w; ++k) {
+    block.omega2.assign(w, 0.0f);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(block.width); ++k) {
       const float omega = twoPi * frequencies[static_cast<std::size_t>(block.first - 1) + k];
       block.omega2[k] = omega * omega;
     }
-    block.ar.resize(w);
-    block.ai.resize(w);
+    block.ar.assign(w, 0.0f);
+    block.ai.assign(w, 0.0f);
     block.qr.resize(kChunkLines);
     block.qi.resize(kChunkLines);
   }
@@ -173,18 +338,25 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   // batches.
   for (int e0 = 1; e0 <= grid.elements(); e0 += kElementBatch) {
     const int e1 = std::min(e0 + kElementBatch, grid.elements() + 1);
-    const std::size_t pairs = static_cast<std::size_t>(e1 - e0) * modeCount;
-    const auto n = static_cast<std::size_t>(count);
-    team::shareChunks(count, count, [&](int t) {
+    // The modes in chunks of several, each chunk for the whole batch.
+    const std::size_t n = std::clamp<std::size_t>(modeCount, 1, std::size_t{4} * static_cast<std::size_t>(count));
+    team::shareChunks(count, static_cast<int>(n), [&](int t) {
       const auto ti = static_cast<std::size_t>(t);
-      for (std::size_t k = pairs * ti / n; k < pairs * (ti + 1) / n; ++k)
-        couplings[k] = couple(modes.mode(modes.filledSlots[k % modeCount]), room, grid,
-                              e0 + static_cast<int>(k / modeCount));
+      for (std::size_t m = modeCount * ti / n; m < modeCount * (ti + 1) / n; ++m)
+        coupleMode(modes.mode(modes.filledSlots[m]), room, grid, e0, e1, couplings.data() + m, modeCount);
     });
-    team::shareChunks(count, count, [&](int t) {
-      LineBlock& block = blocks[static_cast<std::size_t>(t)];
-      for (int e = e0; e < e1; ++e)
-        addElement(modes, spectra, e, couplings.data() + static_cast<std::size_t>(e - e0) * modeCount, block);
+    team::shareChunks(count, blockCount, [&](int b) {
+      LineBlock& block = blocks[static_cast<std::size_t>(b)];
+      for (int e = e0; e < e1; ++e) {
+        const Coupling* c = couplings.data() + static_cast<std::size_t>(e - e0) * modeCount;
+#ifdef FLOOR_SYNTHESIS_WIDE
+        if (wideLanes()) {
+          addElementWide(modes, spectra, e, c, block);
+          continue;
+        }
+#endif
+        addElement(modes, spectra, e, c, block);
+      }
     });
     if (elementsDone) elementsDone(e1 - 1);
   }
@@ -192,7 +364,7 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   for (const LineBlock& block : blocks)
     for (int k = 0; k < block.width; ++k)
       for (int p = 1; p <= points; ++p) {
-        const std::size_t at = static_cast<std::size_t>(p - 1) * static_cast<std::size_t>(block.width) +
+        const std::size_t at = static_cast<std::size_t>(p - 1) * static_cast<std::size_t>(block.stride) +
                                static_cast<std::size_t>(k);
         pressure.at(block.first + k, p) = Complex{block.re[at], block.im[at]} * kAirImpedanceFactor;
       }
