@@ -14,7 +14,8 @@
 # values of the back step before it, so the two never overlap); the factor is judged against the
 # peak of independent multiplications and additions at the widths the machine has (the suite
 # compiles no fused multiply-add); the work-file reader against reading its bytes at the
-# measured bandwidth of one core.  On a shared machine repeat the report and take medians.
+# measured bandwidth of one core.  Every figure, floor or kernel, is the best of its repetitions,
+# the one the shared machine disturbed least; repeat the report to see the spread.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 base=""
@@ -30,11 +31,19 @@ build=$(cd "${build:-$here/../build}" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-run() {  # run NAME CPUS BENCH FILTER: the benchmark's JSON in $scratch/NAME.json
-  taskset -c "$2" "$build/bench/$3" --benchmark_filter="$4" --benchmark_format=json \
+run() {  # run NAME CPUS BENCH FILTER: the benchmark's JSON in $scratch/NAME.json, 3 repetitions
+  taskset -c "$2" "$build/bench/$3" --benchmark_filter="$4" --benchmark_repetitions=3 --benchmark_format=json \
     > "$scratch/$1.json" 2> /dev/null
 }
-run machine 0 bench_machine '.'
+# The machine's figures are the best of five repetitions (the highest peaks and bandwidth, the
+# lowest latency): a disturbed repetition would make every kernel look closer to its floor.
+# They are measured before the kernels and again after them, since the rate the machine gives
+# one core drifts over minutes on a shared host.
+machine() {
+  taskset -c 0 "$build/bench/bench_machine" --benchmark_repetitions=5 --benchmark_format=json \
+    > "$scratch/$1.json" 2> /dev/null
+}
+machine machine
 run step1 0 bench_platetrans 'CapacityStepParts'
 run step2 0-1 bench_platetrans 'CapacityStepParts'
 # One factorisation is a single timed run: the fastest of five is the one least disturbed.
@@ -46,17 +55,28 @@ run modes1 0 bench_platemodes 'BM_StepSolution/1/1/'
 run modes2 0-1 bench_platemodes 'BM_StepSolution/1/2/'
 run synth 0 bench_roomspl 'SynthesisLines/1/'
 run synth2 0-1 bench_roomspl 'SynthesisLines/2/'
+machine machine-after
 
 python3 - "$scratch" <<'PY'
 import json, sys, os
 d = sys.argv[1]
-def bench(name):
-    with open(os.path.join(d, name + ".json")) as f:
-        return {b["name"]: b for b in json.load(f)["benchmarks"]}
 def ms(b):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
     return b["real_time"] * scale
-m = bench("machine")
+def best_of(*names):  # per benchmark, the repetition that got most from the machine
+    runs = []
+    for name in names:
+        with open(os.path.join(d, name + ".json")) as f:
+            runs += [b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+    best = {}
+    for b in runs:
+        key = b.get("run_name", b["name"])
+        better = (b["real_time"] < best[key]["real_time"]) if key in best else True
+        if better:
+            best[key] = b
+    return best
+bench = best_of  # the kernels too are judged by their least disturbed repetition
+m = best_of("machine", "machine-after")
 add_ns = ms(m["AddLatency"]) * 1e6 / m["AddLatency"]["adds"]
 peak256 = m["MulAddPeak/256"]["flops"]
 peak512 = m.get("MulAddPeak/512", {}).get("flops", 0.0)

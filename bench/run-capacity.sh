@@ -11,6 +11,8 @@
 #                    the ratio base / new of each figure pair by pair (the median of the ratios)
 #   --runs N         timed runs of each chain (default 1); the median is printed
 #   --threads N      run every program on the processors 0 .. N - 1 only (taskset)
+#   --cpus LIST      run every program on the processors of LIST only (taskset -c LIST), e.g.
+#                    4-5 on a machine whose first processors are busy
 #   --update         keep this run's sums as bench/decks/DECK/expected.sha256 and time nothing
 #
 # A deck folder holds the decks and a file 'programs' naming the programs to run in order; the
@@ -24,6 +26,7 @@ decks_dir=$here/decks
 base=""
 runs=1
 threads=""
+cpus=""
 update=0
 args=()
 while [ $# -gt 0 ]; do
@@ -31,12 +34,13 @@ while [ $# -gt 0 ]; do
     --vs) base=$(cd "$2" && pwd); shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
+    --cpus) cpus=$2; shift 2 ;;
     --update) update=1; shift ;;
-    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) args+=("$1"); shift ;;
   esac
 done
-[ ${#args[@]} -ge 1 ] || { echo "usage: $0 [--vs BASE_DIR] [--runs N] [--threads N] [--update] BIN_DIR [DECK ...]" >&2; exit 2; }
+[ ${#args[@]} -ge 1 ] || { echo "usage: $0 [--vs BASE_DIR] [--runs N] [--threads N | --cpus LIST] [--update] BIN_DIR [DECK ...]" >&2; exit 2; }
 bin=$(cd "${args[0]}" && pwd)
 decks=("${args[@]:1}")
 if [ ${#decks[@]} -eq 0 ]; then
@@ -45,6 +49,7 @@ fi
 [ -x /usr/bin/time ] || { echo "$0: /usr/bin/time is needed (Debian package 'time')" >&2; exit 2; }
 pin=()
 if [ -n "$threads" ]; then pin=(taskset -c "0-$((threads - 1))"); fi
+if [ -n "$cpus" ]; then pin=(taskset -c "$cpus"); fi
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -80,11 +85,15 @@ sums() {
    done)
 }
 
-# check DECK DIR LABEL: compares the chain's sums with the kept ones.
+# check DECK DIR LABEL [base]: compares the chain's sums with the kept ones.  A build being
+# checked fails on a difference; a base build is only timed (it may come from before a
+# deliberate change of output), so its difference is shown and the status is left alone.
 check() {
-  local deck=$1 dir=$2 label=$3
+  local deck=$1 dir=$2 label=$3 role=${4:-}
   if diff <(sums "$deck" "$dir") "$decks_dir/$deck/expected.sha256" > "$scratch/diff" 2>&1; then
     echo "$deck: outputs of $label match the kept sums"
+  elif [ "$role" = base ]; then
+    echo "$deck: outputs of $label (timed only) differ from the kept sums"
   else
     echo "$deck: outputs of $label DIFFER from the kept sums:"
     sed 's/^/    /' "$scratch/diff"
@@ -113,7 +122,7 @@ for deck in "${decks[@]}"; do
     fi
   done
   check "$deck" "$scratch/new" "$bin"
-  [ -z "$base" ] || check "$deck" "$scratch/base" "$base"
+  [ -z "$base" ] || check "$deck" "$scratch/base" "$base" base
   while read -r program; do
     [ -n "$program" ] || continue
     new_wall=$(awk -v p="$program" '$1 == p { print $2 }' "$scratch/new.times" | median)
