@@ -271,6 +271,23 @@ typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
 
 [[gnu::always_inline]] inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
+// The terms of one row k for the kRows rows of a tile: row r adds U(k, i1 + r)·U(k, columns),
+// c[r] = U(k, i1 + r) and y = U(k, columns).
+[[gnu::always_inline]] inline void addRowTerms(Lanes& a0, Lanes& a1, Lanes& a2, Lanes& a3, const float* c, Lanes y) {
+  a0 += broadcast(c[0]) * y;
+  a1 += broadcast(c[1]) * y;
+  a2 += broadcast(c[2]) * y;
+  a3 += broadcast(c[3]) * y;
+}
+
+// The sums of a tile of kRows rows back to their rows, from column offset c0.
+[[gnu::always_inline]] inline void storeTile(float* const* sums, int c0, Lanes a0, Lanes a1, Lanes a2, Lanes a3) {
+  storeLanes(sums[0] + c0, a0);
+  storeLanes(sums[1] + c0, a1);
+  storeLanes(sums[2] + c0, a2);
+  storeLanes(sums[3] + c0, a3);
+}
+
 // One tile of sums over the rows k < kEnd finished before the step: for the rows i1 + r,
 // r < rows (at most kRows), and the columns i1 + c, c0 <= c < c0 + kLanes, sums[r][c] receives
 // Σ U(k, i1 + r)·U(k, i1 + c) over those k (kEnd <= i1); c < columns are within the matrix.
@@ -288,23 +305,14 @@ void tileSums(const float* u, int nb, int i1, int kEnd, int rows, int columns, i
     const Lanes y = loadLanes(p + c0, valid);
     const float c[kRows] = {rows > 0 && reach > 0 ? p[0] : 0.0f, rows > 1 && reach > 1 ? p[1] : 0.0f,
                             rows > 2 && reach > 2 ? p[2] : 0.0f, rows > 3 && reach > 3 ? p[3] : 0.0f};
-    acc0 += broadcast(c[0]) * y;
-    acc1 += broadcast(c[1]) * y;
-    acc2 += broadcast(c[2]) * y;
-    acc3 += broadcast(c[3]) * y;
+    addRowTerms(acc0, acc1, acc2, acc3, c, y);
   }
   const float* p = u + index(std::max(kFast, 1), nb) + (i1 - std::max(kFast, 1));
   for (int k = kFast; k < kEnd; ++k, p += nb - 1) {
     const Lanes y = loadLanes(p + c0);
-    acc0 += broadcast(p[0]) * y;
-    acc1 += broadcast(p[1]) * y;
-    acc2 += broadcast(p[2]) * y;
-    acc3 += broadcast(p[3]) * y;
+    addRowTerms(acc0, acc1, acc2, acc3, p, y);
   }
-  storeLanes(sums[0] + c0, acc0);
-  storeLanes(sums[1] + c0, acc1);
-  storeLanes(sums[2] + c0, acc2);
-  storeLanes(sums[3] + c0, acc3);
+  storeTile(sums, c0, acc0, acc1, acc2, acc3);
 }
 
 // Two neighbouring tiles at once, columns c0 … c0 + 2·kLanes - 1, for kRows rows whose columns
@@ -323,39 +331,20 @@ void tileSumsPair(const float* u, int nb, int i1, int kEnd, int c0, float* const
     const int validB = std::min(kLanes, reach - c0 - kLanes);
     const float c[kRows] = {reach > 0 ? p[0] : 0.0f, reach > 1 ? p[1] : 0.0f, reach > 2 ? p[2] : 0.0f,
                             reach > 3 ? p[3] : 0.0f};
-    a0 += broadcast(c[0]) * ya;
-    a1 += broadcast(c[1]) * ya;
-    a2 += broadcast(c[2]) * ya;
-    a3 += broadcast(c[3]) * ya;
+    addRowTerms(a0, a1, a2, a3, c, ya);
     if (validB > 0) {
       const Lanes yb = loadLanes(p + c0 + kLanes, validB);
-      b0 += broadcast(c[0]) * yb;
-      b1 += broadcast(c[1]) * yb;
-      b2 += broadcast(c[2]) * yb;
-      b3 += broadcast(c[3]) * yb;
+      addRowTerms(b0, b1, b2, b3, c, yb);
     }
   }
   const float* p = u + index(std::max(kFast, 1), nb) + (i1 - std::max(kFast, 1));
   for (int k = kFast; k < kEnd; ++k, p += nb - 1) {
     const Lanes ya = loadLanes(p + c0), yb = loadLanes(p + c0 + kLanes);
-    const Lanes c0v = broadcast(p[0]), c1v = broadcast(p[1]), c2v = broadcast(p[2]), c3v = broadcast(p[3]);
-    a0 += c0v * ya;
-    a1 += c1v * ya;
-    a2 += c2v * ya;
-    a3 += c3v * ya;
-    b0 += c0v * yb;
-    b1 += c1v * yb;
-    b2 += c2v * yb;
-    b3 += c3v * yb;
+    addRowTerms(a0, a1, a2, a3, p, ya);
+    addRowTerms(b0, b1, b2, b3, p, yb);
   }
-  storeLanes(sums[0] + c0, a0);
-  storeLanes(sums[1] + c0, a1);
-  storeLanes(sums[2] + c0, a2);
-  storeLanes(sums[3] + c0, a3);
-  storeLanes(sums[0] + c0 + kLanes, b0);
-  storeLanes(sums[1] + c0 + kLanes, b1);
-  storeLanes(sums[2] + c0 + kLanes, b2);
-  storeLanes(sums[3] + c0 + kLanes, b3);
+  storeTile(sums, c0, a0, a1, a2, a3);
+  storeTile(sums, c0 + kLanes, b0, b1, b2, b3);
 }
 
 // The factorisation's work for one step beginning at row i0: sums[r] holds the sums of row
@@ -838,21 +827,17 @@ void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
   if (x.size() < static_cast<std::size_t>(n) || b.size() < static_cast<std::size_t>(n)) {
     throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
   }
-  const float* f = u.data();
-  const std::size_t count = static_cast<std::size_t>(n);
-  std::vector<float> sum(count, 0.0f);
   if (!u.rowEnds().empty()) {
     // Rows stop at their last nonzero entry; should a z or an x come out infinite or NaN, a
     // left-out term would not have been zero, and the solution is formed again in full.
     std::vector<float> kept(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
-    forwardOne(f, n, nb, b.data(), sum.data(), u.rowEnds().data());
-    backOne(f, n, nb, b.data(), x.data(), u.rowEnds().data());
-    if (allFinite(b.data(), count) && allFinite(x.data(), count)) return;
+    std::atomic<int> progress{n + 1};  // published to nobody
+    if (bandForward(u, b) && bandBack(u, x, b, progress)) return;
     std::copy(kept.begin(), kept.end(), b.begin());
-    std::fill(sum.begin(), sum.end(), 0.0f);
   }
-  forwardOne(f, n, nb, b.data(), sum.data(), nullptr);
-  backOne(f, n, nb, b.data(), x.data(), nullptr);
+  std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
+  forwardOne(u.data(), n, nb, b.data(), sum.data(), nullptr);
+  backOne(u.data(), n, nb, b.data(), x.data(), nullptr);
 }
 
 bool bandForward(const BandMatrix& u, std::span<float> b) {
