@@ -1,7 +1,6 @@
 // platetrans --check: reads respn-d.txt as a run does and lists what it understood, in the
 // deck's units and in SI side by side; opens no report, wave0.txt or accwork0.
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,14 +215,12 @@ void checkPlatetrans() {
   Study study;
   TwoSlabModel& model = study.model;
   DeckReader reader(deck, report, study);
-  std::optional<records::OutputFile> wave;
-  std::optional<records::OutputFile> work;
+  StepFiles files;
   readStudy(reader, [&](DeckBlock block) {
     switch (block) {
       case DeckBlock::control:
         listControl(study);
-        if (model.control.waveFile != 0) wave.emplace(4, "wave0.txt");
-        if (model.control.workFileMode != 0) work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName);
+        files.open(model.control);
         break;
       case DeckBlock::lowerSlab: listSlabs(model); break;
       case DeckBlock::upperSlab: listUpperSlab(model); break;

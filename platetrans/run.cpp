@@ -106,6 +106,11 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
   return stats;
 }
 
+void StepFiles::open(const Control& control) {
+  if (control.waveFile != 0) wave.emplace(4, "wave0.txt");
+  if (control.workFileMode != 0) work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName);
+}
+
 void runPlatetrans() {
   records::InputFile deck(2, "respn-d.txt");
   records::OutputFile report(3, "respn-r.txt", records::OnFailure::keepWritten);
@@ -114,12 +119,10 @@ void runPlatetrans() {
   Study study;
   TwoSlabModel& model = study.model;
   DeckReader reader(deck, report, study);
-  std::optional<records::OutputFile> wave;
-  std::optional<records::OutputFile> work;
+  StepFiles files;
   readStudy(reader, [&](DeckBlock block) {
     if (block == DeckBlock::control) {
-      if (model.control.waveFile != 0) wave.emplace(4, "wave0.txt");
-      if (model.control.workFileMode != 0) work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName);
+      files.open(model.control);
     } else if (block == DeckBlock::timeControl) {
       writeInputDataList(report, study.title, model, study.time.pitchMs, study.time.steps);
     }
@@ -133,13 +136,13 @@ void runPlatetrans() {
                             (s.upperSlab ? " of the covered area" : ""));
   }
   const ResponseStatistics stats =
-      integrateResponse(study, matrices, wave ? &*wave : nullptr, work ? &*work : nullptr);
+      integrateResponse(study, matrices, files.wave ? &*files.wave : nullptr, files.work ? &*files.work : nullptr);
   writeResultTables(report,
                     resultTables(stats, study.time.pitch, study.time.steps, study.time.firstStep,
                                  model.maps.regionLowerNodes, model.nodalArea),
                     model.grid.nx, model.grid.ny);
 
-  records::closeOutputs({wave ? &*wave : nullptr, work ? &*work : nullptr, &report});
+  records::closeOutputs({files.wave ? &*files.wave : nullptr, files.work ? &*files.work : nullptr, &report});
 }
 
 }  // namespace platetrans

@@ -12,6 +12,14 @@
 
 namespace platetrans {
 
+// The per-step files a deck names, opened as its control record is read (a check run's frame
+// opens none of them): wave0.txt on unit 4 and accwork0.
+struct StepFiles {
+  std::optional<records::OutputFile> wave;
+  std::optional<records::OutputFile> work;
+  void open(const Control& control);
+};
+
 // The whole program in the working directory.
 void runPlatetrans();
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -138,24 +139,48 @@ TEST(WilsonStep, ConstantsReproduceAConstantAcceleration) {
 
 namespace {
 
+// A longer chain of n masses whose springs and dashpots join mass i to mass i + m - 1 for each
+// band offset m given (in a band nb wide), with its effective stiffness formed and factored.
+struct LongChain {
+  BandMatrix k, m, d;
+  platetrans::WilsonConstants w;
+  int failedPivot = 0;  // the factor's answer: 0 when it succeeded
+  LongChain(int n, int nb, std::initializer_list<int> offsets) : k(n, nb), m(n, nb), d(n, nb) {
+    for (int i = 1; i <= n; ++i) {
+      k.at(i, 1) = 3.0e4f + 10.0f * static_cast<float>(i % 5);
+      m.at(i, 1) = 1.0f + 0.1f * static_cast<float>(i % 3);
+      d.at(i, 1) = 0.02f * k.at(i, 1);
+      for (int mm : offsets) {
+        if (i + mm - 1 > n) continue;
+        k.at(i, mm) = -4.0e3f / static_cast<float>(mm);
+        m.at(i, mm) = 0.01f / static_cast<float>(mm);
+        d.at(i, mm) = 0.02f * k.at(i, mm);
+      }
+    }
+    w = platetrans::wilsonConstants(1.4f, 0.002f);
+    platetrans::formEffectiveStiffness(k, d, m, w);
+    failedPivot = platecore::bandFactor(k, 1);
+  }
+};
+
+// The displacements, velocities and accelerations of two states hold the same bits.
+void expectSameState(const WilsonState& got, const WilsonState& want, const std::string& what) {
+  for (const auto member : {&WilsonState::u, &WilsonState::v, &WilsonState::a}) {
+    const std::vector<float>& g = got.*member;
+    const std::vector<float>& v = want.*member;
+    ASSERT_EQ(g.size(), v.size()) << what;
+    EXPECT_EQ(std::memcmp(g.data(), v.data(), sizeof(float) * v.size()), 0) << what;
+  }
+}
+
 // A longer chain whose springs and dashpots reach three masses on (band 4), for steps on
 // several threads: the products share their rows, which a short chain has too few of.
 TEST(WilsonStep, EveryThreadCountGivesTheSameBits) {
   const int n = 240;
-  BandMatrix k(n, 4), m(n, 4), d(n, 4);
-  for (int i = 1; i <= n; ++i) {
-    k.at(i, 1) = 3.0e4f + 10.0f * static_cast<float>(i % 5);
-    m.at(i, 1) = 1.0f + 0.1f * static_cast<float>(i % 3);
-    d.at(i, 1) = 0.02f * k.at(i, 1);
-    for (int mm = 2; mm <= 4 && i + mm - 1 <= n; ++mm) {
-      k.at(i, mm) = -4.0e3f / static_cast<float>(mm);
-      m.at(i, mm) = 0.01f / static_cast<float>(mm);
-      d.at(i, mm) = 0.02f * k.at(i, mm);
-    }
-  }
-  const platetrans::WilsonConstants w = platetrans::wilsonConstants(1.4f, 0.002f);
-  platetrans::formEffectiveStiffness(k, d, m, w);
-  ASSERT_EQ(platecore::bandFactor(k, 1), 0);
+  const LongChain c(n, 4, {2, 3, 4});
+  ASSERT_EQ(c.failedPivot, 0);
+  const BandMatrix &k = c.k, &m = c.m, &d = c.d;
+  const platetrans::WilsonConstants& w = c.w;
   std::vector<float> f(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) f[static_cast<std::size_t>(i)] = static_cast<float>((i * 37) % 11) - 5.0f;
   WilsonState first(n);
@@ -169,11 +194,7 @@ TEST(WilsonStep, EveryThreadCountGivesTheSameBits) {
       first = s;
       continue;
     }
-    for (const auto member : {&WilsonState::u, &WilsonState::v, &WilsonState::a}) {
-      const std::vector<float>& got = s.*member;
-      const std::vector<float>& want = first.*member;
-      EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * want.size()), 0) << threads;
-    }
+    expectSameState(s, first, std::to_string(threads) + " threads");
   }
 }
 
@@ -183,21 +204,10 @@ TEST(WilsonStep, EveryThreadCountGivesTheSameBits) {
 // without them, gives the bits of the plain sequence on one thread.
 TEST(WilsonStep, StepsAheadOfTheBackSolutionKeepEveryBit) {
   const int n = 600;  // three blocks of rows for the work that trails the back step
-  BandMatrix k(n, 9), m(n, 9), d(n, 9);
-  for (int i = 1; i <= n; ++i) {
-    k.at(i, 1) = 3.0e4f + 10.0f * static_cast<float>(i % 5);
-    m.at(i, 1) = 1.0f + 0.1f * static_cast<float>(i % 3);
-    d.at(i, 1) = 0.02f * k.at(i, 1);
-    for (int mm : {5, 9}) {
-      if (i + mm - 1 > n) continue;
-      k.at(i, mm) = -4.0e3f / static_cast<float>(mm);
-      m.at(i, mm) = 0.01f / static_cast<float>(mm);
-      d.at(i, mm) = 0.02f * k.at(i, mm);
-    }
-  }
-  const platetrans::WilsonConstants w = platetrans::wilsonConstants(1.4f, 0.002f);
-  platetrans::formEffectiveStiffness(k, d, m, w);
-  ASSERT_EQ(platecore::bandFactor(k, 1), 0);
+  const LongChain c(n, 9, {5, 9});
+  ASSERT_EQ(c.failedPivot, 0);
+  const BandMatrix &k = c.k, &m = c.m, &d = c.d;
+  const platetrans::WilsonConstants& w = c.w;
   BandMatrix ml = m, dl = d;
   ml.indexNonzeros();
   dl.indexNonzeros();
@@ -222,12 +232,9 @@ TEST(WilsonStep, StepsAheadOfTheBackSolutionKeepEveryBit) {
           first = s;
           continue;
         }
-        for (const auto member : {&WilsonState::u, &WilsonState::v, &WilsonState::a}) {
-          const std::vector<float>& got = s.*member;
-          const std::vector<float>& want = first.*member;
-          EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * want.size()), 0)
-              << threads << " threads, lists " << lists << ", overflow " << overflow;
-        }
+        expectSameState(s, first,
+                        std::to_string(threads) + " threads, lists " + std::to_string(lists) + ", overflow " +
+                            std::to_string(overflow));
       }
     }
     if (overflow) {
