@@ -102,6 +102,17 @@ void expectSameBits(const std::vector<float>& a, const std::vector<float>& b, co
   }
 }
 
+// Spectra of `lines` lines for `elements` elements, the parts of each value drawn in turn from
+// (-amplitude, amplitude).
+ElementSpectra randomSpectra(int elements, int lines, std::mt19937& random, float amplitude) {
+  ElementSpectra s;
+  s.elementCount = elements;
+  s.lineCount = lines;
+  std::uniform_real_distribution<float> value(-amplitude, amplitude);
+  for (int k = 0; k < elements * lines; ++k) s.values.push_back({value(random), value(random)});
+  return s;
+}
+
 void expectSamePowers(const LinePowers& a, const LinePowers& b) {
   expectSameBits(a.reference, b.reference, "PV");
   expectSameBits(a.self, b.self, "PS");
@@ -116,12 +127,8 @@ TEST(PanelpwlPistonRadiation, FastPairSumGivesThePlainFormulasDigitForDigit) {
   const PlateGrid grid = gradedGrid(7, 5, {{2, 0.31f}, {4, 0.47f}, {1, 0.9f}}, {{3, 0.23f}, {2, 0.61f}});
   const int n = grid.elementCount();
   const int lines = 37;
-  ElementSpectra s;
-  s.elementCount = n;
-  s.lineCount = lines;
   std::mt19937 random(7);
-  std::uniform_real_distribution<float> value(-1.0e-3f, 1.0e-3f);
-  for (int k = 0; k < n * lines; ++k) s.values.push_back({value(random), value(random)});
+  ElementSpectra s = randomSpectra(n, lines, random, 1.0e-3f);
   s.values[5] = {0.0f, 0.0f};
   const LinePowers plain = radiatedPowersPlain(grid, s, 13.0f);
   for (PairMethod method : {PairMethod::sharedFactors, PairMethod::distanceClasses}) {
@@ -133,12 +140,8 @@ TEST(PanelpwlPistonRadiation, UniformGridTakesDistanceClassesWithTheSameDigits) 
   const PlateGrid grid = uniformGrid(9, 6, 2.7f, 1.8f);
   const int n = grid.elementCount();
   const int lines = 23;  // not a whole number of line groups
-  ElementSpectra s;
-  s.elementCount = n;
-  s.lineCount = lines;
   std::mt19937 random(3);
-  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  for (int k = 0; k < n * lines; ++k) s.values.push_back({value(random), value(random)});
+  ElementSpectra s = randomSpectra(n, lines, random, 1.0f);
   const LinePowers plain = radiatedPowersPlain(grid, s, 11.0f);
   expectSamePowers(radiatedPowers(grid, s, 11.0f), plain);
   expectSamePowers(radiatedPowers(grid, s, 11.0f, 2, PairMethod::sharedFactors), plain);
@@ -158,12 +161,8 @@ TEST(PanelpwlPistonRadiation, EveryVectorWidthGivesThePlainFormulasDigitForDigit
   const int lines = 37;
   for (const PlateGrid* grid : {static_cast<const PlateGrid*>(&shifted), static_cast<const PlateGrid*>(&uniform)}) {
     const int n = grid->elementCount();
-    ElementSpectra s;
-    s.elementCount = n;
-    s.lineCount = lines;
     std::mt19937 random(5);
-    std::uniform_real_distribution<float> value(-1.0e-2f, 1.0e-2f);
-    for (int k = 0; k < n * lines; ++k) s.values.push_back({value(random), value(random)});
+    ElementSpectra s = randomSpectra(n, lines, random, 1.0e-2f);
     const LinePowers plain = radiatedPowersPlain(*grid, s, 9.0f);
     for (const PairWidth width : {PairWidth::automatic, PairWidth::bits512, PairWidth::bits256, PairWidth::plain}) {
       if (!pairWidthAvailable(width)) continue;
@@ -189,11 +188,7 @@ TEST(PanelpwlPistonRadiation, ClassesBeyondSixteenBitsGiveThePlainFormulasDigitF
   }
   const int n = grid.elementCount();
   const int lines = 17;
-  ElementSpectra s;
-  s.elementCount = n;
-  s.lineCount = lines;
-  std::uniform_real_distribution<float> value(-1.0e-2f, 1.0e-2f);
-  for (int k = 0; k < n * lines; ++k) s.values.push_back({value(random), value(random)});
+  ElementSpectra s = randomSpectra(n, lines, random, 1.0e-2f);
   expectSamePowers(radiatedPowers(grid, s, 6.0f, 2, PairMethod::distanceClasses), radiatedPowersPlain(grid, s, 6.0f));
 }
 

@@ -140,6 +140,12 @@ struct ModeSolution {
   float omega = 0.0f;  // ω of the last iteration (rad/s)
 };
 
+// Offset of point p (1..NP) in row `row` (from 0) of a table holding the NP points of each row
+// in turn.
+inline std::size_t pointOffset(int row, int points, int p) {
+  return static_cast<std::size_t>(row) * static_cast<std::size_t>(points) + static_cast<std::size_t>(p - 1);
+}
+
 // The mode slots s = l·NMY·NMZ + m·NMZ + n + 1 with the point shapes Ψ(s, p).
 struct RoomModes {
   int nmx = 0, nmy = 0, nmz = 0;
@@ -154,8 +160,7 @@ struct RoomModes {
   bool holdsMode(int s) const { return filled[static_cast<std::size_t>(s - 1)] != 0; }
   const RoomMode& mode(int s) const { return modes[static_cast<std::size_t>(s - 1)]; }
   Complex shape(int s, int p) const {
-    return shapes[static_cast<std::size_t>(s - 1) * static_cast<std::size_t>(points) +
-                  static_cast<std::size_t>(p - 1)];
+    return shapes[pointOffset(s - 1, points, p)];
   }
 };
 
@@ -170,12 +175,10 @@ struct PressureSpectra {
       : lines(lineCount), points(pointCount),
         values(static_cast<std::size_t>(lineCount) * static_cast<std::size_t>(pointCount)) {}
   Complex& at(int j, int p) {
-    return values[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(points) +
-                  static_cast<std::size_t>(p - 1)];
+    return values[pointOffset(j - 1, points, p)];
   }
   Complex at(int j, int p) const {
-    return values[static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(points) +
-                  static_cast<std::size_t>(p - 1)];
+    return values[pointOffset(j - 1, points, p)];
   }
 };
 
@@ -190,12 +193,10 @@ struct PressureHistories {
       : samples(sampleCount), points(pointCount),
         values(static_cast<std::size_t>(sampleCount) * static_cast<std::size_t>(pointCount)) {}
   float& at(int k, int p) {
-    return values[static_cast<std::size_t>(k) * static_cast<std::size_t>(points) +
-                  static_cast<std::size_t>(p - 1)];
+    return values[pointOffset(k, points, p)];
   }
   float at(int k, int p) const {
-    return values[static_cast<std::size_t>(k) * static_cast<std::size_t>(points) +
-                  static_cast<std::size_t>(p - 1)];
+    return values[pointOffset(k, points, p)];
   }
   std::span<const float> step(int k) const {
     return {values.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(points),

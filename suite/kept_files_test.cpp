@@ -158,6 +158,19 @@ Files goodPowerChain(const TempDir& dir) {
 }
 
 // Line `line` (from 1) of a deck with the text at `column` (from 1) overwritten.
+// After a failed platetrans run: the work files and the sound program's outputs are the good
+// run's, and the report holds a beginning of the good run's report (what was written before the
+// fault).
+void expectWorkKeptAndReportBegun(const TempDir& dir, const Files& good) {
+  Files after = filesOf(dir.path());
+  for (const char* kept : {"accwork0", "wave0.txt", "rad-r.txt", "radfil.txt"})
+    EXPECT_TRUE(after[kept] == good.at(kept)) << kept << " changed";
+  const std::string& partial = after["respn-r.txt"];
+  EXPECT_GT(partial.size(), 0u);
+  EXPECT_LT(partial.size(), good.at("respn-r.txt").size());
+  EXPECT_EQ(partial, good.at("respn-r.txt").substr(0, partial.size()));
+}
+
 void mistype(const std::string& path, int line, std::size_t column, const std::string& text) {
   std::string deck = readFile(path);
   std::size_t at = 0;
@@ -177,13 +190,7 @@ TEST(KeptFiles, AFailingDeckAfterAGoodRunLeavesEveryOutputAsItWas) {
   const auto [transStatus, transConsole] = runIn(dir, "platetrans");
   EXPECT_EQ(transStatus, 1);
   EXPECT_EQ(transConsole, "input conversion error, unit 2, file respn-d.txt, line 36\n");
-  Files after = filesOf(dir.path());
-  for (const char* kept : {"accwork0", "wave0.txt", "rad-r.txt", "radfil.txt"})
-    EXPECT_TRUE(after[kept] == good.at(kept)) << kept << " changed";
-  const std::string& partial = after["respn-r.txt"];
-  EXPECT_GT(partial.size(), 0u);
-  EXPECT_LT(partial.size(), good.at("respn-r.txt").size());
-  EXPECT_EQ(partial, good.at("respn-r.txt").substr(0, partial.size()));
+  expectWorkKeptAndReportBegun(dir, good);
 
   // N = 1000 in rad-d.txt: panelpwl stops before its report has a line, so the good report
   // stays too, and radfil.txt is the good run's.
@@ -193,7 +200,7 @@ TEST(KeptFiles, AFailingDeckAfterAGoodRunLeavesEveryOutputAsItWas) {
   EXPECT_EQ(radConsole,
             "rad-d.txt, line 2, field N (number of samples): value 1000 is out of range, limit a power of two "
             "up to 2048\n");
-  after = filesOf(dir.path());
+  Files after = filesOf(dir.path());
   for (const char* kept : {"accwork0", "wave0.txt", "rad-r.txt", "radfil.txt"})
     EXPECT_TRUE(after[kept] == good.at(kept)) << kept << " changed";
   EXPECT_EQ(hiddenFiles(dir.path()), std::vector<std::string>{});
@@ -253,14 +260,8 @@ TEST(KeptFiles, AFullDiskAtAWriteLeavesTheOldFiles) {
   const auto [status, console] = runIn(dir, "platetrans", 1 << 20);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(console, "error during write, unit 9, file accwork0\n");
-  Files after = filesOf(dir.path());
-  for (const char* kept : {"accwork0", "wave0.txt", "rad-r.txt", "radfil.txt"})
-    EXPECT_TRUE(after[kept] == good.at(kept)) << kept << " changed";
   // The report holds what was written before the fault: the input list, not the results.
-  const std::string& partial = after["respn-r.txt"];
-  EXPECT_GT(partial.size(), 0u);
-  EXPECT_LT(partial.size(), good.at("respn-r.txt").size());
-  EXPECT_EQ(partial, good.at("respn-r.txt").substr(0, partial.size()));
+  expectWorkKeptAndReportBegun(dir, good);
   EXPECT_EQ(hiddenFiles(dir.path()), std::vector<std::string>{});
 }
 
