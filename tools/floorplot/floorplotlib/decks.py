@@ -97,6 +97,16 @@ def _labelled_list(deck, layout, label="OWARI"):
             return
 
 
+def skip_section_types(deck):
+    """The section-type records: their (14I5) counts, then each type's layer, material and
+    node-list records."""
+    types = deck.read("(14I5)", lambda v: 1 + max(v[0], 0) if v else 1)
+    for count in types[1:]:
+        deck.read("(I5,TR5,3(F8.1,4F3.1))")
+        deck.read("(3(E10.3,2F5.2))")
+        deck.read("(12I5)", max(count, 0))
+
+
 def open_deck(path, name):
     return Records.from_file(path, name, mode="deck")
 
@@ -156,11 +166,7 @@ def read_respn_deck(path, name="respn-d.txt"):
     if connection_list != 0:
         _labelled_list(deck, "(A5,5I5)")
     if section_mode != 1:
-        types = deck.read("(14I5)", lambda v: 1 + max(v[0], 0) if v else 1)
-        for count in types[1:]:
-            deck.read("(I5,TR5,3(F8.1,4F3.1))")
-            deck.read("(3(E10.3,2F5.2))")
-            deck.read("(12I5)", max(count, 0))
+        skip_section_types(deck)
     for _ in range(max(beam_count, 0)):
         rectangles = deck.read("(E10.3,F10.1,E10.3,5I5)")[3]
         for _ in range(max(rectangles, 0)):

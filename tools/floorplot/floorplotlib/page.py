@@ -109,19 +109,18 @@ def directory_sections(path, heading_level=2, name=None):
     have = {n: os.path.isfile(file(n)) for n in
             ("eigen-d.txt", "eigen-r.txt", "respn-d.txt", "respn-r.txt", "sound-d.txt",
              "sound-r.txt", "rad-d.txt", "rad-r.txt", "ratings.txt")}
-    eigen = respn = sound = rad = None
-    if have["eigen-r.txt"]:
-        eigen, note = _try(reports.read_eigen_report, file("eigen-r.txt"))
+
+    def read_report(name, reader):  # a report the folder holds, read; its note kept
+        if not have[name]:
+            return None
+        value, note = _try(reader, file(name))
         notes.append(note)
-    if have["respn-r.txt"]:
-        respn, note = _try(reports.read_respn_report, file("respn-r.txt"))
-        notes.append(note)
-    if have["sound-r.txt"]:
-        sound, note = _try(reports.read_sound_report, file("sound-r.txt"))
-        notes.append(note)
-    if have["rad-r.txt"]:
-        rad, note = _try(reports.read_rad_report, file("rad-r.txt"))
-        notes.append(note)
+        return value
+
+    eigen = read_report("eigen-r.txt", reports.read_eigen_report)
+    respn = read_report("respn-r.txt", reports.read_respn_report)
+    sound = read_report("sound-r.txt", reports.read_sound_report)
+    rad = read_report("rad-r.txt", reports.read_rad_report)
     decks = []
     for deck, reader in (("eigen-d.txt", structures.read_eigen_structure),
                          ("respn-d.txt", structures.read_respn_structure),

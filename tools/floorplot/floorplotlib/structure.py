@@ -6,7 +6,7 @@ transverse displacement is held), beams, point masses and springs, the upper sla
 rectangle, force points and output points, and the key values of the slab in SI units.
 """
 
-from .decks import DeckError, _labelled_list as _labelled, open_deck
+from .decks import DeckError, _labelled_list as _labelled, open_deck, skip_section_types
 
 __all__ = ["Structure", "read_eigen_structure", "read_respn_structure", "span_nodes"]
 
@@ -108,11 +108,7 @@ def read_eigen_structure(path, name="eigen-d.txt"):
     else:
         removed = []
     if section != 1:
-        types = deck.read("(14I5)", lambda v: 1 + max(v[0], 0) if v else 1)
-        for count in types[1:]:
-            deck.read("(I5,TR5,3(F8.1,4F3.1))")
-            deck.read("(3(E10.3,2F5.2))")
-            deck.read("(12I5)", max(count, 0))
+        skip_section_types(deck)
     for _ in range(max(beams, 0)):
         _e, _rho, _gj, parts, first, _segments, last = deck.read("(E10.3,F10.1,E10.3,4I5)")
         structure.beams.append((first, last, False))
@@ -163,11 +159,7 @@ def read_respn_structure(path, name="respn-d.txt"):
     if connections != 0:
         _labelled(deck, "(A5,5I5)")
     if section != 1:
-        types = deck.read("(14I5)", lambda v: 1 + max(v[0], 0) if v else 1)
-        for count in types[1:]:
-            deck.read("(I5,TR5,3(F8.1,4F3.1))")
-            deck.read("(3(E10.3,2F5.2))")
-            deck.read("(12I5)", max(count, 0))
+        skip_section_types(deck)
     for _ in range(max(beams, 0)):
         _e, _rho, _gj, parts, first, _segments, last, slab = deck.read(
             "(E10.3,F10.1,E10.3,5I5)")

@@ -48,23 +48,25 @@ def _need(directory, name, for_whom, what):
     return path
 
 
+def _read(name, reader, *args):
+    """reader(*args); a fault of the file becomes one line that names it."""
+    try:
+        return reader(*args)
+    except FAULTS as fault:
+        raise InputError(_one_line(name, fault)) from None
+
+
 def read_room(directory):
     """The room histories, or None when the directory has no roomwave.txt."""
     wave_path = os.path.join(directory, "roomwave.txt")
     if not os.path.isfile(wave_path):
         return None
     deck_path = _need(directory, "sound-d.txt", "roomwave.txt", "the time step and the points")
-    try:
-        deck = roomwave.read_sound_points(deck_path)
-    except FAULTS as fault:
-        raise InputError(_one_line("sound-d.txt", fault)) from None
+    deck = _read("sound-d.txt", roomwave.read_sound_points, deck_path)
     if not deck.room_part:
         raise InputError("sound-d.txt: run type %d computes no room pressures, yet "
                          "roomwave.txt is there" % deck.run_type)
-    try:
-        wave = roomwave.read_roomwave(wave_path, len(deck.points), deck.samples)
-    except FAULTS as fault:
-        raise InputError(_one_line("roomwave.txt", fault)) from None
+    wave = _read("roomwave.txt", roomwave.read_roomwave, wave_path, len(deck.points), deck.samples)
     return RoomInput(deck, wave)
 
 
@@ -74,18 +76,12 @@ def read_vibration(directory):
     if not os.path.isfile(wave_path):
         return None
     deck_path = _need(directory, "respn-d.txt", "wave0.txt", "the time step and the points")
-    try:
-        deck = decks.read_respn_deck(deck_path)
-    except FAULTS as fault:
-        raise InputError(_one_line("respn-d.txt", fault)) from None
+    deck = _read("respn-d.txt", decks.read_respn_deck, deck_path)
     if not deck.points:
         raise InputError("respn-d.txt names no output points, so wave0.txt holds none")
     if not deck.time_pitch_ms > 0:
         raise InputError("respn-d.txt: time pitch %g ms is not positive" % deck.time_pitch_ms)
-    try:
-        wave = reports.read_wave(wave_path, len(deck.points))
-    except FAULTS as fault:
-        raise InputError(_one_line("wave0.txt", fault)) from None
+    wave = _read("wave0.txt", reports.read_wave, wave_path, len(deck.points))
     for point, history in enumerate(wave.histories):
         for step, value in enumerate(history[0]):
             if value != value:   # a field of asterisks
