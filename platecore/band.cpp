@@ -792,21 +792,28 @@ bool allFinite(const float* v, std::size_t count) {
   return special == 0;
 }
 
+// Before row i of a back step: every 32 rows the progress is published (x(i + 1) … x(n) are
+// final), and the row kAhead below is asked for, since the rows are walked downwards, which
+// the hardware does not foresee.
+[[gnu::always_inline]] inline void backRowAhead(const float* f, int nb, const int* ends, int i,
+                                                std::atomic<int>* solvedFrom) {
+  constexpr int kAhead = 3;
+  if (solvedFrom != nullptr && i % 32 == 0) solvedFrom->store(i + 1, std::memory_order_release);
+  if (i > kAhead) {
+    const float* ahead = f + index(i - kAhead, nb);
+    const int reach = ends != nullptr ? ends[i - 1 - kAhead] : nb - 1;
+    for (int t = 0; t <= reach; t += 16) __builtin_prefetch(ahead + t);
+  }
+}
+
 // Back step for one right-hand side: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over
-// j = i + 1 … in increasing j, with the row ends as in the forward step.  The rows are walked
-// downwards, which the hardware does not foresee: each row asks for the one kAhead rows below.
+// j = i + 1 … in increasing j, with the row ends as in the forward step.
 void backOne(const float* f, int n, int nb, const float* z, float* x, const int* ends,
              std::atomic<int>* solvedFrom = nullptr) {
-  constexpr int kAhead = 3;
   for (int i = n; i >= 1; --i) {
-    if (solvedFrom != nullptr && i % 32 == 0) solvedFrom->store(i + 1, std::memory_order_release);
+    backRowAhead(f, nb, ends, i, solvedFrom);
     const float* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
-    if (i > kAhead) {
-      const float* ahead = f + index(i - kAhead, nb);
-      const int reach = ends != nullptr ? ends[i - 1 - kAhead] : nb - 1;
-      for (int t = 0; t <= reach; t += 16) __builtin_prefetch(ahead + t);
-    }
     float s = 0.0f;
     for (int t = 1; t <= count; ++t) s += rowI[t] * x[i - 1 + t];
     x[i - 1] = (z[i - 1] - s) / rowI[0];
@@ -899,19 +906,12 @@ FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const float* cons
     }
   }
   // The back step writes x over the spent sums; the quotient that ends a row is read at once
-  // by the next row's first term.  The rows are walked downwards, which the hardware does not
-  // foresee: each row asks for the one kAhead rows below.
-  constexpr int kAhead = 3;
+  // by the next row's first term.
   float* xv = sum;
   for (int i = n; i >= 1; --i) {
-    if (solvedFrom != nullptr && i % 32 == 0) solvedFrom->store(i + 1, std::memory_order_release);
+    backRowAhead(f, nb, ends, i, solvedFrom);
     const float* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
-    if (i > kAhead) {
-      const float* ahead = f + index(i - kAhead, nb);
-      const int reach = ends != nullptr ? ends[i - 1 - kAhead] : nb - 1;
-      for (int t = 0; t <= reach; t += 16) __builtin_prefetch(ahead + t);
-    }
     Group s = {};
     for (int t = 1; t <= count; ++t) {
       Group xj;
