@@ -423,13 +423,7 @@ constexpr int kFinishBlocks = 4;    // blocks of one row's sums held at once ins
 // that reaches block J, which for the later blocks lies before their band and reads zeros.
 constexpr int kPadBlocks = kFinishBlocks - 1;
 
-// The first float of v (sized kBlock floats beyond its use) on a 64-byte boundary, where a
-// register's row of a block may be loaded and stored whole.
-float* blockAligned(std::vector<float>& v) {
-  constexpr std::size_t bytes = kBlock * sizeof(float);
-  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(v.data());
-  return v.data() + (bytes - at % bytes) % bytes / sizeof(float);
-}
+static_assert(kBlock * sizeof(float) == 64, "a register's row of a block is one cache line");
 
 class Panels {
  public:
@@ -437,8 +431,8 @@ class Panels {
       : nb_(nb),
         rows_(nb + kBlock - 1 + kBlock * kPadBlocks),
         slots_(std::bit_ceil(static_cast<unsigned>((stepRows + nb - 2) / kBlock + 2))) {
-    storage_.assign(static_cast<std::size_t>(slots_) * static_cast<std::size_t>(rows_) * kBlock + kBlock, 0.0f);
-    data_ = blockAligned(storage_);
+    // On a cache line, where a register's row of a block is loaded and stored whole.
+    data_ = onCacheLine(storage_, static_cast<std::size_t>(slots_) * static_cast<std::size_t>(rows_) * kBlock);
   }
 
   // The first row block J holds (1-based rows): kPadBlocks blocks before the first that
@@ -587,8 +581,8 @@ int wideFactor(BandMatrix& a, int threads) {
   // the blocks of its last tile.
   const int stride = ((S + nb + kTileColumns - 1) / kTileColumns + 1) * kTileColumns;
   const std::size_t room = static_cast<std::size_t>(S) * static_cast<std::size_t>(stride);
-  std::vector<float> work(2 * room + kBlock);
-  float* sums = blockAligned(work);
+  std::vector<float> work;
+  float* sums = onCacheLine(work, 2 * room);
   float* entries = sums + room;  // the step's rows of K in the layout of the sums
   Panels panels(nb, S);
 
