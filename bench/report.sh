@@ -31,31 +31,26 @@ build=$(cd "${build:-$here/../build}" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-run() {  # run NAME CPUS BENCH FILTER: the benchmark's JSON in $scratch/NAME.json, 3 repetitions
-  taskset -c "$2" "$build/bench/$3" --benchmark_filter="$4" --benchmark_repetitions=3 --benchmark_format=json \
-    > "$scratch/$1.json" 2> /dev/null
+run() {  # run NAME CPUS BENCH FILTER [REPETITIONS, default 3]: the JSON in $scratch/NAME.json
+  taskset -c "$2" "$build/bench/$3" --benchmark_filter="$4" --benchmark_repetitions="${5:-3}" \
+    --benchmark_format=json > "$scratch/$1.json" 2> /dev/null
 }
 # The machine's figures are the best of five repetitions (the highest peaks and bandwidth, the
 # lowest latency): a disturbed repetition would make every kernel look closer to its floor.
 # They are measured before the kernels and again after them, since the rate the machine gives
 # one core drifts over minutes on a shared host.
-machine() {
-  taskset -c 0 "$build/bench/bench_machine" --benchmark_repetitions=5 --benchmark_format=json \
-    > "$scratch/$1.json" 2> /dev/null
-}
-machine machine
+run machine 0 bench_machine '.' 5
 run step1 0 bench_platetrans 'CapacityStepParts'
 run step2 0-1 bench_platetrans 'CapacityStepParts'
 # One factorisation is a single timed run: the fastest of five is the one least disturbed.
-taskset -c 0 "$build/bench/bench_platecore" --benchmark_filter='BM_bandFactor/(12505/215|25010/700)/1/' \
-  --benchmark_repetitions=5 --benchmark_format=json > "$scratch/factor.json" 2> /dev/null
+run factor 0 bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/' 5
 run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs 0 bench_panelpwl 'BM_MutualSum/49/(64|256)/1/0|BM_PairTermArithmetic'
 run modes1 0 bench_platemodes 'BM_StepSolution/1/1/'
 run modes2 0-1 bench_platemodes 'BM_StepSolution/1/2/'
 run synth 0 bench_roomspl 'SynthesisLines/1/'
 run synth2 0-1 bench_roomspl 'SynthesisLines/2/'
-machine machine-after
+run machine-after 0 bench_machine '.' 5
 
 python3 - "$scratch" <<'PY'
 import json, sys, os
@@ -103,11 +98,7 @@ for cores, key in (("1 core", "modes1"), ("2 cores", "modes2")):
         floor = b["back_terms"] * add_ns * 1e-6
         row("platemodes step solution, 16 vectors, %s" % cores, "%.2f ms" % ms(b), "back chain %.2f ms" % floor,
             "%.2f x" % (ms(b) / floor))
-with open(os.path.join(d, "factor.json")) as file:
-    f = {}
-    for b in json.load(file)["benchmarks"]:
-        if b.get("run_type", "iteration") == "iteration" and (b["name"] not in f or ms(b) < ms(f[b["name"]])):
-            f[b["name"]] = b
+f = bench("factor")
 # The factor runs on 512-bit registers where the machine has them, else at 256 bits.
 factor_bits, factor_peak = (512, peak512) if peak512 else (256, peak256)
 for name, b in sorted(f.items()):
@@ -140,11 +131,7 @@ for lines in (64, 256):
         "%.0f %%" % (100 * flops / peak))
     if floor:
         row("", "%.1f GFLOP/s" % (flops / 1e9), "%.1f GFLOP/s (term ops)" % (floor / 1e9), "%.0f %%" % (100 * flops / floor))
-def fastest(name, key):  # the least disturbed of a benchmark's repetitions
-    with open(os.path.join(d, name + ".json")) as f:
-        runs = [b for b in json.load(f)["benchmarks"] if b["run_type"] == "iteration" and b["run_name"] == key]
-    return min(runs, key=ms)
-one, whole = (fastest("synth", "SynthesisLines/1/%d/repeats:5/real_time" % n) for n in (16, 1024))
+one, whole = (bench("synth")["SynthesisLines/1/%d/repeats:5/real_time" % n] for n in (16, 1024))
 # Per element, mode and line 30 + 8·NP counted operations (bench_roomspl.cpp); the factor
 # calls do not depend on the lines, so the difference of the runs of 1,024 lines and of 16
 # is the arithmetic of 1,008 lines.  Each figure is the fastest of five repetitions, the one
@@ -157,7 +144,7 @@ row("roomspl synthesis, 1 core (%s lanes)" % ("16" if peak512 else "8"), "%.1f m
     "%.1f GFLOP/s (%s)" % (peak / 1e9, width), "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
 row("  its arithmetic (less %.1f ms of factor calls)" % (ms(whole) - arith), "%.1f ms" % arith, "",
     "%.0f %%" % (100 * ops / (arith * 1e-3) / peak))
-two = fastest("synth2", "SynthesisLines/2/1024/repeats:5/real_time")
+two = bench("synth2")["SynthesisLines/2/1024/repeats:5/real_time"]
 row("roomspl synthesis, 2 cores, per core", "%.1f ms" % ms(two), "%.1f GFLOP/s (%s)" % (2 * peak / 1e9, width),
     "%.0f %%" % (100 * ops / (ms(two) * 1e-3) / (2 * peak)))
 PY
