@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,4 +107,34 @@ TEST(Fft, ComplexToneLandsOnItsLineWithUnitAmplitude) {
     EXPECT_NEAR(x[k].re, k == 5 ? 1.0 : 0.0, 2e-6) << k;
     EXPECT_NEAR(x[k].im, 0.0, 2e-6) << k;
   }
+}
+
+// Each thread keeps the twiddle factors of the last length it transformed: a transform must
+// come out bit for bit the same whatever lengths this thread or another transformed before.
+TEST(Fft, BitsDoNotDependOnTheLengthsTransformedBefore) {
+  auto series = [](int n) {
+    std::vector<Complex> x(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) x[static_cast<std::size_t>(i)] = Complex{0.1f * static_cast<float>(i % 7) - 0.3f, 0.05f * static_cast<float>(i % 5)};
+    return x;
+  };
+  auto transformed = [&series](int n) {
+    std::vector<Complex> x = series(n);
+    spectral::fft(x);
+    return x;
+  };
+  auto same = [](const std::vector<Complex>& a, const std::vector<Complex>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Complex)) == 0;
+  };
+  std::vector<Complex> first64, first2048;  // each formed on a thread of its own, before anything else
+  std::thread([&] { first64 = transformed(64); }).join();
+  std::thread([&] { first2048 = transformed(2048); }).join();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(same(transformed(2048), first2048)) << round;
+    EXPECT_TRUE(same(transformed(64), first64)) << round;
+  }
+  bool otherSame = false;
+  std::thread other([&] { otherSame = same(transformed(64), first64) && same(transformed(2048), first2048); });
+  const bool thisSame = same(transformed(2048), first2048);
+  other.join();
+  EXPECT_TRUE(otherSame && thisSame);
 }
