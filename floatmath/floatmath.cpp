@@ -7,6 +7,7 @@
 extern "C" {
 float sinf(float);
 float cosf(float);
+void sincosf(float, float*, float*);
 float atanf(float);
 float atan2f(float, float);
 float expf(float);
@@ -22,6 +23,7 @@ namespace floatmath {
 
 float sin(float x) { return ::sinf(x); }
 float cos(float x) { return ::cosf(x); }
+void sincos(float x, float& s, float& c) { ::sincosf(x, &s, &c); }
 float atan(float x) { return ::atanf(x); }
 float atan2(float y, float x) { return ::atan2f(y, x); }
 float exp(float x) { return ::expf(x); }
