@@ -55,6 +55,7 @@ void BM_MutualSum(benchmark::State& state) {
 BENCHMARK(BM_MutualSum)
     ->Args({49, 64, 1, 0})
     ->Args({49, 256, 1, 0})
+    ->Args({49, 1024, 1, 0})
     ->Args({49, 64, 2, 0})
     ->Args({49, 256, 0, 0})
     ->Args({49, 16, 1, 1})

@@ -45,7 +45,7 @@ run step2 0-1 bench_platetrans 'CapacityStepParts'
 # One factorisation is a single timed run: the fastest of five is the one least disturbed.
 run factor 0 bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/' 5
 run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
-run pairs 0 bench_panelpwl 'BM_MutualSum/49/(64|256)/1/0|BM_PairTermArithmetic'
+run pairs 0 bench_panelpwl 'BM_MutualSum/49/(64|256|1024)/1/0|BM_PairTermArithmetic'
 run modes1 0 bench_platemodes 'BM_StepSolution/1/1/'
 run modes2 0-1 bench_platemodes 'BM_StepSolution/1/2/'
 run synth 0 bench_roomspl 'SynthesisLines/1/'
@@ -124,7 +124,7 @@ p = bench("pairs")
 width, peak = (512, peak512) if peak512 else (256, peak256)
 term = p.get("BM_PairTermArithmetic")
 floor = 18.0 * term["pair_terms_per_s"] if term and "pair_terms_per_s" in term else 0.0
-for lines in (64, 256):
+for lines in (64, 256, 1024):
     b = p["BM_MutualSum/49/%d/1/0/real_time" % lines]
     flops = 18.0 * b["pair_terms_per_s"]
     row("panelpwl pair sums, %d lines, 1 core" % lines, "%.1f ms" % ms(b), "%.1f GFLOP/s (%d)" % (peak / 1e9, width),

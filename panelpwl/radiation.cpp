@@ -621,12 +621,23 @@ struct ClassWorker {
         selfFactor[e * kLanes + l] = laneSelf[e];
       }
     }
-    for (std::size_t u = 0; u < c.distance.size(); ++u) {  // class by class, in the order of the table
+    // The pair factors class by class, in the order of the table: pairFactor's products,
+    // functions and quotients, the products and quotients of all lanes at once.
+    Lanes kLane;
+    loadLanes(kLane, k);
+    for (std::size_t u = 0; u < c.distance.size(); ++u) {
       float* g = factor.data() + u * 2 * kLanes;
+      const Lanes kr = kLane * c.distance[u];
+      Lanes sine, cosine;
+      for (std::size_t l = 0; l < kLanes; ++l) floatmath::sincos(kr[l], sine[l], cosine[l]);
+      storeLanes(g, sine / kr);
+      storeLanes(g + kLanes, cosine / kr);
       for (std::size_t l = 0; l < kLanes; ++l) {
-        const PairFactor f = pairFactor(k[l] * c.distance[u]);
-        g[l] = f.sine;
-        g[kLanes + l] = f.cosine;
+        if (kr[l] == 0.0f) {  // the limit pairFactor takes at kr = 0
+          const PairFactor f = pairFactor(0.0f);
+          g[l] = f.sine;
+          g[kLanes + l] = f.cosine;
+        }
       }
     }
     loadLanes(row.k2, k2);
