@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -34,17 +38,18 @@ const std::vector<Complex>& twiddlesOf(int n) {
   return twiddles;
 }
 
-}  // namespace
-
-void fft(std::span<Complex> x) {
-  const int n = static_cast<int>(x.size());
-  if (n < 2) return;  // one value is its own transform; scaling by 1 leaves it
-  auto at = [&](int k) -> Complex& { return x[static_cast<std::size_t>(k - 1)]; };
-
+// The transform of fft on values held apart, re[k] and im[k] for sample k + 1: T is a float,
+// or a vector of floats whose lanes are independent series that each get the very operations a
+// float would.
+template <class T>
+[[gnu::always_inline]] inline void transform(T* re, T* im, int n) {
   // Bit-reversal reordering with the running index r.
   int r = 1;
   for (int q = 1; q <= n; ++q) {
-    if (q < r) std::swap(at(q), at(r));
+    if (q < r) {
+      std::swap(re[q - 1], re[r - 1]);
+      std::swap(im[q - 1], im[r - 1]);
+    }
     int h = n / 2;
     while (r > h) {
       r -= h;
@@ -62,21 +67,74 @@ void fft(std::span<Complex> x) {
       const Complex w = twiddles[static_cast<std::size_t>(l + m - 2)];
       for (int q = m; q <= n; q += step) {
         const int q2 = q + l;
-        const Complex b = at(q2);
-        const Complex t{w.re * b.re - w.im * b.im, w.re * b.im + w.im * b.re};
-        const Complex a = at(q);
-        at(q2) = Complex{a.re - t.re, a.im - t.im};
-        at(q) = Complex{a.re + t.re, a.im + t.im};
+        const T bRe = re[q2 - 1], bIm = im[q2 - 1];
+        const T tRe = w.re * bRe - w.im * bIm;
+        const T tIm = w.re * bIm + w.im * bRe;
+        const T aRe = re[q - 1], aIm = im[q - 1];
+        re[q2 - 1] = aRe - tRe;
+        im[q2 - 1] = aIm - tIm;
+        re[q - 1] = aRe + tRe;
+        im[q - 1] = aIm + tIm;
       }
     }
     l = step;
   }
 
   const float scale = static_cast<float>(n);
-  for (Complex& v : x) {
-    v.re = v.re / scale;
-    v.im = v.im / scale;
+  for (int k = 0; k < n; ++k) {
+    re[k] = re[k] / scale;
+    im[k] = im[k] / scale;
   }
+}
+
+// Kernels that run across independent series get a second build for wider vector units, chosen
+// when the program starts; every build does the same operations in the same order.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define FLOOR_VECTOR_CLONES
+#endif
+
+typedef float Lanes __attribute__((vector_size(kFftLanes * sizeof(float))));
+
+FLOOR_VECTOR_CLONES void transformLanes(Lanes* re, Lanes* im, int n) { transform(re, im, n); }
+
+}  // namespace
+
+void fft(std::span<Complex> x) {
+  const int n = static_cast<int>(x.size());
+  if (n < 2) return;  // one value is its own transform; scaling by 1 leaves it
+  std::vector<float> re(x.size()), im(x.size());
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    re[k] = x[k].re;
+    im[k] = x[k].im;
+  }
+  transform(re.data(), im.data(), n);
+  for (std::size_t k = 0; k < x.size(); ++k) x[k] = Complex{re[k], im[k]};
+}
+
+void fftLanes(std::span<float> re, std::span<float> im) {
+  const std::size_t lanes = static_cast<std::size_t>(kFftLanes);
+  if (re.size() != im.size() || re.size() % lanes != 0) {
+    throw std::invalid_argument("series side by side: real and imaginary parts of unequal or partial length");
+  }
+  const int n = static_cast<int>(re.size() / lanes);
+  if (n < 2) return;
+  // The wide build loads whole cache lines: the space starts on one whatever alignment the
+  // plain build gives the vector type.
+  const std::size_t bytes = re.size() * sizeof(float);
+  constexpr std::align_val_t kLine{64};
+  struct Free {
+    void operator()(void* p) const { ::operator delete(p, kLine); }
+  };
+  const std::unique_ptr<void, Free> space(::operator new(2 * bytes, kLine));
+  auto* r = static_cast<Lanes*>(space.get());
+  Lanes* i = r + n;
+  std::memcpy(r, re.data(), bytes);
+  std::memcpy(i, im.data(), bytes);
+  transformLanes(r, i, n);
+  std::memcpy(re.data(), r, bytes);
+  std::memcpy(im.data(), i, bytes);
 }
 
 }  // namespace spectral

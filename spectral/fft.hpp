@@ -12,6 +12,11 @@ namespace spectral {
 // out.  The caller guarantees that x.size() is a power of two.
 void fft(std::span<Complex> x);
 
+// kFftLanes series of one length transformed side by side, each exactly as fft transforms it
+// alone: re and im hold sample k (from 0) of series l at k·kFftLanes + l.
+constexpr int kFftLanes = 16;
+void fftLanes(std::span<float> re, std::span<float> im);
+
 // True for 1, 2, 4, ...: the lengths fft accepts.
 constexpr bool isPowerOfTwo(long long n) { return n > 0 && (n & (n - 1)) == 0; }
 

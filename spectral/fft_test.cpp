@@ -138,3 +138,34 @@ TEST(Fft, BitsDoNotDependOnTheLengthsTransformedBefore) {
   other.join();
   EXPECT_TRUE(otherSame && thisSame);
 }
+
+// Sixteen series side by side give, lane by lane, the very bits of their transforms one by one.
+TEST(Fft, SeriesSideBySideGiveTheBitsOfEachAlone) {
+  std::uint32_t seed = 777u;
+  auto nextValue = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+  };
+  constexpr std::size_t lanes = spectral::kFftLanes;
+  for (std::size_t n : {1u, 2u, 8u, 64u, 2048u}) {
+    std::vector<float> re(n * lanes), im(n * lanes);
+    for (std::size_t k = 0; k < n * lanes; ++k) {
+      re[k] = nextValue();
+      im[k] = k % 3 == 0 ? 0.0f : nextValue();
+    }
+    std::vector<std::vector<Complex>> alone(lanes, std::vector<Complex>(n));
+    for (std::size_t l = 0; l < lanes; ++l) {
+      for (std::size_t k = 0; k < n; ++k) alone[l][k] = Complex{re[k * lanes + l], im[k * lanes + l]};
+      spectral::fft(alone[l]);
+    }
+    spectral::fftLanes(re, im);
+    std::size_t differing = 0;
+    for (std::size_t l = 0; l < lanes; ++l) {
+      for (std::size_t k = 0; k < n; ++k) {
+        differing += std::memcmp(&alone[l][k].re, &re[k * lanes + l], sizeof(float)) != 0 ||
+                     std::memcmp(&alone[l][k].im, &im[k * lanes + l], sizeof(float)) != 0;
+      }
+    }
+    EXPECT_EQ(differing, 0u) << "n = " << n;
+  }
+}
