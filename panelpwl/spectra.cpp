@@ -1,8 +1,5 @@
 #include "spectra.hpp"
 
-#include <algorithm>
-#include <vector>
-
 #include "accwork.hpp"
 #include "fft.hpp"
 
@@ -36,39 +33,21 @@ ElementSpectra spectraFromHistories(const PlateGrid& grid, const VelocityHistori
   const int steps = histories.stepCount;
   const auto nodes = static_cast<std::size_t>(histories.nodeCount);
   ElementSpectra spectra = sizedSpectra(elements, steps, lineCount);
-  // kFftLanes elements at a time, their series side by side; the lanes a last, shorter group
-  // leaves unused hold zeros and are not kept.  The elements join q in increasing order.
-  constexpr int kLanes = spectral::kFftLanes;
-  const auto lanes = static_cast<std::size_t>(kLanes);
-  std::vector<float> re(static_cast<std::size_t>(steps) * lanes), im(re.size());
-  for (int first = 1; first <= elements; first += kLanes) {
-    const int count = std::min(kLanes, elements - first + 1);
-    std::fill(re.begin(), re.end(), 0.0f);
-    std::fill(im.begin(), im.end(), 0.0f);
-    for (int i = 1; i <= steps; ++i) {
-      const float* v = histories.values.data() + at(i) * nodes;
-      float* row = re.data() + at(i) * lanes;
-      for (int l = 0; l < count; ++l) {
-        const int nA = grid.cornerA(first + l);
-        const int nB = nA + 1;
-        const int nC = nA + grid.ny + 1;
-        const int nD = nA + grid.ny + 2;
-        row[l] = (v[at(nA)] + v[at(nB)] + v[at(nC)] + v[at(nD)]) / 4.0f;
-      }
-    }
-    spectral::fftLanes(re, im);
-    for (int l = 0; l < count; ++l) {
-      const int e = first + l;
-      const float dx = grid.dx[at(e)];
-      const float dy = grid.dy[at(e)];
-      for (int j = 1; j <= steps; ++j) {
-        const std::size_t k = at(j) * lanes + static_cast<std::size_t>(l);
-        const Complex value{re[k], im[k]};
-        spectra.q[at(j)] += ((value.re * value.re + value.im * value.im) * dx) * dy;
-        if (j <= lineCount) spectra.values[at(j) * static_cast<std::size_t>(elements) + at(e)] = value;
-      }
-    }
-  }
+  // The elements join q in increasing order, each with its lines in increasing order.
+  const auto mean = [&](int s, int i) {  // element s + 1 at step i + 1
+    const float* v = histories.values.data() + static_cast<std::size_t>(i) * nodes;
+    const int nA = grid.cornerA(s + 1);
+    const int nB = nA + 1;
+    const int nC = nA + grid.ny + 1;
+    const int nD = nA + grid.ny + 2;
+    return (v[at(nA)] + v[at(nB)] + v[at(nC)] + v[at(nD)]) / 4.0f;
+  };
+  spectral::fftSeries(elements, steps, mean, [&](int s, int k, Complex value) {
+    const float dx = grid.dx[static_cast<std::size_t>(s)];
+    const float dy = grid.dy[static_cast<std::size_t>(s)];
+    spectra.q[static_cast<std::size_t>(k)] += ((value.re * value.re + value.im * value.im) * dx) * dy;
+    if (k < lineCount) spectra.values[static_cast<std::size_t>(k) * static_cast<std::size_t>(elements) + static_cast<std::size_t>(s)] = value;
+  });
   for (float& q : spectra.q) q = q / plx / ply;
   return spectra;
 }
