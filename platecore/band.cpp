@@ -686,6 +686,17 @@ int bandFactor(BandMatrix& a, int threads, int vectorBits) {
 
 namespace {
 
+// Before row k of a forward step: the row kAhead below is asked for.  The rows stop at their
+// ends, so the hardware, which follows a stream within a row, would meet each next row late.
+[[gnu::always_inline]] inline void forwardRowAhead(const float* f, int n, int nb, const int* ends, int k) {
+  constexpr int kAhead = 8;
+  if (k + kAhead <= n) {
+    const float* ahead = f + index(k + kAhead, nb);
+    const int reach = ends != nullptr ? ends[k - 1 + kAhead] : nb - 1;
+    for (int t = 0; t <= reach; t += 16) __builtin_prefetch(ahead + t);
+  }
+}
+
 // Forward step for one right-hand side: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i), written
 // over b.  Row k, once z(k) is known, adds its term to the sums of the equations after it,
 // so every sum grows in increasing k while one row's terms go to independent sums at once.
@@ -694,6 +705,7 @@ namespace {
 FLOOR_VECTOR_CLONES
 void forwardOne(const float* f, int n, int nb, float* b, float* sum, const int* ends) {
   for (int k = 1; k <= n; ++k) {
+    forwardRowAhead(f, n, nb, ends, k);
     const float* rowK = f + index(k, nb);
     const float z = (b[k - 1] - sum[k - 1]) / rowK[0];
     b[k - 1] = z;
