@@ -895,6 +895,7 @@ FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const float* cons
   // The G sums and quotients of a row are one wide register each.
   typedef float Group __attribute__((vector_size(G * sizeof(float))));
   for (int k = 1; k <= n; ++k) {
+    forwardRowAhead(f, n, nb, ends, k);
     const float* rowK = f + index(k, nb);
     float* zk = z + static_cast<std::size_t>(k - 1) * G;
     Group zl, sk;
