@@ -1,13 +1,13 @@
 // The wrappers of floatmath.hpp.  This file is compiled with -fno-builtin, so the compiler
 // neither folds nor merges these calls (a sin and a cos of the same argument would otherwise
-// become one sincosf, which could come from the shared libm); each wrapper calls the C name
+// become one sincosf, which could come from the shared libm: the sanitizers' runtimes intercept
+// sincosf and pass it on to the libm, so no wrapper offers it either); each wrapper calls the C name
 // that the static archive defines, and the link order puts that archive before the libm.
 #include "floatmath.hpp"
 
 extern "C" {
 float sinf(float);
 float cosf(float);
-void sincosf(float, float*, float*);
 float atanf(float);
 float atan2f(float, float);
 float expf(float);
@@ -23,7 +23,6 @@ namespace floatmath {
 
 float sin(float x) { return ::sinf(x); }
 float cos(float x) { return ::cosf(x); }
-void sincos(float x, float& s, float& c) { ::sincosf(x, &s, &c); }
 float atan(float x) { return ::atanf(x); }
 float atan2(float y, float x) { return ::atan2f(y, x); }
 float exp(float x) { return ::expf(x); }

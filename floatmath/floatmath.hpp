@@ -15,7 +15,6 @@
 // result (std::isfinite) where a deck value can reach an edge.
 //
 //   sin(x), cos(x)   x in radians, any finite x (the reduction is exact for huge x too)
-//   sincos(x, s, c)  s = sin(x) and c = cos(x), the same bits, with one reduction of x
 //   atan(x)          result in [-π/2, π/2]
 //   atan2(y, x)      angle of the point (x, y), result in [-π, π]; atan2(±0, -0) = ±π
 //   exp(x)           e^x;  overflow to +inf above about 88.72, 0 below about -103.97
@@ -37,7 +36,6 @@ namespace floatmath {
 
 float sin(float x);
 float cos(float x);
-void sincos(float x, float& s, float& c);
 float atan(float x);
 float atan2(float y, float x);
 float exp(float x);

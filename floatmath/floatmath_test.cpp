@@ -301,23 +301,9 @@ void hypotArguments(std::vector<Argument>& out, std::mt19937& rng) {
   out.push_back({std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()});
 }
 
-// The two results of sincos, each against its own function's reference.
-float sincosSine(float x) {
-  float s = 0.0f, c = 0.0f;
-  floatmath::sincos(x, s, c);
-  return s;
-}
-float sincosCosine(float x) {
-  float s = 0.0f, c = 0.0f;
-  floatmath::sincos(x, s, c);
-  return c;
-}
-
 const UnaryCase kUnary[] = {
     {"sin", floatmath::sin, mpfr_sin, angleArguments},
     {"cos", floatmath::cos, mpfr_cos, angleArguments},
-    {"sincos_sine", sincosSine, mpfr_sin, angleArguments},
-    {"sincos_cosine", sincosCosine, mpfr_cos, angleArguments},
     {"atan", floatmath::atan, mpfr_atan, atanArguments},
     {"exp", floatmath::exp, mpfr_exp, expArguments},
     {"log", floatmath::log, mpfr_log, logArguments},

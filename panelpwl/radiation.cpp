@@ -629,7 +629,10 @@ struct ClassWorker {
       float* g = factor.data() + u * 2 * kLanes;
       const Lanes kr = kLane * c.distance[u];
       Lanes sine, cosine;
-      for (std::size_t l = 0; l < kLanes; ++l) floatmath::sincos(kr[l], sine[l], cosine[l]);
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        sine[l] = floatmath::sin(kr[l]);
+        cosine[l] = floatmath::cos(kr[l]);
+      }
       storeLanes(g, sine / kr);
       storeLanes(g + kLanes, cosine / kr);
       for (std::size_t l = 0; l < kLanes; ++l) {
