@@ -31,6 +31,13 @@ build=$(cd "${build:-$here/../build}" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# One processor and two for the kernels and the programs: the first of those this process may
+# use, so that the report also runs inside a taskset or a container's share of the machine.
+read -r one two < <(python3 -c '
+import os
+c = sorted(os.sched_getaffinity(0))
+print(c[0], "%d,%d" % (c[0], c[1]) if len(c) > 1 else c[0])')
+
 run() {  # run NAME CPUS BENCH FILTER [REPETITIONS, default 3]: the JSON in $scratch/NAME.json
   taskset -c "$2" "$build/bench/$3" --benchmark_filter="$4" --benchmark_repetitions="${5:-3}" \
     --benchmark_format=json > "$scratch/$1.json" 2> /dev/null
@@ -39,18 +46,18 @@ run() {  # run NAME CPUS BENCH FILTER [REPETITIONS, default 3]: the JSON in $scr
 # lowest latency): a disturbed repetition would make every kernel look closer to its floor.
 # They are measured before the kernels and again after them, since the rate the machine gives
 # one core drifts over minutes on a shared host.
-run machine 0 bench_machine '.' 5
-run step1 0 bench_platetrans 'CapacityStepParts'
-run step2 0-1 bench_platetrans 'CapacityStepParts'
+run machine "$one" bench_machine '.' 5
+run step1 "$one" bench_platetrans 'CapacityStepParts'
+run step2 "$two" bench_platetrans 'CapacityStepParts'
 # One factorisation is a single timed run: the fastest of five is the one least disturbed.
-run factor 0 bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/' 5
-run records 0 bench_records 'RecordsRead$|RecordsReadByLayout'
-run pairs 0 bench_panelpwl 'BM_MutualSum/49/(64|256|1024)/1/0|BM_PairTermArithmetic'
-run modes1 0 bench_platemodes 'BM_StepSolution/1/1/'
-run modes2 0-1 bench_platemodes 'BM_StepSolution/1/2/'
-run synth 0 bench_roomspl 'SynthesisLines/1/'
-run synth2 0-1 bench_roomspl 'SynthesisLines/2/'
-run machine-after 0 bench_machine '.' 5
+run factor "$one" bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/' 5
+run records "$one" bench_records 'RecordsRead$|RecordsReadByLayout'
+run pairs "$one" bench_panelpwl 'BM_MutualSum/49/(64|256|1024)/1/0|BM_PairTermArithmetic'
+run modes1 "$one" bench_platemodes 'BM_StepSolution/1/1/'
+run modes2 "$two" bench_platemodes 'BM_StepSolution/1/2/'
+run synth "$one" bench_roomspl 'SynthesisLines/1/'
+run synth2 "$two" bench_roomspl 'SynthesisLines/2/'
+run machine-after "$one" bench_machine '.' 5
 
 python3 - "$scratch" <<'PY'
 import json, sys, os
@@ -151,8 +158,8 @@ PY
 
 if [ -n "$base" ]; then
   echo
-  for cores in 1 2; do
-    echo "whole programs on the capacity decks, $cores processor(s), base $base:"
-    "$here/run-capacity.sh" --threads "$cores" --vs "$base" "$build/bin" | sed 's/^/  /'
+  for cpus in "$one" "$two"; do
+    echo "whole programs on the capacity decks, processors $cpus, base $base:"
+    "$here/run-capacity.sh" --cpus "$cpus" --vs "$base" "$build/bin" | sed 's/^/  /'
   done
 fi
