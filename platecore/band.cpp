@@ -37,14 +37,8 @@
 
 #include "band_threads.hpp"
 #include "platecore.hpp"
+#include "vector_clones.hpp"
 
-// Kernels that run across independent results get a second build for wider vector units,
-// chosen when the program starts; both builds do the same operations in the same order.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define FLOOR_VECTOR_CLONES
-#endif
 
 // The factorisation has a path of its own for 512-bit registers, chosen when the processor
 // has them; the other processors run the kernels above, with the same results to the bit.
@@ -686,15 +680,18 @@ int bandFactor(BandMatrix& a, int threads, int vectorBits) {
 
 namespace {
 
+// Asks the caches for row `row` of U up to its end (the whole band without the row ends).
+[[gnu::always_inline]] inline void askForRow(const float* f, int nb, const int* ends, int row) {
+  const float* at = f + index(row, nb);
+  const int reach = ends != nullptr ? ends[row - 1] : nb - 1;
+  for (int t = 0; t <= reach; t += 16) __builtin_prefetch(at + t);
+}
+
 // Before row k of a forward step: the row kAhead below is asked for.  The rows stop at their
 // ends, so the hardware, which follows a stream within a row, would meet each next row late.
 [[gnu::always_inline]] inline void forwardRowAhead(const float* f, int n, int nb, const int* ends, int k) {
   constexpr int kAhead = 8;
-  if (k + kAhead <= n) {
-    const float* ahead = f + index(k + kAhead, nb);
-    const int reach = ends != nullptr ? ends[k - 1 + kAhead] : nb - 1;
-    for (int t = 0; t <= reach; t += 16) __builtin_prefetch(ahead + t);
-  }
+  if (k + kAhead <= n) askForRow(f, nb, ends, k + kAhead);
 }
 
 // Forward step for one right-hand side: z(i) = (b(i) - Σ U(k, i)·z(k)) / U(i, i), written
@@ -805,11 +802,7 @@ bool allFinite(const float* v, std::size_t count) {
                                                 std::atomic<int>* solvedFrom) {
   constexpr int kAhead = 3;
   if (solvedFrom != nullptr && i % 32 == 0) solvedFrom->store(i + 1, std::memory_order_release);
-  if (i > kAhead) {
-    const float* ahead = f + index(i - kAhead, nb);
-    const int reach = ends != nullptr ? ends[i - 1 - kAhead] : nb - 1;
-    for (int t = 0; t <= reach; t += 16) __builtin_prefetch(ahead + t);
-  }
+  if (i > kAhead) askForRow(f, nb, ends, i - kAhead);
 }
 
 // Back step for one right-hand side: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over

@@ -10,6 +10,7 @@
 #include "band_threads.hpp"
 #include "floatmath.hpp"
 #include "jacobi.hpp"
+#include "vector_clones.hpp"
 
 namespace platemodes {
 
@@ -28,13 +29,6 @@ void normaliseVectors(VectorBlock& x, int q, int threads) {
   });
 }
 
-// Kernels that run across independent results get a second build for wider vector units,
-// chosen when the program starts; every build does the same operations in the same order.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define FLOOR_VECTOR_CLONES
-#endif
 
 // Sixteen independent sums side by side.
 constexpr int kLanes = 16;

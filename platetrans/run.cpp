@@ -136,13 +136,13 @@ void runPlatetrans() {
                             (s.upperSlab ? " of the covered area" : ""));
   }
   const ResponseStatistics stats =
-      integrateResponse(study, matrices, files.wave ? &*files.wave : nullptr, files.work ? &*files.work : nullptr);
+      integrateResponse(study, matrices, files.waveFile(), files.workFile());
   writeResultTables(report,
                     resultTables(stats, study.time.pitch, study.time.steps, study.time.firstStep,
                                  model.maps.regionLowerNodes, model.nodalArea),
                     model.grid.nx, model.grid.ny);
 
-  records::closeOutputs({files.wave ? &*files.wave : nullptr, files.work ? &*files.work : nullptr, &report});
+  records::closeOutputs({files.waveFile(), files.workFile(), &report});
 }
 
 }  // namespace platetrans

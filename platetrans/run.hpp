@@ -18,6 +18,9 @@ struct StepFiles {
   std::optional<records::OutputFile> wave;
   std::optional<records::OutputFile> work;
   void open(const Control& control);
+  // The open files, null for those the deck does not name.
+  records::OutputFile* waveFile() { return wave ? &*wave : nullptr; }
+  records::OutputFile* workFile() { return work ? &*work : nullptr; }
 };
 
 // The whole program in the working directory.

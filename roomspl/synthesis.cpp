@@ -25,6 +25,7 @@
 
 #include "synthesis.hpp"
 #include "team.hpp"
+#include "vector_clones.hpp"
 
 namespace roomspl {
 
@@ -122,9 +123,7 @@ void coupleMode(const RoomMode& mode, const Room& room, const PlateGrid& grid, i
 // Built three times, for plain x86-64 vector lanes and for 8- and 16-lane ones where the
 // processor has them; the choice is made once when the program starts.  Lanes hold different
 // lines, and products and sums are not fused (-ffp-contract=off), so all give the same bits.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
+FLOOR_VECTOR_CLONES
 void addElement(const RoomModes& modes, const ElementSpectra& spectra, int e,
                 const Coupling* couplings, LineBlock& block) {
   const auto w = static_cast<std::size_t>(block.stride);

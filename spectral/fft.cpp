@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "floatmath.hpp"
+#include "vector_clones.hpp"
 
 namespace spectral {
 
@@ -86,14 +87,6 @@ template <class T>
     im[k] = im[k] / scale;
   }
 }
-
-// Kernels that run across independent series get a second build for wider vector units, chosen
-// when the program starts; every build does the same operations in the same order.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
-#define FLOOR_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define FLOOR_VECTOR_CLONES
-#endif
 
 typedef float Lanes __attribute__((vector_size(kFftLanes * sizeof(float))));
 
