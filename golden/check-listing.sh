@@ -28,7 +28,7 @@ while read -r program arguments; do
   if [ ! -x "$bin/$program" ]; then
     # shellcheck disable=SC2086  # the arguments are words of the programs file
     if [ -f "$top/tools/$program/$program" ]; then
-      (cd "$work" && /usr/bin/python3 "$top/tools/$program/$program" $arguments > /dev/null 2>&1 < /dev/null) ||
+      (cd "$work" && "$top/tools/$program/$program" $arguments > /dev/null 2>&1 < /dev/null) ||
         { echo "$name: $program failed"; status=1; }
     else
       echo "$name: $program is neither a program of $bin nor a command of tools/"

@@ -35,7 +35,7 @@ for example in "$top"/examples/*/; do
       (cd "$work" && "$build/bin/$program" $arguments)
     elif [ -f "$top/tools/$program/$program" ]; then
       # shellcheck disable=SC2086
-      (cd "$work" && /usr/bin/python3 "$top/tools/$program/$program" $arguments)
+      (cd "$work" && "$top/tools/$program/$program" $arguments)
     else
       echo "   $program: neither a program of $build/bin nor a command of tools/" >&2
       exit 1
@@ -50,11 +50,8 @@ else
   echo "The study ran in $scratch; each example's reports are in its folder there."
 fi
 if [ "$found" = 1 ]; then
-  if /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
-    /usr/bin/python3 "$top/tools/floorplot/floorplot" "${chains[@]}"
-  else
-    echo "Pictures skipped: /usr/bin/python3 has no matplotlib (apt-get install python3-matplotlib)."
-  fi
+  # The commands of tools/ start a Python that has what they need, or say which is missing.
+  "$top/tools/floorplot/floorplot" "${chains[@]}" || echo "Pictures skipped (see the line above)."
 fi
 
 # Studies of many variants.  A chain step whose companion command is not in this tree yet
@@ -74,10 +71,8 @@ for example in "$top"/examples/*/; do
     fi
   done
   echo "== $name (study)"
-  FLOORSTUDY_BIN="$build/bin" /usr/bin/python3 "$top/tools/floorstudy/floorstudy" run \
+  FLOORSTUDY_BIN="$build/bin" "$top/tools/floorstudy/floorstudy" run \
     "$work/study.toml" "${skip[@]}" || echo "   some variants failed: see the status column"
-  if /usr/bin/python3 -c 'import matplotlib' 2>/dev/null; then
-    FLOORSTUDY_BIN="$build/bin" /usr/bin/python3 "$top/tools/floorstudy/floorstudy" report \
-      "$work/study.toml" "${skip[@]}"
-  fi
+  FLOORSTUDY_BIN="$build/bin" "$top/tools/floorstudy/floorstudy" report \
+    "$work/study.toml" "${skip[@]}" || echo "   the report was not written (see the line above)"
 done

@@ -1,0 +1,1 @@
+"""floorplot: pictures and overview pages of the reports of study working directories."""

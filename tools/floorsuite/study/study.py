@@ -1,0 +1,383 @@
+"""The study file: the base decks, the chain, and the values each variant writes into them.
+
+A study file (TOML) holds
+
+    [study]
+    base = "base"                 # folder of the chain's decks, relative to the study file
+    chain = ["platetrans", "roomspl"]
+    output = "out"                # folder of the variants and the table
+    pictures = true               # false: no pictures (floorrate --no-plots, no pages)
+    [[vary]]
+    name = "thickness_mm"         # the column of the table
+    file = "respn-d.txt"          # the deck to change
+    line = 3                      # its line, from 1
+    columns = [31, 40]            # the field, columns from 1, both ends included
+    values = [150.0, 180.0]
+    group = "a"                   # optional: entries of one group are zipped
+
+An entry may instead swap a whole deck: `decks = ["respn-bare.txt", "respn-floating.txt"]`
+names one file of the base folder per value, written as `file` in the variant (values may
+then be left out: they default to the file names).  Field entries on the same file apply
+to whichever deck the variant has.
+
+Every value is turned into the text of its field before anything runs, so that a value which
+cannot be written is refused with the entry that holds it.
+"""
+
+import itertools
+import os
+import re
+import tomllib
+
+import numpy as np
+
+__all__ = ["StudyError", "Study", "Vary", "Variant", "load_study", "field_text"]
+
+PROGRAMS = ("platemodes", "platetrans", "roomspl", "panelpwl")
+COMPANIONS = ("floorrate",)
+# Options a step may carry, per command.
+STEP_OPTIONS = {"roomspl": ("--histories",), "floorrate": ("--no-plots",)}
+
+
+class StudyError(ValueError):
+    """A study file that cannot be run as it stands: one line naming what is wrong."""
+
+
+class Vary:
+    def __init__(self, index, name, file, line, first, last, values, group, kind, texts):
+        self.index = index          # position in the study file, from 1
+        self.name = name
+        self.file = file
+        self.line = line
+        self.first, self.last = first, last
+        self.values = values        # as the study file gives them
+        self.group = group
+        self.kind = kind            # 'real' or 'integer'
+        self.texts = texts          # the field text of every value, right-justified
+
+    @property
+    def width(self):
+        return self.last - self.first + 1
+
+
+class Variant:
+    """One combination of values: its table cells and the deck edits that make it."""
+
+    def __init__(self, number, picks):
+        self.number = number        # position in the study, from 0
+        self.picks = picks          # [(Vary, value index)] in study file order
+
+    @property
+    def values(self):
+        return [(vary.name, vary.values[k]) for vary, k in self.picks]
+
+    @property
+    def directory_name(self):
+        parts = []
+        for vary, k in self.picks:
+            text = str(vary.values[k]) if vary.kind == "deck" else vary.texts[k].strip()
+            parts.append("%s=%s" % (vary.name, text))
+        return _safe_name(",".join(parts)) or "base"
+
+    def decks(self, base_decks, alternatives=()):
+        """The deck texts of this variant: the base decks, a whole deck swapped for each
+        deck choice, then every field of its picks set.  The alternative decks themselves
+        are not among them."""
+        edited = {name: text for name, text in base_decks.items() if name not in alternatives}
+        for vary, k in self.picks:
+            if vary.kind == "deck":
+                edited[vary.file] = base_decks[vary.texts[k]]
+        for vary, k in self.picks:
+            if vary.kind == "deck":
+                continue
+            lines = edited[vary.file].split("\n")
+            line = lines[vary.line - 1]
+            end = "\r" if line.endswith("\r") else ""
+            line = line[:len(line) - len(end)]
+            if len(line) < vary.last:
+                line = line.ljust(vary.last)
+            lines[vary.line - 1] = (line[:vary.first - 1] + vary.texts[k] + line[vary.last:]
+                                    + end)
+            edited[vary.file] = "\n".join(lines)
+        return edited
+
+
+class Study:
+    def __init__(self, path, base, chain, output, varies, variants, base_decks):
+        self.alternatives = {name for vary in varies if vary.kind == "deck"
+                             for name in vary.texts}
+        self.path = path
+        self.base = base
+        self.chain = chain          # [(command, [options])]
+        self.output = output
+        self.varies = varies
+        self.variants = variants
+        self.base_decks = base_decks  # file name -> text, every file of the base folder
+        self.pictures = True        # false: the study asks for no pictures
+
+    @property
+    def chain_text(self):
+        return [" ".join([command] + options) for command, options in self.chain]
+
+
+def _safe_name(text):
+    return re.sub(r"[^A-Za-z0-9._,=+-]", "_", text)
+
+
+# ----------------------------------------------------------------------------------------
+# Field texts
+
+def _shortest_float32(value):
+    """The shortest decimal digits and exponent that read back as float32(value).
+
+    Returns (digits, exponent) with value = 0.digits x 10^exponent, digits without
+    leading or trailing zeros ('0' for zero).
+    """
+    text = np.format_float_scientific(np.float32(value), unique=True, trim="-")
+    mantissa, exponent = text.split("e")
+    digits = mantissa.lstrip("-").replace(".", "")
+    digits = digits.rstrip("0") or "0"
+    return digits, int(exponent) + 1
+
+
+def _real_forms(value):
+    """Candidate texts of one real, the plainest first, each reading back to the same float."""
+    negative = "-" if np.signbit(np.float32(value)) else ""
+    digits, exponent = _shortest_float32(value)
+    if digits == "0":
+        return [negative + "0."]
+    forms = []
+    # Positional: 123.45, 150., .0012 (a decimal point always, so that no digit is implied).
+    if exponent <= 0:
+        forms.append(negative + "." + "0" * (-exponent) + digits)
+    elif exponent >= len(digits):
+        forms.append(negative + digits + "0" * (exponent - len(digits)) + ".")
+    else:
+        forms.append(negative + digits[:exponent] + "." + digits[exponent:])
+    # With an exponent: d.dddE-n (the decks read E with a signed integer after it).
+    forms.append(negative + digits[0] + "." + digits[1:] + "E" + str(exponent - 1))
+    forms.append(negative + "." + digits + "E" + str(exponent))
+    return sorted(forms, key=len)
+
+
+def field_text(value, width, kind):
+    """The text of a value in a field of `width` columns, right-justified, or None."""
+    if kind == "integer":
+        text = str(int(value))
+        return text.rjust(width) if len(text) <= width else None
+    for form in _real_forms(value):
+        if len(form) <= width and np.float32(float(form)) == np.float32(value):
+            return form.rjust(width)
+    return None
+
+
+# ----------------------------------------------------------------------------------------
+# Loading
+
+def _fail(path, text):
+    raise StudyError("%s: %s" % (path, text))
+
+
+def _parse_step(path, step):
+    if not isinstance(step, str) or not step.split():
+        _fail(path, "chain: %r is not a command" % (step,))
+    command, *options = step.split()
+    if command not in PROGRAMS + COMPANIONS:
+        _fail(path, "chain: %r is none of %s" % (command, ", ".join(PROGRAMS + COMPANIONS)))
+    for option in options:
+        if option not in STEP_OPTIONS.get(command, ()):
+            _fail(path, "chain: %s takes no option %s" % (command, option))
+    return command, options
+
+
+def _read_base(path, base):
+    if not os.path.isdir(base):
+        _fail(path, "base folder %s does not exist" % base)
+    decks = {}
+    for name in sorted(os.listdir(base)):
+        full = os.path.join(base, name)
+        if os.path.isfile(full):
+            with open(full, encoding="latin-1", newline="") as handle:
+                decks[name] = handle.read()
+    if not decks:
+        _fail(path, "base folder %s holds no decks" % base)
+    return decks
+
+
+def _kind(entry, values, current):
+    """'real' or 'integer': as the entry says, else from its values and the field's text."""
+    kind = entry.get("type")
+    if kind is not None:
+        if kind not in ("real", "integer"):
+            return None, "type %r is neither \"real\" nor \"integer\"" % (kind,)
+        return kind, None
+    # The field's present text decides; a blank field goes by the values.
+    if current.strip():
+        return ("real" if re.search(r"[.EeDd]", current) else "integer"), None
+    return ("real" if any(isinstance(v, float) for v in values) else "integer"), None
+
+
+def _vary(path, index, entry, decks):
+    label = "vary entry %d" % index
+    if not isinstance(entry, dict):
+        _fail(path, "%s is not a table" % label)
+    name = entry.get("name")
+    if not isinstance(name, str) or not name:
+        _fail(path, "%s has no name" % label)
+    label = "vary entry %d (%s)" % (index, name)
+    if "decks" in entry:
+        return _deck_choice(path, index, label, entry, decks)
+    for key in ("file", "line", "columns", "values"):
+        if key not in entry:
+            _fail(path, "%s: no %s" % (label, key))
+    unknown = sorted(set(entry) - {"name", "file", "line", "columns", "values", "group",
+                                   "type"})
+    if unknown:
+        _fail(path, "%s: unknown key %s" % (label, unknown[0]))
+    file, line, columns, values = (entry["file"], entry["line"], entry["columns"],
+                                   entry["values"])
+    if file not in decks:
+        _fail(path, "%s: the base folder holds no %s" % (label, file))
+    lines = [text.rstrip("\r") for text in decks[file].split("\n")]
+    if not isinstance(line, int) or isinstance(line, bool) or not 1 <= line <= len(lines):
+        _fail(path, "%s: line %r is not a line of %s (1 to %d)" % (label, line, file,
+                                                                   len(lines)))
+    if (not isinstance(columns, list) or len(columns) != 2
+            or not all(isinstance(c, int) and not isinstance(c, bool) for c in columns)
+            or not 1 <= columns[0] <= columns[1] <= 80):
+        _fail(path, "%s: columns %r are not [first, last] with 1 <= first <= last <= 80"
+              % (label, columns))
+    if (not isinstance(values, list) or not values
+            or not all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in values)):
+        _fail(path, "%s: values must be a list of numbers" % label)
+    first, last = columns
+    current = lines[line - 1][first - 1:last]
+    kind, problem = _kind(entry, values, current)
+    if problem:
+        _fail(path, "%s: %s" % (label, problem))
+    texts = []
+    for value in values:
+        if kind == "integer" and float(value) != int(value):
+            _fail(path, "%s: %r is not an integer (the field holds %r)"
+                  % (label, value, current))
+        if kind == "real" and not np.isfinite(np.float32(value)):
+            _fail(path, "%s: %r is beyond the range of a 32-bit real" % (label, value))
+        text = field_text(value, last - first + 1, kind)
+        if text is None:
+            _fail(path, "%s: %r does not fit columns %d-%d of %s line %d (%d columns)"
+                  % (label, value, first, last, file, line, last - first + 1))
+        texts.append(text)
+    group = entry.get("group")
+    if group is not None and not isinstance(group, str):
+        _fail(path, "%s: group must be a name" % label)
+    return Vary(index, name, file, line, first, last, values, group, kind, texts)
+
+
+def _deck_choice(path, index, label, entry, decks):
+    unknown = sorted(set(entry) - {"name", "file", "decks", "values", "group"})
+    if unknown:
+        _fail(path, "%s: unknown key %s" % (label, unknown[0]))
+    if "file" not in entry:
+        _fail(path, "%s: no file" % label)
+    names = entry["decks"]
+    if not isinstance(names, list) or not names or not all(isinstance(n, str) for n in names):
+        _fail(path, "%s: decks must be a list of file names" % label)
+    for name in names:
+        if name not in decks:
+            _fail(path, "%s: the base folder holds no %s" % (label, name))
+    values = entry.get("values", names)
+    if not isinstance(values, list) or len(values) != len(names):
+        _fail(path, "%s: %d values for %d decks" % (label, len(values), len(names)))
+    group = entry.get("group")
+    if group is not None and not isinstance(group, str):
+        _fail(path, "%s: group must be a name" % label)
+    return Vary(index, entry["name"], entry["file"], 0, 0, 0, values, group, "deck", names)
+
+
+def _check_alternatives(path, varies, decks):
+    """Every field entry must exist in each deck its file can be swapped for."""
+    for choice in (v for v in varies if v.kind == "deck"):
+        for vary in (v for v in varies if v.kind != "deck" and v.file == choice.file):
+            for name in choice.texts:
+                count = len(decks[name].split("\n"))
+                if vary.line > count:
+                    _fail(path, "vary entry %d (%s): line %d is not a line of %s (1 to %d)"
+                          % (vary.index, vary.name, vary.line, name, count))
+
+
+def _combine(path, varies):
+    """Variants: entries of a group zipped, groups multiplied, in study file order."""
+    groups = []
+    named = {}
+    for vary in varies:
+        if vary.group is None:
+            groups.append([vary])
+        elif vary.group in named:
+            named[vary.group].append(vary)
+        else:
+            named[vary.group] = [vary]
+            groups.append(named[vary.group])
+    for members in groups:
+        counts = {len(vary.values) for vary in members}
+        if len(counts) > 1:
+            _fail(path, "group %s zips entries of different lengths (%s)"
+                  % (members[0].group, ", ".join("%s: %d" % (v.name, len(v.values))
+                                                 for v in members)))
+    if not groups:
+        return [Variant(0, [])]
+    variants = []
+    for number, choice in enumerate(itertools.product(
+            *[range(len(members[0].values)) for members in groups])):
+        picks = []
+        for members, k in zip(groups, choice):
+            picks.extend((vary, k) for vary in members)
+        picks.sort(key=lambda pick: pick[0].index)
+        variants.append(Variant(number, picks))
+    names = [variant.directory_name for variant in variants]
+    if len(set(names)) != len(names):
+        _fail(path, "two variants write the same values (the same folder name)")
+    return variants
+
+
+def load_study(path):
+    try:
+        with open(path, "rb") as handle:
+            data = tomllib.load(handle)
+    except OSError as fault:
+        raise StudyError("%s: cannot read it: %s" % (path, fault.strerror)) from None
+    except tomllib.TOMLDecodeError as fault:
+        raise StudyError("%s: not a TOML file: %s" % (path, fault)) from None
+    top = os.path.dirname(os.path.abspath(path))
+    head = data.get("study")
+    if not isinstance(head, dict):
+        _fail(path, "no [study] table")
+    for key in ("base", "chain"):
+        if key not in head:
+            _fail(path, "[study] has no %s" % key)
+    base = os.path.normpath(os.path.join(top, str(head["base"])))
+    output = os.path.normpath(os.path.join(top, str(head.get("output", "out"))))
+    chain = head["chain"]
+    if not isinstance(chain, list) or not chain:
+        _fail(path, "chain must be a list of commands")
+    chain = [_parse_step(path, step) for step in chain]
+    pictures = head.get("pictures", True)
+    if not isinstance(pictures, bool):
+        _fail(path, "pictures must be true or false")
+    if not pictures:
+        # No pictures anywhere: floorrate writes its numbers alone, and loads no plotting.
+        chain = [(command, options + ["--no-plots"])
+                 if command == "floorrate" and "--no-plots" not in options
+                 else (command, options) for command, options in chain]
+    decks = _read_base(path, base)
+    entries = data.get("vary", [])
+    if not isinstance(entries, list):
+        _fail(path, "vary must be an array of tables ([[vary]])")
+    varies = [_vary(path, index, entry, decks) for index, entry in enumerate(entries, 1)]
+    _check_alternatives(path, varies, decks)
+    names = [vary.name for vary in varies]
+    duplicate = [name for name in names if names.count(name) > 1]
+    if duplicate:
+        _fail(path, "two vary entries are named %s" % duplicate[0])
+    study = Study(path, base, chain, output, varies, _combine(path, varies), decks)
+    study.pictures = pictures
+    return study

@@ -1,0 +1,126 @@
+"""Room sound: the octave bands, the Fast maximum, L_eq and the A weighting against numbers
+formed apart from the code: a tone's level, the attenuation an octave away, the energy of
+white noise, and the A weights of the standard's table."""
+
+import math
+import os
+import sys
+import unittest
+
+import numpy as np
+from scipy import signal
+
+from floorsuite.rate import room
+
+FS = 8000.0            # every band can be formed: 1413 Hz < 0.45 * 8000 Hz
+REFERENCE = 20e-6
+
+
+def tone(frequency, amplitude, seconds, fs=FS):
+    t = np.arange(int(round(seconds * fs))) / fs
+    return amplitude * np.sin(2.0 * math.pi * frequency * t)
+
+
+class Tones(unittest.TestCase):
+    def test_a_tone_at_each_mid_band_frequency_gives_its_level(self):
+        amplitude = 0.2
+        expected = 20.0 * math.log10(amplitude / (math.sqrt(2.0) * REFERENCE))
+        for band, fm in enumerate(room.MID_HZ):
+            with self.subTest(band=room.BANDS_HZ[band]):
+                levels = room.rate_point(tone(fm, amplitude, 4.0), 1.0 / FS)
+                self.assertAlmostEqual(levels.lfmax[band], expected, delta=0.2)
+                self.assertAlmostEqual(levels.leq[band], expected, delta=0.1)
+                self.assertAlmostEqual(levels.le[band], expected + 10.0 * math.log10(4.0),
+                                       delta=0.1)
+
+    def test_tones_an_octave_away_are_attenuated_by_15_dB(self):
+        amplitude = 1.0
+        level = 20.0 * math.log10(amplitude / (math.sqrt(2.0) * REFERENCE))
+        for band, fm in enumerate(room.MID_HZ):
+            for factor in (0.5, 2.0):
+                with self.subTest(band=room.BANDS_HZ[band], factor=factor):
+                    levels = room.rate_point(tone(fm * factor, amplitude, 4.0), 1.0 / FS)
+                    self.assertLessEqual(levels.lfmax[band], level - 15.0)
+                    self.assertLessEqual(levels.leq[band], level - 15.0)
+
+    def test_white_noise_band_energies_add_up_to_its_total(self):
+        # Noise with a flat spectrum from the lower edge of 31.5 Hz to the upper edge of
+        # 1000 Hz, made by lines of random phase: its mean square is the sum of its lines.
+        n = 2 ** 16
+        rng = np.random.default_rng(5)
+        f = np.fft.rfftfreq(n, 1.0 / FS)
+        inside = (f >= room.band_edges(0)[0]) & (f <= room.band_edges(5)[1])
+        lines = np.where(inside, np.exp(2j * math.pi * rng.random(len(f))), 0.0)
+        noise = np.fft.irfft(lines, n)
+        noise *= 0.1 / math.sqrt(np.mean(noise ** 2))
+        total = 10.0 * math.log10(np.mean(noise ** 2) / REFERENCE ** 2)
+        levels = room.rate_point(noise, 1.0 / FS)
+        summed = 10.0 * math.log10(sum(10.0 ** (v / 10.0) for v in levels.leq))
+        self.assertAlmostEqual(summed, total, delta=0.5)
+
+
+class AWeighting(unittest.TestCase):
+    TABLE = (-39.4, -26.2, -16.1, -8.6, -3.2, 0.0)   # dB at 31.5 ... 1000 Hz
+
+    def test_the_filter_meets_the_table_at_the_mid_bands(self):
+        for fs in (16000.0, 32000.0, 48000.0):
+            _, h = signal.sosfreqz(room.a_weighting_filter(fs), worN=list(room.MID_HZ), fs=fs)
+            for weight, value in zip(self.TABLE, 20.0 * np.log10(np.abs(h))):
+                with self.subTest(fs=fs, weight=weight):
+                    self.assertAlmostEqual(value, weight, delta=0.1)
+
+    def test_the_filter_follows_the_analogue_curve_up_to_1_kHz(self):
+        # The standard's closed form: A(f) = 20 lg R_A(f) + 2.00 dB.
+        f = np.geomspace(10.0, 1000.0, 200)
+        f2 = f * f
+        ra = 12194.0 ** 2 * f2 * f2 / ((f2 + 20.6 ** 2) * np.sqrt((f2 + 107.7 ** 2)
+                                                                 * (f2 + 737.9 ** 2))
+                                       * (f2 + 12194.0 ** 2))
+        analogue = 20.0 * np.log10(ra) + 2.0
+        for fs in (16000.0, 24000.0):
+            _, h = signal.sosfreqz(room.a_weighting_filter(fs), worN=f, fs=fs)
+            self.assertLess(np.max(np.abs(20.0 * np.log10(np.abs(h)) - analogue)), 0.05, fs)
+
+    def test_a_coarse_record_is_upsampled_to_16_kHz_or_more(self):
+        for fs, factor in ((2000.0, 8), (1000.0, 16), (3000.0, 6), (16000.0, 1), (44100.0, 1)):
+            self.assertEqual(room.a_weighting_factor(fs), factor)
+            self.assertGreaterEqual(fs * factor, 16000.0)
+
+    def test_lafmax_of_a_tone_is_its_level_plus_the_weight(self):
+        amplitude = 0.5
+        level = 20.0 * math.log10(amplitude / (math.sqrt(2.0) * REFERENCE))
+        for fs in (2000.0, 8000.0):
+            for band, (fm, weight) in enumerate(zip(room.MID_HZ, self.TABLE)):
+                if fm > 0.4 * fs:
+                    continue
+                with self.subTest(fs=fs, band=room.BANDS_HZ[band]):
+                    self.assertAlmostEqual(room.a_fast_maximum(tone(fm, amplitude, 2.0, fs), fs),
+                                           level + weight, delta=0.2)
+
+
+class Bands(unittest.TestCase):
+    def test_bands_above_0_45_over_dt_are_left_out_with_a_note(self):
+        cases = ((0.25e-3, []), (0.5e-3, [1000]), (1.0e-3, [500, 1000]), (2.0e-3, [250, 500, 1000]))
+        for dt, missing in cases:
+            with self.subTest(dt=dt):
+                levels = room.rate_point(tone(63.0, 1.0, 0.5, 1.0 / dt), dt)
+                left_out = [f for f, v in zip(room.BANDS_HZ, levels.lfmax) if v is None]
+                self.assertEqual(left_out, missing)
+                notes = room.band_notes(dt)
+                self.assertEqual(len(notes), len(missing))
+                for note, f in zip(notes, missing):
+                    self.assertTrue(note.startswith("%g Hz band left out" % f), note)
+                    self.assertIn("%.3f ms" % (1000.0 * 0.45 / (room.band_edges(
+                        room.BANDS_HZ.index(f))[1])), note)
+
+    def test_the_heavy_impact_rating_needs_63_to_500_Hz(self):
+        flat = [60.0] * 6
+        expected = 10.0 * math.log10(sum(10.0 ** ((60.0 + a) / 10.0)
+                                         for a in (-26.2, -16.1, -8.6, -3.2)))
+        self.assertAlmostEqual(room.heavy_impact_rating(flat), expected, places=9)
+        self.assertAlmostEqual(room.heavy_impact_rating(flat[:5] + [None]), expected, places=9)
+        self.assertIsNone(room.heavy_impact_rating(flat[:4] + [None, None]))
+
+
+if __name__ == "__main__":
+    unittest.main()
