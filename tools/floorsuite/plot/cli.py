@@ -247,6 +247,19 @@ def plot_directory(path, out=print, err=None):
     return where
 
 
+def overview_page(path, out=print, err=None):
+    """Draws one directory and writes its overview page DIR/report.html (floorplot --html);
+    returns the Directory with its results."""
+    where = plot_directory(path, out, err)
+    if os.path.isdir(path):
+        from . import page
+        title = "Overview of %s" % os.path.basename(os.path.abspath(path))
+        written = page.write_page(os.path.join(path, "report.html"), title,
+                                  page.directory_sections(path))
+        where.note("wrote %s" % os.path.normpath(written))
+    return where
+
+
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     if any(arg in ("-h", "--help") for arg in argv):
@@ -262,15 +275,9 @@ def main(argv=None):
     directories = argv or ["."]
     drawn = failed = 0
     for path in directories:
-        where = plot_directory(path)
+        where = overview_page(path) if overview else plot_directory(path)
         drawn += len(where.drawn)
         failed += where.failed
-        if overview and os.path.isdir(path):
-            from . import page
-            title = "Overview of %s" % os.path.basename(os.path.abspath(path))
-            written = page.write_page(os.path.join(path, "report.html"), title,
-                                      page.directory_sections(path))
-            where.note("wrote %s" % os.path.normpath(written))
     if drawn == 0 and failed:
         return 1
     return 0

@@ -151,9 +151,12 @@ def draw_structure(ax, grid, structure, points=None, point_label="output point")
 
 
 def _numbered(ax, points, label):
+    """Numbered points, each marker named in the SVG by its label and number
+    (id="output-point-1")."""
     for number, point in enumerate(points, start=1):
         ax.plot(*point, marker="o", markersize=7, color="white", markeredgecolor="black",
-                zorder=7, linestyle="none", label=label if number == 1 else None)
+                zorder=7, linestyle="none", label=label if number == 1 else None,
+                gid="%s-%d" % (label.replace(" ", "-"), number))
         ax.annotate(str(number), point, textcoords="offset points", xytext=(5, 4),
                     fontsize=7, zorder=7)
 

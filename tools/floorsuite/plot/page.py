@@ -37,6 +37,7 @@ th { background: #eee; } td.text, th.text { text-align: left; }
 tr.failed td { background: #fdd; }
 figure { display: inline-block; margin: 0.4em; vertical-align: top; }
 figure img { max-width: 36em; border: 1px solid #ddd; }
+figure.wide { display: block; } figure.wide img { max-width: 100%; }
 figcaption { font-size: 0.8em; color: #555; }
 pre { background: #f6f6f6; padding: 0.6em; overflow-x: auto; font-size: 0.8em; }
 .note { color: #844; }
@@ -65,11 +66,13 @@ def table(headings, rows, classes=None):
     return "\n".join(out)
 
 
-def image(path, caption):
+def image(path, caption, wide=False):
+    """A picture embedded in the page; a wide one takes the page's width."""
     with open(path, "rb") as handle:
         data = base64.b64encode(handle.read()).decode("ascii")
-    return ('<figure><img src="data:image/png;base64,%s" alt="%s"><figcaption>%s'
-            '</figcaption></figure>' % (data, _e(caption), _e(caption)))
+    return ('<figure%s><img src="data:image/png;base64,%s" alt="%s"><figcaption>%s'
+            '</figcaption></figure>' % (' class="wide"' if wide else "", data, _e(caption),
+                                        _e(caption)))
 
 
 def kirchhoff_frequencies(e, nu, rho, t, a, b, count):

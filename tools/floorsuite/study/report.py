@@ -1,20 +1,30 @@
-"""floorstudy report: every variant drawn, comparison plots, and the study's overview page.
+"""floorstudy report: the headline numbers against the study's axes, and the study's page.
 
-The page is floorplot's overview page with the study's table in front: the table, the
-comparison plots (each headline number against each varied value, the band spectra of all
-variants on one axis, and their differences from the first variant), then one section per
+The page (OUTPUT/report.html, self-contained) holds the headline table, one row per variant
+with a link to the variant's own overview page (floorplot --html of its folder, drawn here
+where it is missing or older than the folder's files), one figure per axis of the study with
+the headline numbers against it, and the whole table.  An axis is an entry of the study, or
+the entries of one group, which vary together; an axis or a headline number that takes one
+value only is named, not drawn.
+
+With all_pictures the page is the one of earlier releases instead: the table, each column
+against each varied value, the band spectra of all variants, then every picture of every
 variant.
 """
 
+import concurrent.futures
+import html
+import multiprocessing
 import os
 import re
+import urllib.parse
 
 from ..plot import page
 from ..plot.cli import plot_directory
 
 from .runner import read_table
 
-__all__ = ["study_report"]
+__all__ = ["study_report", "study_axes", "headlines"]
 
 BAND_FAMILIES = (
     ("spl_total", re.compile(r"^spl_total_(.+)_dB$"), "octave-band SPL, point mean (dB)"),
@@ -161,9 +171,310 @@ def _spectra(table, folder):
     return stems
 
 
-def study_report(study, all_pictures=True, jobs=None):
-    """Draws every variant and the comparisons; writes and returns OUTPUT/report.html."""
+
+# ----------------------------------------------------------------------------------------
+# The headline numbers and the study's axes
+
+R_COLUMN = re.compile(r"^vibration\.points\[\d+\]\.R$")
+
+
+def _column(name):
+    return lambda row: _number(row.get(name))
+
+
+def _largest_r(row):
+    values = [_number(v) for k, v in row.items() if R_COLUMN.match(k)]
+    values = [v for v in values if v is not None]
+    return max(values) if values else None
+
+
+# (panel title, [(series label, the column it comes from, its value in a row)]); the table
+# shows what a report printed as it printed it, the ratings as floorrate's table does.
+HEADLINES = (
+    ("bending frequencies (Hz)", [("f%d" % n, "f%d_Hz" % n, _column("f%d_Hz" % n))
+                                  for n in (1, 2, 3)]),
+    ("heavy impact L_i,Fmax,AW (dB)",
+     [("L_i,Fmax,AW", "room.LiFmaxAW_dB", _column("room.LiFmaxAW_dB"))]),
+    ("response factor R, largest of the output points",
+     [("R", "R", _largest_r)]),
+    ("largest displacement (micron)", [("max", "max_disp_um", _column("max_disp_um"))]),
+    ("largest velocity (cm/sec)", [("max", "max_vel_cms", _column("max_vel_cms"))]),
+    ("largest acceleration (gal)", [("max", "max_acc_gal", _column("max_acc_gal"))]),
+    ("overall sound power level (dB)",
+     [("PWL", "pwl_overall_dB", _column("pwl_overall_dB"))]),
+)
+
+
+def _varies(values):
+    found = {v for v in values if v is not None}
+    return len(found) > 1
+
+
+def headlines(rows):
+    """The headline panels over the rows: (drawn, constant).  `drawn` holds the panels with a
+    series that varies, each (title, [(label, column, getter)]) with the series that have a
+    value; `constant` holds (title or label, column, value) of those that take one value
+    only."""
+    drawn, constant = [], []
+    for title, series in HEADLINES:
+        present = [(label, column, get) for label, column, get in series
+                   if any(get(row) is not None for row in rows)]
+        moving = [s for s in present if _varies([s[2](row) for row in rows])]
+        for label, name, get in present:
+            if (label, name, get) not in moving:
+                value = next(get(row) for row in rows if get(row) is not None)
+                constant.append((title if len(series) == 1 else "%s: %s" % (title, label),
+                                 name, value))
+        if moving:
+            drawn.append((title, moving))
+    return drawn, constant
+
+
+class Axis:
+    """One axis of a study: an entry, or the entries of one group (which vary together)."""
+
+    def __init__(self, members):
+        self.members = members          # the Vary entries, in study file order
+        self.name = " / ".join(vary.name for vary in members)
+        self.count = len(members[0].values)
+
+    def label(self, k):
+        return " / ".join(_shown(vary, k) for vary in self.members)
+
+    def index(self, row):
+        """The position of a row on this axis (from 0), or None."""
+        for k in range(self.count):
+            if all(row.get(vary.name) == vary.values[k] for vary in self.members):
+                return k
+        return None
+
+    @property
+    def numeric(self):
+        return all(_number(v) is not None for v in self.members[0].values)
+
+    def position(self, k):
+        return _number(self.members[0].values[k]) if self.numeric else k
+
+
+def _shown(vary, k):
+    return str(vary.values[k]) if vary.kind == "deck" else vary.texts[k].strip()
+
+
+def study_axes(study):
+    """(axes that vary, axes of one value) in study file order; a group is one axis."""
+    groups, named = [], {}
+    for vary in study.varies:
+        if vary.group is None:
+            groups.append([vary])
+        elif vary.group in named:
+            named[vary.group].append(vary)
+        else:
+            named[vary.group] = [vary]
+            groups.append(named[vary.group])
+    axes = [Axis(members) for members in groups]
+    return [a for a in axes if a.count > 1], [a for a in axes if a.count <= 1]
+
+
+STYLES = ("-", "--", ":", "-.")
+
+
+def _headline_figure(axis, others, panels, rows, folder):
+    """The headline panels against one axis: a line per combination of the other axes (one
+    colour each), a line style per series of a panel, and one legend below the panels."""
+    plt = _plt()
+    count = len(panels)
+    columns = min(3, count)
+    lines = (count + columns - 1) // columns
+    combinations = sorted({tuple(o.index(row) for o in others) for row in rows},
+                          key=lambda key: tuple(-1 if k is None else k for k in key))
+    legend_rows = (len(combinations) + 3) // 4 if others else 0
+    fig = plt.figure(figsize=(4.6 * columns, 3.3 * lines + 0.3 * legend_rows + 0.6),
+                     layout="constrained")
+    grid = fig.add_gridspec(lines + (1 if legend_rows else 0), columns,
+                            height_ratios=[3.3] * lines + ([0.3 * legend_rows + 0.2]
+                                                           if legend_rows else []))
+    cmap = plt.get_cmap("viridis")
+    handles, labels = [], []
+    for number, (title, series) in enumerate(panels):
+        ax = fig.add_subplot(grid[number // columns, number % columns])
+        for c, key in enumerate(combinations):
+            colour = cmap(0.9 * c / max(len(combinations) - 1, 1))
+            members = [row for row in rows if tuple(o.index(row) for o in others) == key]
+            for s, (_label, _name, get) in enumerate(series):
+                points = sorted((axis.position(axis.index(row)), get(row)) for row in members
+                                if axis.index(row) is not None and get(row) is not None)
+                if not points:
+                    continue
+                xs, ys = zip(*points)
+                line, = ax.plot(xs, ys, STYLES[s % len(STYLES)], marker="o", markersize=4,
+                                color=colour, linewidth=1.3)
+                if number == 0 and s == 0 and others:
+                    handles.append(line)
+                    labels.append(", ".join("%s = %s" % (o.name, o.label(k))
+                                            for o, k in zip(others, key) if k is not None))
+        if len(series) > 1:
+            title += ": " + ", ".join("%s %s" % (label, STYLES[s % len(STYLES)])
+                                      for s, (label, _n, _g) in enumerate(series))
+        ax.set_title(title, fontsize=9)
+        ax.set_xlabel(axis.name, fontsize=8)
+        ax.tick_params(labelsize=7)
+        ax.set_xticks([axis.position(k) for k in range(axis.count)])
+        ax.set_xticklabels([axis.label(k) for k in range(axis.count)],
+                           rotation=30 if len(axis.members) > 1 else 0)
+        ax.grid(True, linewidth=0.3)
+    if legend_rows:
+        legend = fig.add_subplot(grid[lines, :])
+        legend.axis("off")
+        legend.legend(handles, labels, loc="center", ncol=min(4, len(handles)), fontsize=8,
+                      frameon=False)
+    fig.suptitle("headline numbers against %s" % axis.name, fontsize=11)
+    return _save(fig, folder, "headlines-" + re.sub(r"[^A-Za-z0-9._-]", "_", axis.name))
+
+
+# ----------------------------------------------------------------------------------------
+# The variants' own pages
+
+def _page_is_current(directory):
+    page_path = os.path.join(directory, "report.html")
+    if not os.path.isfile(page_path):
+        return False
+    drawn = os.path.getmtime(page_path)
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
+        if name != "report.html" and os.path.isfile(path) and os.path.getmtime(path) > drawn:
+            return False
+    return True
+
+
+def _variant_page(directory):
+    """floorplot --html of one variant's folder, quietly (its page names what it could not
+    read); returns the folder."""
+    from ..plot.cli import overview_page
+    overview_page(directory, out=lambda text: None, err=lambda text: None)
+    return directory
+
+
+def variant_pages(directories, jobs=None):
+    """Writes the overview page of every folder whose page is missing or older than its
+    files, with up to `jobs` worker processes (default: the processors this process may
+    use)."""
+    todo = [d for d in directories if not _page_is_current(d)]
+    if not todo:
+        return
+    workers = min(len(todo), jobs or len(os.sched_getaffinity(0)))
+    if workers <= 1:
+        for directory in todo:
+            _variant_page(directory)
+        return
+    # Fresh interpreters (not forks of this one), each drawing one folder at a time.
+    context = multiprocessing.get_context("spawn")
+    with concurrent.futures.ProcessPoolExecutor(workers, mp_context=context) as pool:
+        for _ in pool.map(_variant_page, todo):
+            pass
+
+
+# ----------------------------------------------------------------------------------------
+# The page
+
+FORMS = {"room.LiFmaxAW_dB": "%.1f", "R": "%.2f"}
+
+
+def _cell(value, column=None):
+    if value is None:
+        return ""
+    if isinstance(value, float):
+        return FORMS.get(column, "%g") % value
+    return value
+
+
+def study_report(study, all_pictures=False, jobs=None):
+    """Writes and returns OUTPUT/report.html; with all_pictures, the page with every picture
+    of every variant on it."""
     table = read_table(study)
+    if all_pictures:
+        return _all_pictures_report(study, table)
+    folder = os.path.join(study.output, "plots")
+    rows = [row for row in table["rows"] if row.get("status") == "ok"]
+    moving, fixed = study_axes(study)
+    panels, constant = headlines(rows)
+
+    folders = [os.path.join(study.output, row["directory"]) for row in table["rows"]]
+    present = [d for d in folders if os.path.isdir(d)]
+    if study.pictures:
+        variant_pages(present, jobs)
+    stems = []
+    if rows and panels:
+        for axis in moving:
+            others = [o for o in moving if o is not axis]
+            stems.append(_headline_figure(axis, others, panels, rows, folder))
+
+    out = ["<h2>Results</h2>",
+           "<p>Chain: %s; %d variants (%d ok). The whole table: "
+           '<a href="results.csv">results.csv</a>, <a href="results.json">results.json</a>.'
+           "</p>" % (html.escape(" → ".join(table["chain"])), len(table["rows"]), len(rows))]
+    if moving:
+        out.append("<p>Axes: %s.</p>" % "; ".join(
+            "%s (%s)" % (html.escape(a.name), ", ".join(html.escape(a.label(k))
+                                                        for k in range(a.count)))
+            for a in moving))
+    unvaried = ["%s = %s" % (a.name, a.label(0)) for a in fixed]
+    unvaried += ["%s = %s" % (title, _cell(value, name)) for title, name, value in constant]
+    if unvaried:
+        out.append("<p>The same in every variant: %s.</p>"
+                   % html.escape("; ".join(unvaried)))
+    headline_columns = [(label if len(series) > 1 else title, name, get)
+                        for title, series in panels for label, name, get in series]
+    varied = [vary.name for vary in study.varies]
+    body = []
+    for row, directory in zip(table["rows"], folders):
+        name = html.escape(row["directory"])
+        if os.path.isfile(os.path.join(directory, "report.html")):
+            name = '<a href="%s/report.html">%s</a>' % (
+                html.escape(urllib.parse.quote(row["directory"])), name)
+        cells = [name] + [html.escape(str(_cell(row.get(v)))) for v in varied]
+        cells.append(html.escape(str(row.get("status"))))
+        cells += [html.escape(str(_cell(get(row), name)))
+                  for _title, name, get in headline_columns]
+        css = "" if row.get("status") == "ok" else ' class="failed"'
+        body.append("<tr%s>%s</tr>" % (css, "".join(
+            '<td class="text">%s</td>' % c if k <= len(varied) + 1 else "<td>%s</td>" % c
+            for k, c in enumerate(cells))))
+    headings = ["variant"] + varied + ["status"] + [t for t, _n, _g in headline_columns]
+    out.append('<div style="overflow-x: auto"><table><tr>%s</tr>\n%s</table></div>'
+               % ("".join("<th>%s</th>" % html.escape(h) for h in headings), "\n".join(body)))
+    if stems:
+        out.append("<h2>Headline numbers against the axes</h2>")
+        out.extend(page.image(os.path.join(folder, stem + ".png"), stem, wide=True)
+                   for stem in stems)
+    out.append("<h2>All columns</h2>")
+    out.append(_whole_table(table))
+    return page.write_page(os.path.join(study.output, "report.html"), _title(study),
+                           "\n".join(out))
+
+
+def _whole_table(table):
+    columns = table["columns"]
+    return ('<div style="overflow-x: auto">%s</div>'
+            % page.table(["variant"] + columns,
+                         [[row["directory"]] + [row.get(c) for c in columns]
+                          for row in table["rows"]],
+                         ["" if row.get("status") == "ok" else "failed"
+                          for row in table["rows"]]))
+
+
+def _title(study):
+    stem = os.path.splitext(os.path.basename(study.path))[0]
+    if stem == "study":     # examples/study-thickness/study.toml: the folder names it
+        stem = os.path.basename(os.path.dirname(os.path.abspath(study.path)))
+    return "Study %s" % stem
+
+
+# ----------------------------------------------------------------------------------------
+# Every picture of every variant (--all-pictures)
+
+def _all_pictures_report(study, table):
+    """The table, each column against each varied value, the spectra, then every variant
+    drawn and its sections in full."""
     folder = os.path.join(study.output, "plots")
     varied = [vary.name for vary in study.varies]
     stems = []
@@ -179,14 +490,7 @@ def study_report(study, all_pictures=True, jobs=None):
                 "folder under %s.</p>" % (page.html.escape(" → ".join(table["chain"])),
                                            len(table["rows"]),
                                            page.html.escape(study.output))]
-    columns = table["columns"]
-    sections.append('<div style="overflow-x: auto">')
-    sections.append(page.table(["variant"] + columns,
-                               [[row["directory"]] + [row.get(c) for c in columns]
-                                for row in table["rows"]],
-                               ["" if row.get("status") == "ok" else "failed"
-                                for row in table["rows"]]))
-    sections.append("</div>")
+    sections.append(_whole_table(table))
     if stems:
         sections.append("<h2>Comparisons</h2>")
         sections.extend(page.image(os.path.join(folder, stem + ".png"), stem)
@@ -200,9 +504,5 @@ def study_report(study, all_pictures=True, jobs=None):
         if row.get("status") != "ok":
             sections.append('<p class="note">%s</p>' % page.html.escape(str(row["status"])))
         sections.append(page.directory_sections(directory, heading_level=3))
-    stem = os.path.splitext(os.path.basename(study.path))[0]
-    if stem == "study":     # examples/study-thickness/study.toml: the folder names it
-        stem = os.path.basename(os.path.dirname(os.path.abspath(study.path)))
-    title = "Study %s" % stem
-    return page.write_page(os.path.join(study.output, "report.html"), title,
+    return page.write_page(os.path.join(study.output, "report.html"), _title(study),
                            "\n".join(sections))

@@ -1,6 +1,7 @@
 """The command: pictures of a small study, and one-line messages for what it cannot read."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -75,6 +76,15 @@ class WholeStudy(unittest.TestCase):
         stems += ["eigen-mode-02", "eigen-mode-03"]
         assert_pictures(self, os.path.join(self.dir, "plots"), stems)
         self.assertEqual(len(os.listdir(os.path.join(self.dir, "plots"))), 2 * len(stems))
+
+    def test_the_level_map_marks_the_room_points_and_the_response_maps_the_output_points(self):
+        def marked(stem):
+            with open(os.path.join(self.dir, "plots", stem + ".svg")) as handle:
+                return re.findall(r'id="((?:output|calculation)-point-\d+)"', handle.read())
+        # sound-d.txt puts 2 points under the plate; respn-d.txt names output nodes 8 and 5.
+        self.assertEqual(sorted(set(marked("sound-val"))),
+                         ["calculation-point-1", "calculation-point-2"])
+        self.assertEqual(marked("respn-max-displacement"), ["output-point-1", "output-point-2"])
 
     def test_it_says_which_pictures_it_drew(self):
         lines = self.result.stdout.splitlines()

@@ -4,6 +4,7 @@ import csv
 import json
 import math
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -11,6 +12,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from floorsuite.files.layout import deck_number
 from floorsuite.study.study import field_text
@@ -207,6 +209,52 @@ class ThicknessSeries(unittest.TestCase):
 
 
 @needs_programs
+class Report(unittest.TestCase):
+    def test_headlines_against_the_axes_of_the_study(self):
+        # Thickness and iteration vectors vary together (one group, one axis), nu takes one
+        # value; the base slab's q is varied along, so q is no axis of its own.
+        study = Study(self, {"eigen-d.txt": plain_slab()}, ["platemodes"],
+                      [vary("thickness_mm", "eigen-d.txt", 2, (31, 40), [150.0, 200.0, 250.0],
+                            group="slab"),
+                       vary("modes", "eigen-d.txt", 2, (41, 45), [10, 11, 12], group="slab"),
+                       vary("nu", "eigen-d.txt", 2, (11, 20), [0.2])])
+        self.assertEqual(study.run("run").returncode, 0)
+        result = study.run("report", "--jobs", "2", timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(os.listdir(os.path.join(study.out, "plots"))),
+                         ["headlines-thickness_mm___modes.png",
+                          "headlines-thickness_mm___modes.svg"])
+        page = study.text("report.html")
+        self.assertIn("Axes: thickness_mm / modes (150. / 10, 200. / 11, 250. / 12).", page)
+        self.assertIn("The same in every variant: nu = .2.", page)
+        links = re.findall(r'<a href="([^"]+)">', page)
+        variants = [link for link in links if link.endswith("/report.html")]
+        self.assertEqual(len(variants), 3)
+        for link in variants:
+            self.assertTrue(os.path.isfile(os.path.join(study.out,
+                                                        urllib.parse.unquote(link))), link)
+        # The headline table: f1 to f3 beside the axes, the rest in the whole table only.
+        headings = re.findall(r"<th>([^<]*)</th>", page.split("<h2>All columns</h2>")[0])
+        self.assertEqual(headings, ["variant", "thickness_mm", "modes", "nu", "status",
+                                    "f1", "f2", "f3"])
+        # A page drawn is not drawn again while its folder is unchanged.
+        stamp = os.path.getmtime(os.path.join(study.out, urllib.parse.unquote(variants[0])))
+        self.assertEqual(study.run("report").returncode, 0)
+        self.assertEqual(os.path.getmtime(os.path.join(study.out,
+                                                       urllib.parse.unquote(variants[0]))),
+                         stamp)
+
+    def test_a_study_without_pictures(self):
+        study = Study(self, {"eigen-d.txt": plain_slab()}, ["platemodes", "floorrate"], [])
+        with open(study.path) as handle:
+            text = handle.read()
+        with open(study.path, "w") as handle:
+            handle.write(text.replace("[study]\n", "[study]\npictures = false\n"))
+        from floorsuite.study.study import load_study
+        self.assertEqual(load_study(study.path).chain_text, ["platemodes", "floorrate --no-plots"])
+
+
+@needs_programs
 class LocalAndCluster(unittest.TestCase):
     """Four variants of the transient chain: one table whoever runs them."""
 
@@ -286,19 +334,35 @@ class Faults(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(folder, "floorstudy.log")))
         self.assertIn("modes=101: platemodes failed", result.stderr)
 
-        # The study's page: the table in front, the comparisons, then every variant.
+        # The study's page: the headline table with a link to every variant's own page,
+        # then the whole table.  The bending frequencies of 6 and 8 iteration vectors are
+        # the same: they are named, not drawn.
         result = study.run("report", timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr)
-        with open(os.path.join(study.out, "report.html"), encoding="utf-8") as handle:
-            page = handle.read()
+        page = study.text("report.html")
+        order = [page.index(text) for text in ("<h2>Results</h2>", "<h2>All columns</h2>")]
+        self.assertEqual(order, sorted(order))
+        self.assertIn('<tr class="failed"><td class="text"><a href="modes%3D101/report.html">'
+                      'modes=101</a></td>', page)
+        self.assertIn("The same in every variant: bending frequencies (Hz): f1 = %s;"
+                      % rows[0]["f1_Hz"], page)
+        self.assertNotIn("<h2>Variant", page)
+        self.assertNotIn("<h2>Headline numbers against the axes</h2>", page)
+        self.assertTrue(os.path.isfile(os.path.join(study.out, "modes=8", "plots",
+                                                    "eigen-modes.png")))
+        self.assertIn("eigen-modes", study.text(os.path.join("modes=8", "report.html")))
+
+        # Every picture of every variant on one page, as the report was before.
+        result = study.run("report", "--all-pictures", timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        page = study.text("report.html")
         order = [page.index(text) for text in ("<h2>Results</h2>", "<h2>Comparisons</h2>",
                                                "<h2>Variant modes=6</h2>",
                                                "<h2>Variant modes=101</h2>")]
         self.assertEqual(order, sorted(order))
         self.assertIn('<tr class="failed"><td class="text">modes=101</td>', page)
         self.assertIn('alt="vs-modes"', page)
-        self.assertTrue(os.path.isfile(os.path.join(study.out, "modes=8", "plots",
-                                                    "eigen-modes.png")))
+        self.assertIn('alt="eigen-modes"', page)
 
     def test_an_interrupted_study_resumes_without_rerunning_finished_variants(self):
         # A stand-in for platemodes that copies a kept report, and waits on the second deck.
