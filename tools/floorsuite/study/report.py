@@ -23,6 +23,7 @@ from ..plot import page
 from ..plot.cli import plot_directory
 
 from .runner import read_table
+from .study import groups_of
 
 __all__ = ["study_report", "study_axes", "headlines"]
 
@@ -262,16 +263,7 @@ def _shown(vary, k):
 
 def study_axes(study):
     """(axes that vary, axes of one value) in study file order; a group is one axis."""
-    groups, named = [], {}
-    for vary in study.varies:
-        if vary.group is None:
-            groups.append([vary])
-        elif vary.group in named:
-            named[vary.group].append(vary)
-        else:
-            named[vary.group] = [vary]
-            groups.append(named[vary.group])
-    axes = [Axis(members) for members in groups]
+    axes = [Axis(members) for members in groups_of(study.varies)]
     return [a for a in axes if a.count > 1], [a for a in axes if a.count <= 1]
 
 

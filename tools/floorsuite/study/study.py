@@ -305,8 +305,9 @@ def _check_alternatives(path, varies, decks):
                           % (vary.index, vary.name, vary.line, name, count))
 
 
-def _combine(path, varies):
-    """Variants: entries of a group zipped, groups multiplied, in study file order."""
+def groups_of(varies):
+    """The entries in groups, in study file order: an entry without a group alone, the
+    entries of one group (which are zipped) together."""
     groups = []
     named = {}
     for vary in varies:
@@ -317,6 +318,12 @@ def _combine(path, varies):
         else:
             named[vary.group] = [vary]
             groups.append(named[vary.group])
+    return groups
+
+
+def _combine(path, varies):
+    """Variants: entries of a group zipped, groups multiplied, in study file order."""
+    groups = groups_of(varies)
     for members in groups:
         counts = {len(vary.values) for vary in members}
         if len(counts) > 1:
