@@ -298,18 +298,29 @@ class LocalAndCluster(unittest.TestCase):
                 self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
 
     def cluster(self):
-        """A Dask scheduler and two worker processes on the loopback, stopped at the end."""
+        """A Dask scheduler on the loopback with `floorstudy worker` as its two workers,
+        stopped at the end."""
         try:
             import distributed
         except ImportError:
             self.skipTest("python3-distributed is not installed")
-        os.environ["FLOORSTUDY_BIN"] = BIN     # the workers find the programs by it
-        cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                           host="127.0.0.1", dashboard_address=None,
-                                           protocol="tcp", silence_logs=50)
+        cluster = distributed.LocalCluster(n_workers=0, processes=True, host="127.0.0.1",
+                                           dashboard_address=None, protocol="tcp",
+                                           silence_logs=50)
         self.addCleanup(cluster.close, timeout=30)
         client = distributed.Client(cluster)
         self.addCleanup(client.close)
+        # The workers find the programs by FLOORSTUDY_BIN.
+        worker = subprocess.Popen(command("floorstudy", "worker", cluster.scheduler_address,
+                                          "--nworkers", "2", "--nthreads", "1",
+                                          "--no-dashboard"),
+                                  env=dict(os.environ, FLOORSTUDY_BIN=BIN),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def stop():
+            worker.terminate()
+            worker.wait(timeout=60)
+        self.addCleanup(stop)
         client.wait_for_workers(2, timeout=60)
         return cluster.scheduler_address
 
