@@ -500,3 +500,34 @@ TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
   EXPECT_FALSE(std::filesystem::exists("absent"));
   EXPECT_FALSE(std::filesystem::exists("r.txt"));
 }
+
+// Deck text shown on the terminal never drives it: every control character of a warning or a
+// line of the check listing is written as \xHH, on standard error and in the listing alike;
+// other bytes, UTF-8 among them, stay as they are.
+TEST_F(Frame, ControlCharactersAreShownEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1b[2J", "\\x1b[2J"},
+      {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1f \x7f~", "\\x1f \\x7f~"},
+      {"m/s\xc2\xb2 \\x", "m/s\xc2\xb2 \\x"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(records::shownEscaped(text), shown);
+
+  ::testing::internal::CaptureStdout();
+  const int status = records::runCheck([] {
+    records::understoodHeading("d.txt \x1b]0;owned\x07");
+    records::understood("title \"\x1b[31mRED\"");
+    records::warn("d.txt, line 1, field title: \"\x1b[2J\" is left out");
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "d.txt \\x1b]0;owned\\x07\n"
+            "  title \"\\x1b[31mRED\"\n"
+            "warnings: 1\n"
+            "warning: d.txt, line 1, field title: \"\\x1b[2J\" is left out\n"
+            "the deck would run\n");
+  ::testing::internal::CaptureStderr();
+  records::warn("bell \x07");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: bell \\x07\n");
+}

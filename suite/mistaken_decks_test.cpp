@@ -281,6 +281,36 @@ TEST(MistakenDecks, CheckListsTheSameWarningsAndDiagnostic) {
   }
 }
 
+// A title that holds escape sequences is the deck's record and the report keeps it byte for
+// byte; the check listing that echoes it and the warning that quotes its cut end show every
+// control character escaped, so neither drives the terminal it is read on.
+TEST(MistakenDecks, ControlCharactersOfATitleAreShownEscaped) {
+  std::string title = "SLAB \x1b[2J\x1b]0;TITLE\x07";
+  title.resize(60, ' ');
+  const std::string eigen = patched(eigenDeck(), "SMALL SLAB: TOPPING, RIB, COLUMN, CUT CORNER, MACHINE",
+                                    title + " \x1b[31mRED");
+  const TempDir dir;
+  testsupport::writeFile(dir.file("eigen-d.txt"), eigen);
+  const std::string warning =
+      "warning: eigen-d.txt, line 1, field title: the title is longer than the 60 characters the report prints; "
+      "\"\\x1b[31mRED\" is left out";
+
+  const testsupport::Streams check = runSplit(dir.path(), "platemodes", "--check");
+  EXPECT_EQ(check.status, 0);
+  const std::vector<std::string> listing = linesOf(check.out);
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), "  title \"SLAB \\x1b[2J\\x1b]0;TITLE\\x07\""), 1) << check.out;
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), warning), 1) << check.out;
+  EXPECT_EQ(check.out.find('\x1b'), std::string::npos);
+
+  const testsupport::Streams run = runSplit(dir.path(), "platemodes");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+  const std::vector<std::string> err = linesOf(run.err);
+  EXPECT_EQ(std::count(err.begin(), err.end(), warning), 1) << run.err;
+  const std::vector<std::string> report = testsupport::readLines(dir.file("eigen-r.txt"));
+  EXPECT_EQ(std::count(report.begin(), report.end(), "0             " + title), 1);
+}
+
 // A check run leaves the directory as it found it: no report, no work file, and a missing
 // input is not created; the program's ordinary run afterwards is what it would have been.
 TEST(CheckRun, CreatesNothingAndNamesTheMissingWorkFile) {
