@@ -3,6 +3,7 @@
 #include "accwork.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -212,6 +213,11 @@ void requireRange(const InputFile& deck, int line, std::string_view field, long 
 void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
                      std::string_view layout) {
   if (!(value > 0.0f)) rejectReal(deck, line, field, value, "above 0", layout);
+}
+
+void rejectNonFinite(std::string_view what, float value, std::string_view cause) {
+  const char* shownValue = std::isnan(value) ? "nan" : value > 0.0f ? "inf" : "-inf";
+  throw RunError(std::string(what) + " is not finite (" + shownValue + "): " + std::string(cause));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -170,6 +170,12 @@ void requireRange(const InputFile& deck, int line, std::string_view field, long 
 void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
                      std::string_view layout = "(E10.3)");
 
+// Stops a run whose result came out infinite or not a number although its inputs are finite
+// (a sum that overflowed the reals), before the result is printed: throws RunError with the
+// line "<what> is not finite (inf): <cause>" ("inf", "-inf" or "nan"), e.g.
+//   "sound-r.txt: the vibration level of element 2 in the 31.5 Hz band is not finite (inf): ..."
+[[noreturn]] void rejectNonFinite(std::string_view what, float value, std::string_view cause);
+
 // ---------------------------------------------------------------------------------------------
 // Counted lists and spacing groups
 
