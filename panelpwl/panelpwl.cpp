@@ -1,11 +1,16 @@
 #include "panelpwl.hpp"
 
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "accwork.hpp"
 #include "bands.hpp"
 #include "console.hpp"
 #include "deck.hpp"
+#include "deckcheck.hpp"
 #include "radiation.hpp"
 #include "records.hpp"
 #include "report.hpp"
@@ -25,6 +30,51 @@ ElementSpectra elementSpectra(const RunDeck& run, records::InputFile& work) {
   if (run.unitSpectrum()) return unitSpectra(run.grid, run.sampleCount, run.lineCount());
   const VelocityHistories histories = records::readWorkHistories(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodeCount());
   return spectraFromHistories(run.grid, histories, run.lineCount(), run.plateX, run.plateY);
+}
+
+// A line power or efficiency, a band sum or a band level comes out infinite or not a number
+// only when a sum behind it overflowed the reals; the reports would print asterisks, or 0.00
+// for a sum that is no number, so the run stops before either is written, naming the first
+// such value: the lines in order, then the bands.
+void requireFiniteResults(const RunDeck& run, std::span<const float> frequency, const LinePowers& powers,
+                          const BandSums& sums) {
+  const std::string cause = run.unitSpectrum()
+                                ? "the plate of rad-d.txt is too large for 32-bit sums"
+                                : "the velocities in accwork0 are too large for 32-bit sums; check that platetrans "
+                                  "wrote it for this deck (work-file mode 2, velocities in m/s)";
+  struct LineValue {
+    const char* name;
+    const std::vector<float>* values;
+  };
+  const std::array<LineValue, 7> lineValues = {{{"reference power", &powers.reference},
+                                                {"self power", &powers.self},
+                                                {"mutual power", &powers.mutual},
+                                                {"total power", &powers.total},
+                                                {"total efficiency", &powers.sigmaTotal},
+                                                {"self efficiency", &powers.sigmaSelf},
+                                                {"mutual efficiency", &powers.sigmaMutual}}};
+  for (std::size_t j = 0; j < frequency.size(); ++j)
+    for (const LineValue& v : lineValues)
+      if (!std::isfinite((*v.values)[j]))
+        records::rejectNonFinite("radfil.txt: the " + std::string(v.name) + " of line " + std::to_string(j + 1) +
+                                     " (" + records::shownInLayout(frequency[j], "(F10.2)") + " Hz)",
+                                 (*v.values)[j], cause);
+  for (int band = 1; band <= kBandCount; ++band) {
+    const auto b = static_cast<std::size_t>(band - 1);
+    const BandLevels levels = bandLevels(sums, band);
+    const std::array<std::pair<const char*, float>, 7> bandValues = {{{"band sum PTB", sums.total[b]},
+                                                                      {"band sum QB", sums.meanSquare[b]},
+                                                                      {"band sum PVB", sums.reference[b]},
+                                                                      {"Rad(dB)", levels.radiation},
+                                                                      {"Vel(dB)", levels.velocity},
+                                                                      {"Acc(dB)", levels.acceleration},
+                                                                      {"PWL(dB)", levels.power}}};
+    for (const auto& [name, value] : bandValues)
+      if (!std::isfinite(value))
+        records::rejectNonFinite("rad-r.txt: the " + std::string(name) + " of the " +
+                                     records::shown(kBandCentres[b]) + " Hz band",
+                                 value, cause);
+  }
 }
 
 }  // namespace
@@ -47,6 +97,7 @@ void run() {
   progress.finish();
   const BandSums sums = bandSums(frequency, powers.total, std::span(spectra.q).first(frequency.size()),
                                  powers.reference);
+  requireFiniteResults(run, frequency, powers, sums);
   writeReport(report, run, t, sums);
   writeEfficiencyTable(table, run, frequency, powers);
   records::closeOutputs({&table, &report});

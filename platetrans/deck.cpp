@@ -5,6 +5,7 @@
 
 #include "capacities.hpp"
 #include "deckcheck.hpp"
+#include "integration.hpp"
 
 namespace platetrans {
 
@@ -363,7 +364,13 @@ void DeckReader::readTimeControl() {
   TimeControl& t = s_.time;
   deck_.read("(2F10.2,2I5,6I5)", t.theta, t.pitchMs, t.steps, t.firstStep, t.pointCount, t.pointFields);
   pointLine_ = deck_.firstLineOfLastRead();
+  t.line = pointLine_;
   checkPositive(0, "theta", t.theta);
+  if (t.theta < kUnconditionallyStableTheta)
+    records::warn(records::fieldPlace(deck_, t.line, "theta") + "value " + records::shown(t.theta) + " is below " +
+                  records::shown(kUnconditionallyStableTheta) +
+                  ", where the Wilson method is no longer unconditionally stable: the response may grow without "
+                  "bound unless the time pitch is far below the shortest period of the model; use theta 1.4");
   checkPositive(1, "time pitch", t.pitchMs);
   if (t.steps < 1) reject(2, "CAL. NUMBER (steps)", t.steps, "1 or more");
   // More points than the record holds: wave0.txt gets the first point alone, by (3E12.4).

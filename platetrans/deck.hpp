@@ -19,6 +19,7 @@ namespace platetrans {
 
 // Record 14: the integration and the output points.
 struct TimeControl {
+  int line = 0;  // the deck line of the record
   float theta = 0.0f;
   float pitchMs = 0.0f;  // as read, for the report
   float pitch = 0.0f;    // s

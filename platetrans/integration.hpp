@@ -8,6 +8,11 @@
 
 namespace platetrans {
 
+// The least θ for which the Wilson method is unconditionally stable (1.366 to four figures):
+// below it a step longer than a fraction of the shortest period of the model makes the
+// response grow without bound.
+inline constexpr float kUnconditionallyStableTheta = 1.37f;
+
 // Constants of the method, computed once from θ and the time pitch Δt (s).
 struct WilsonConstants {
   float theta = 0.0f;

@@ -1,10 +1,12 @@
 #include "run.hpp"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "accwork.hpp"
 #include "console.hpp"
+#include "deckcheck.hpp"
 #include "integration.hpp"
 #include "report.hpp"
 
@@ -34,6 +36,33 @@ const char* const kComponentNames[5] = {"u", "v", "w", "theta1", "theta2"};
       (upper ? " of the upper slab" : " of the lower slab") +
       ") is not above zero; the plate may not be held against rigid motion, or theta, the time pitch or the "
       "masses leave the matrix singular");
+}
+
+// No floor moves by a kilometre, nor does a linear model of one under any load a floor
+// carries: a step whose largest displacement lies beyond it, or whose response is no longer
+// a number, shows an integration that diverges, and every later step would only grow.  Checked
+// once a step on the maxima the statistics form anyway, so a valid run costs no time and its
+// outputs stay as they were.
+constexpr float kDivergedDisplacement = 1000.0f;  // m
+
+void requireBoundedResponse(const TimeControl& time, int step, const StepMaxima& m) {
+  const bool finite = m.numbers && std::isfinite(m.displacement) && std::isfinite(m.velocity) &&
+                      std::isfinite(m.acceleration);
+  if (finite && m.displacement <= kDivergedDisplacement) return;
+  const std::string when = "at step " + std::to_string(step) + " (time " +
+                           records::shownInLayout(static_cast<float>(step) * time.pitchMs, "(F12.3)") + " ms)";
+  const std::string what = finite ? "the largest displacement, " + records::shownInLayout(m.displacement) +
+                                        " m at node " + std::to_string(m.displacementNode) +
+                                        ", lies beyond the 1 km no floor reaches"
+                                  : "the response is no longer a finite number";
+  const std::string cause =
+      time.theta < kUnconditionallyStableTheta
+          ? "the integration diverges: theta " + records::shown(time.theta) + " (line " + std::to_string(time.line) +
+                ") is below " + records::shown(kUnconditionallyStableTheta) +
+                ", where the Wilson method is no longer unconditionally stable; use theta 1.4, or a far smaller "
+                "time pitch"
+          : "the forces may be far too large (they are read in kgf), or the plate not held against rigid motion";
+  throw records::RunError("respn-d.txt: " + when + " " + what + "; " + cause);
 }
 
 void writeWaveRecord(records::OutputFile& wave, const TimeControl& time, const ResponseMaps& maps,
@@ -90,7 +119,7 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
       at(vel, k) = s != 0 ? at(state.v1, s) : 0.0f;
       at(dis, k) = s != 0 ? at(state.u1, s) : 0.0f;
     }
-    stats.gatherMaxima(n, dis, vel, acc);
+    requireBoundedResponse(time, n, stats.gatherMaxima(n, dis, vel, acc));
     if (wave != nullptr) writeWaveRecord(*wave, time, model.maps, dis, vel, acc);
     if (work != nullptr) {
       for (std::size_t i = 0; i < region.size(); ++i) {

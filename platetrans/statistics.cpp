@@ -41,10 +41,11 @@ ResponseStatistics::ResponseStatistics(std::vector<int> nodeMap) : map_(std::mov
   sA_.assign(nodes, 0.0f);
 }
 
-void ResponseStatistics::gatherMaxima(int step, std::span<const float> dis, std::span<const float> vel,
-                                      std::span<const float> acc) {
+StepMaxima ResponseStatistics::gatherMaxima(int step, std::span<const float> dis, std::span<const float> vel,
+                                            std::span<const float> acc) {
   float dmax = 0.0f, vmax = 0.0f, amax = 0.0f;
   int dnode = 0, vnode = 0, anode = 0;
+  bool nan = false;  // the sum of three magnitudes is NaN exactly when one of them is
   const int nodes = static_cast<int>(map_.size());
   for (int n = 1; n <= nodes; ++n) {
     const int k = at(map_, n);
@@ -52,6 +53,7 @@ void ResponseStatistics::gatherMaxima(int step, std::span<const float> dis, std:
     const float d = std::fabs(at(dis, k));
     const float v = std::fabs(at(vel, k));
     const float a = std::fabs(at(acc, k));
+    nan |= std::isnan(d + v + a);
     if (a > amax) {
       amax = a;
       anode = n;
@@ -85,6 +87,7 @@ void ResponseStatistics::gatherMaxima(int step, std::span<const float> dis, std:
       if (k != 0) at(mode_, n) = at(dis, k);
     }
   }
+  return {dmax, vmax, amax, dnode, !nan};
 }
 
 void ResponseStatistics::addSquares(std::span<const float> dis, std::span<const float> vel,

@@ -9,14 +9,22 @@
 
 namespace platetrans {
 
+// The largest magnitudes of one step over the nodes, the node of the largest displacement, and
+// whether every value of the step was a number (a NaN is never the largest of anything).
+struct StepMaxima {
+  float displacement = 0.0f, velocity = 0.0f, acceleration = 0.0f;
+  int displacementNode = 0;
+  bool numbers = true;
+};
+
 class ResponseStatistics {
  public:
   // nodeMap: reported equation per lower node (0: the node takes no part).
   explicit ResponseStatistics(std::vector<int> nodeMap);
 
-  // Maxima of step n from the reported vectors (index equation - 1).
-  void gatherMaxima(int step, std::span<const float> dis, std::span<const float> vel,
-                    std::span<const float> acc);
+  // Maxima of step n from the reported vectors (index equation - 1); returns the step's own.
+  StepMaxima gatherMaxima(int step, std::span<const float> dis, std::span<const float> vel,
+                          std::span<const float> acc);
   // Adds the squares of one averaging step.
   void addSquares(std::span<const float> dis, std::span<const float> vel, std::span<const float> acc);
 

@@ -11,6 +11,8 @@ WorkHistories readWorkHistories(InputFile& work, std::string_view deckName, std:
   histories.nodeCount = nodeCount;
   const auto nodes = static_cast<std::size_t>(nodeCount);
   histories.values.assign(static_cast<std::size_t>(stepCount) * nodes, 0.0f);
+  // A field beyond the reals is named by its record and node value (records::InputFile).
+  work.nameFieldsAsNodeValues();
   bool warned = false;
   for (int i = 1; i <= stepCount; ++i) {
     // A work file written for another region or grid shows itself by the length of its

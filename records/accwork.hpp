@@ -50,7 +50,10 @@ struct WorkHistories {
 // Reads stepCount records of the work file `work`, each holding the nodeCount values of the
 // grid of the reader's deck `deckName` (program `program`).  A record shorter or longer than the
 // grid (a work file written for another region) is warned of once, on the first record that
-// shows it; missing values read as 0 and values beyond the grid are skipped.
+// shows it; missing values read as 0 and values beyond the grid are skipped.  Every value read
+// is finite: a field beyond the largest real stops the read with one line naming the record
+// and the node value, "accwork0, record 3, node value 18 (columns 171-180): value 0.400E+39
+// is out of range, limit 3.4028235e+38 (the largest 32-bit real)".
 WorkHistories readWorkHistories(InputFile& work, std::string_view deckName, std::string_view program,
                                 int stepCount, int nodeCount);
 

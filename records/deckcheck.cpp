@@ -3,6 +3,7 @@
 #include "accwork.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -26,10 +27,11 @@ CheckState& state() {
 // ---------------------------------------------------------------------------------------------
 // Warnings
 
-void warn(std::string_view line) {
+void warn(std::string_view text) {
+  const std::string line = shownEscaped(text);
   CheckState& s = state();
   if (s.active) {
-    s.warnings.emplace_back(line);
+    s.warnings.push_back(line);
     return;
   }
   if (s.sink) {
@@ -37,8 +39,25 @@ void warn(std::string_view line) {
     return;
   }
   std::fflush(stdout);
-  std::fprintf(stderr, "warning: %.*s\n", static_cast<int>(line.size()), line.data());
+  std::fprintf(stderr, "warning: %s\n", line.c_str());
   std::fflush(stderr);
+}
+
+std::string shownEscaped(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xf];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 WarningSink setWarningSink(WarningSink sink) {
@@ -93,12 +112,12 @@ int runCheck(const std::function<void()>& body) {
 
 void understood(std::string_view line) {
   if (!checkMode()) return;
-  std::printf("  %.*s\n", static_cast<int>(line.size()), line.data());
+  std::printf("  %s\n", shownEscaped(line).c_str());
 }
 
 void understoodHeading(std::string_view heading) {
   if (!checkMode()) return;
-  std::printf("%.*s\n", static_cast<int>(heading.size()), heading.data());
+  std::printf("%s\n", shownEscaped(heading).c_str());
 }
 
 std::string shown(float value) {
@@ -194,6 +213,11 @@ void requireRange(const InputFile& deck, int line, std::string_view field, long 
 void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
                      std::string_view layout) {
   if (!(value > 0.0f)) rejectReal(deck, line, field, value, "above 0", layout);
+}
+
+void rejectNonFinite(std::string_view what, float value, std::string_view cause) {
+  const char* shownValue = std::isnan(value) ? "nan" : value > 0.0f ? "inf" : "-inf";
+  throw RunError(std::string(what) + " is not finite (" + shownValue + "): " + std::string(cause));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,8 +29,14 @@ namespace records {
 // ---------------------------------------------------------------------------------------------
 // Warnings
 
-// Sends one warning line (without "warning: " and without a line end).
+// Sends one warning line (without "warning: " and without a line end), its control
+// characters escaped (shownEscaped).
 void warn(std::string_view line);
+
+// The text with every control character (a byte below 0x20, and 0x7F) written as \xHH with
+// two lower-case hex digits, e.g. an escape character as \x1b: deck text that a warning or the
+// check listing shows can then never drive the terminal.  Other bytes, UTF-8 among them, stay.
+std::string shownEscaped(std::string_view text);
 
 // Where warnings go instead of standard error while it is set (tests hear them so); an empty
 // sink restores standard error.  Returns the sink set before.
@@ -54,10 +60,10 @@ bool checkRequested(int argc, const char* const* argv);
 int runCheck(const std::function<void()>& body);
 
 // One line of the check listing (the body's "understood" part), printed with two blanks in
-// front.  Prints nothing outside a check run.
+// front, its control characters escaped (shownEscaped).  Prints nothing outside a check run.
 void understood(std::string_view line);
 
-// A heading of the check listing, on a line of its own.
+// A heading of the check listing, on a line of its own, escaped as understood() escapes.
 void understoodHeading(std::string_view heading);
 
 // A float as the shortest decimal text that reads back to the same float ("0.18", "2.1e+05").
@@ -163,6 +169,12 @@ void requireRange(const InputFile& deck, int line, std::string_view field, long 
 // Throws rejectReal with the limit "above 0" unless value > 0 (a NaN fails too).
 void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
                      std::string_view layout = "(E10.3)");
+
+// Stops a run whose result came out infinite or not a number although its inputs are finite
+// (a sum that overflowed the reals), before the result is printed: throws RunError with the
+// line "<what> is not finite (inf): <cause>" ("inf", "-inf" or "nan"), e.g.
+//   "sound-r.txt: the vibration level of element 2 in the 31.5 Hz band is not finite (inf): ..."
+[[noreturn]] void rejectNonFinite(std::string_view what, float value, std::string_view cause);
 
 // ---------------------------------------------------------------------------------------------
 // Counted lists and spacing groups

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <array>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -203,6 +205,53 @@ TEST_F(Frame, OutOfRangeDeckValueNamesFileLineFieldValueAndLimit) {
   });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(console, "eigen-d.txt, line 2, field NX: value 70 is out of range, limit 60\n");
+}
+
+// A real whose text lies beyond the largest float never becomes an infinity: the read stops
+// with one line naming the field and its text.  The bound is that of correct rounding: a text
+// below the midpoint between the largest float and 2^128 reads as the largest float.  In the
+// work file the field is named by its record and node value, on the fast path and off it.
+TEST_F(Frame, RealsBeyondTheLargestFloatStopNamingTheirField) {
+  const std::string limit = "is out of range, limit 3.4028235e+38 (the largest 32-bit real)\n";
+  struct Case {
+    const char* name;
+    const char* text;
+    std::function<void()> read;
+    std::string diagnostic;  // "": the read succeeds
+  };
+  const auto deckRead = [](const char* layout) {
+    return [layout] {
+      records::InputFile deck(2, "d.txt");
+      std::array<float, 2> values{};
+      deck.read(layout, values);
+      EXPECT_EQ(values[0], std::numeric_limits<float>::max());
+    };
+  };
+  const auto workRead = [] {
+    records::InputFile work(records::kWorkFileUnitReader, "d.txt");
+    (void)records::readWorkHistories(work, "sound-d.txt", "roomspl", 2, 3);
+  };
+  const std::vector<Case> cases = {
+      {"just below the midpoint", "3.4028235E38\n", deckRead("(2E12.3)"), ""},
+      {"just above it", "3.4028235E383.4028236E38\n", deckRead("(2E12.3)"),
+       "d.txt, line 1, field at columns 13-24: value 3.4028236E38 " + limit},
+      {"negative, with blanks", "3.4028235E38  -1.0 E 39\n", deckRead("(2E12.3)"),
+       "d.txt, line 1, field at columns 13-24: value -1.0 E 39 " + limit},
+      {"implied decimals", "3.4028235E38   1000E36\n", deckRead("(2F12.3)"), ""},
+      {"work file, plain record", " 0.100E+01 0.200E+01 0.300E+01\n 0.100E+01 0.200E+01 0.400E+39\n", workRead,
+       "d.txt, record 2, node value 3 (columns 21-30): value 0.400E+39 " + limit},
+      {"work file, after a comma", " 0.1,0.2,0.3\n0.1,-0.1E40,0\n", workRead,
+       "d.txt, record 2, node value 2 (columns 5-14): value -0.1E40 " + limit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile("d.txt", c.text);
+    const records::WarningSink before = records::setWarningSink([](std::string_view) {});
+    const auto [status, console] = run(c.read);
+    records::setWarningSink(before);
+    EXPECT_EQ(status, c.diagnostic.empty() ? 0 : 1);
+    EXPECT_EQ(console, c.diagnostic);
+  }
 }
 
 TEST_F(Frame, WorkFileRecordsCarryOneStepEach) {
@@ -450,4 +499,35 @@ TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
             "holds it\n");
   EXPECT_FALSE(std::filesystem::exists("absent"));
   EXPECT_FALSE(std::filesystem::exists("r.txt"));
+}
+
+// Deck text shown on the terminal never drives it: every control character of a warning or a
+// line of the check listing is written as \xHH, on standard error and in the listing alike;
+// other bytes, UTF-8 among them, stay as they are.
+TEST_F(Frame, ControlCharactersAreShownEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1b[2J", "\\x1b[2J"},
+      {"tab\there\r\n", "tab\\x09here\\x0d\\x0a"},
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1f \x7f~", "\\x1f \\x7f~"},
+      {"m/s\xc2\xb2 \\x", "m/s\xc2\xb2 \\x"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(records::shownEscaped(text), shown);
+
+  ::testing::internal::CaptureStdout();
+  const int status = records::runCheck([] {
+    records::understoodHeading("d.txt \x1b]0;owned\x07");
+    records::understood("title \"\x1b[31mRED\"");
+    records::warn("d.txt, line 1, field title: \"\x1b[2J\" is left out");
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "d.txt \\x1b]0;owned\\x07\n"
+            "  title \"\\x1b[31mRED\"\n"
+            "warnings: 1\n"
+            "warning: d.txt, line 1, field title: \"\\x1b[2J\" is left out\n"
+            "the deck would run\n");
+  ::testing::internal::CaptureStderr();
+  records::warn("bell \x07");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "warning: bell \\x07\n");
 }

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -514,7 +515,9 @@ class Writer {
 // =============================================================================================
 // Input of fields
 
-enum class Parse { Ok, Bad };
+// Bad: a character no numeric field may hold.  Overflow: a real whose text lies beyond the
+// largest float, which must not become an infinity.
+enum class Parse { Ok, Bad, Overflow };
 
 // Iw: blanks ignored anywhere, an optional sign, decimal digits; all blank is zero.
 Parse parseInt(std::string_view field, int& value) {
@@ -541,7 +544,8 @@ Parse parseInt(std::string_view field, int& value) {
 
 // Fw.d and Ew.d: an optional sign, digits with an optional point, an optional exponent (E or
 // D and an optionally signed integer, or a sign and an integer).  Without a point the
-// rightmost d digits are the fraction.  The decimal text is rounded correctly to a float.
+// rightmost d digits are the fraction.  The decimal text is rounded correctly to a float; a
+// text beyond the largest float is Parse::Overflow, one too small for the least reads as zero.
 Parse parseReal(std::string_view field, int digits, float& value) {
   char mant[96];
   std::size_t nm = 0;  // significant digits collected
@@ -622,7 +626,7 @@ Parse parseReal(std::string_view field, int digits, float& value) {
       v = 0.0f;
     } else {
       const long long magnitude = scale + static_cast<long long>(nm - lead);  // digits left of point
-      if (magnitude > 0) return Parse::Bad;
+      if (magnitude > 0) return Parse::Overflow;
       v = 0.0f;
     }
     if (negative) v = -v;
@@ -850,17 +854,30 @@ std::string columns(std::size_t pos, std::size_t width) {
 
 }  // namespace
 
+// The value being read is number valueLines_.size() + 1 of this read: in the work file, one read
+// is one record, so that is the node value's number.
+std::string InputFile::fieldAt(std::size_t pos, std::size_t width) const {
+  if (nodeValueNames_)
+    return fileName_ + ", record " + std::to_string(lineNumber_) + ", node value " +
+           std::to_string(valueLines_.size() + 1) + " (" + columns(pos, width) + ")";
+  return fileName_ + ", line " + std::to_string(lineNumber_) + ", field at " + columns(pos, width);
+}
+
 void InputFile::warnImpliedDecimals(std::size_t pos, std::size_t width, int digits, std::string_view field,
                                     float value) const {
-  warn(fileName_ + ", line " + std::to_string(lineNumber_) + ", field at " + columns(pos, width) + ": \"" +
-       trimmed(field) + "\" has no decimal point, so its last " + std::to_string(digits) +
-       " digits are read as decimals: the value is " + shown(value));
+  warn(fieldAt(pos, width) + ": \"" + trimmed(field) + "\" has no decimal point, so its last " +
+       std::to_string(digits) + " digits are read as decimals: the value is " + shown(value));
 }
 
 void InputFile::warnComma(std::size_t pos, std::string_view before, std::string_view whole) const {
-  warn(fileName_ + ", line " + std::to_string(lineNumber_) + ", field at " + columns(pos, whole.size()) +
-       ": \"" + trimmed(whole) + "\" holds a comma, which ends the field (it is no decimal sign): the field reads \"" +
-       trimmed(before) + "\" and the next field begins after the comma");
+  warn(fieldAt(pos, whole.size()) + ": \"" + trimmed(whole) +
+       "\" holds a comma, which ends the field (it is no decimal sign): the field reads \"" + trimmed(before) +
+       "\" and the next field begins after the comma");
+}
+
+void InputFile::failBeyondReals(std::size_t pos, std::size_t width, std::string_view field) const {
+  throw RunError(fieldAt(pos, width) + ": value " + trimmed(field) + " is out of range, limit " +
+                 shown(std::numeric_limits<float>::max()) + " (the largest 32-bit real)");
 }
 
 // The read engine: one read of a layout's worth of places from the records of `file`, the
@@ -929,6 +946,7 @@ class Reader {
       } else {
         if (s.kind != detail::InSegment::Real) throw std::invalid_argument("F or E item given a place of another kind");
         ok = parseReal(field, item.digits, static_cast<float*>(s.data)[i]);
+        if (ok == Parse::Overflow) file_.failBeyondReals(pos_, w, field);
         if (ok == Parse::Ok && item.digits > 0 && impliesDecimals(field))
           file_.warnImpliedDecimals(pos_, w, item.digits, field, static_cast<float*>(s.data)[i]);
       }

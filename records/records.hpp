@@ -185,7 +185,10 @@ enum class WhenMissing {
 // A file read record by record (a DataDeck, the work file).  The constructor opens the file
 // under its fixed name; a missing file is never created, in a run or a check run.  A real field without a decimal point whose implied decimals change its
 // value, and a comma inside a numeric field, are read by the rules and warned of
-// (records::warn).
+// (records::warn).  A real field whose text lies beyond the largest 32-bit real (3.4028235e+38)
+// never becomes an infinity: the read throws one line naming the file, the line, the field and
+// the text, "F, line L, field at columns A-B: value 0.400E+39 is out of range, limit
+// 3.4028235e+38 (the largest 32-bit real)".
 class InputFile {
  public:
   InputFile(int unit, std::string fileName, WhenMissing whenMissing = WhenMissing::stopAtOpen);
@@ -219,6 +222,11 @@ class InputFile {
   bool missing() const { return missing_; }
 
   bool exists() const { return !missing_; }
+
+  // How warnings and diagnostics name a field of this file: by its line and columns (a deck,
+  // "F, line 7, field at columns 11-20"), or, once this is called, by its record and the number
+  // of the value on it (the work file, "F, record 3, node value 18 (columns 171-180)").
+  void nameFieldsAsNodeValues() { nodeValueNames_ = true; }
   // The words after "file not found, unit U, file F; " when a read finds the file missing,
   // e.g. which run writes it.  The default asks for the program to be run beside its deck.
   void setMissingHint(std::string hint) { missingHint_ = std::move(hint); }
@@ -244,6 +252,10 @@ class InputFile {
   void warnImpliedDecimals(std::size_t pos, std::size_t width, int digits, std::string_view field,
                            float value) const;
   void warnComma(std::size_t pos, std::string_view before, std::string_view whole) const;
+  // A real field whose text overflows a float.
+  [[noreturn]] void failBeyondReals(std::size_t pos, std::size_t width, std::string_view field) const;
+  // "F, line L, field at columns A-B" (or the node-value form) for the field being read.
+  std::string fieldAt(std::size_t pos, std::size_t width) const;
 
   [[noreturn]] void failMissing() const;
 
@@ -253,6 +265,7 @@ class InputFile {
   std::string fileName_;
   std::FILE* file_ = nullptr;
   bool missing_ = false;
+  bool nodeValueNames_ = false;
   std::string missingHint_ = "run the program in the directory that holds it";
   std::vector<char> buffer_;
   std::size_t bufferPos_ = 0;

@@ -4,6 +4,7 @@
 
 #include "floatmath.hpp"
 #include "bands.hpp"
+#include "deckcheck.hpp"
 
 namespace roomspl {
 
@@ -15,6 +16,11 @@ constexpr float kOctaveDivisor = 0.30103f;   // log10 2 to five places
 constexpr float kOneSided = 2.0f;            // energy of a line of the one-sided spectrum
 constexpr float kAccelerationReference = 1.0e-10f;  // (1e-5 m/s²)²
 constexpr float kPressureReference = 4.0e-10f;      // (20 µPa)²
+
+// Why a level formed from finite accelerations is not finite: a sum behind it overflowed.
+constexpr const char* kOverflowCause =
+    "the accelerations in accwork0 are too large for 32-bit sums; check that platetrans wrote it for this deck "
+    "(work-file mode 1, accelerations in m/s2)";
 
 struct FlatRange {
   float low, high;
@@ -61,11 +67,34 @@ float bandWeight(int band, float f) {
   return 1.0f;
 }
 
-// 10·log10(E/reference); a zero energy has the level kNoEnergyLevel.
+// 10·log10(E/reference); a zero energy has the level kNoEnergyLevel.  An energy that is no
+// number gives a level that is none, for requireFiniteLevels to find.
 float bandLevel(float energy, float reference) {
   const float ratio = energy / reference;
+  if (std::isnan(ratio)) return ratio;
   if (!(ratio > 0.0f)) return kNoEnergyLevel;
   return 10.0f * floatmath::log10(ratio);
+}
+
+// The levels come out infinite or not a number only when a sum behind them overflowed the
+// reals; the report would print asterisks or a level for them, so the run stops first, naming
+// the first such level: the elements or points in order, each band in order, then the totals.
+void requireFiniteLevels(const BandLevels& levels, std::string_view quantity, std::string_view per,
+                         std::string_view cause) {
+  const auto band = [](int b) { return records::shown(kCentres[static_cast<std::size_t>(b)]) + " Hz band"; };
+  for (std::size_t k = 0; k < levels.levels.size(); ++k)
+    for (int b = 0; b < kBands; ++b) {
+      const float level = levels.levels[k][static_cast<std::size_t>(b)];
+      if (!std::isfinite(level))
+        records::rejectNonFinite("sound-r.txt: the " + std::string(quantity) + " " + std::string(per) + " " +
+                                     std::to_string(k + 1) + " in the " + band(b),
+                                 level, cause);
+    }
+  for (int b = 0; b < kBands; ++b) {
+    const float total = levels.total[static_cast<std::size_t>(b)];
+    if (!std::isfinite(total))
+      records::rejectNonFinite("sound-r.txt: the total " + std::string(quantity) + " in the " + band(b), total, cause);
+  }
 }
 
 BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const float> frequencies,
@@ -90,6 +119,7 @@ BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const float>
     for (int e = 1; e <= spectra.elements; ++e) area = area + grid.width(e) * grid.height(e);
     out.total[static_cast<std::size_t>(b)] = bandLevel(weighted / area, 1.0f);
   }
+  requireFiniteLevels(out, "vibration level", "of element", kOverflowCause);
   return out;
 }
 
@@ -112,6 +142,7 @@ BandLevels pressureLevels(const PressureSpectra& pressure, std::span<const float
       sum = sum + floatmath::pow(10.0f, out.of(p)[static_cast<std::size_t>(b)] / 10.0f);
     out.total[static_cast<std::size_t>(b)] = bandLevel(sum / static_cast<float>(pressure.points), 1.0f);
   }
+  requireFiniteLevels(out, "sound pressure level", "at point", kOverflowCause);
   return out;
 }
 

@@ -1,6 +1,7 @@
 // Physics and arithmetic of the room sound program: room modes, pressure synthesis, octave
 // bands and the plate grid.
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <cstdint>
 #include <numbers>
@@ -393,6 +394,31 @@ TEST(OctaveBands, ZeroEnergyHasTheNoEnergyLevelAndAddsNothing) {
   const auto levels = roomspl::pressureLevels(half, f);
   EXPECT_EQ(levels.of(2)[3], roomspl::kNoEnergyLevel);
   EXPECT_NEAR(levels.total[3], levels.of(1)[3] - 10.0 * std::log10(2.0), 1e-4);
+}
+
+// A level or total that a sum made infinite or not a number stops the run, naming the first
+// such one; a spectrum that is no number is never taken for the no-energy mark.
+TEST(OctaveBands, NonFiniteLevelsStopTheRunNamingTheFirst) {
+  const std::vector<float> f{125.0f, 187.5f, 250.0f};
+  const auto stopLine = [&](const roomspl::PressureSpectra& p) {
+    try {
+      (void)roomspl::pressureLevels(p, f);
+    } catch (const records::RunError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no stop");
+  };
+  const std::string cause =
+      "the accelerations in accwork0 are too large for 32-bit sums; check that platetrans wrote it for this deck "
+      "(work-file mode 1, accelerations in m/s2)";
+  roomspl::PressureSpectra nan(3, 2);
+  nan.at(3, 2) = Complex{std::numeric_limits<float>::quiet_NaN(), 0.0f};
+  EXPECT_EQ(stopLine(nan), "sound-r.txt: the sound pressure level at point 2 in the 31.5 Hz band is not finite (nan): " + cause);
+  // Each point near 385 dB in the 250 Hz band, the largest level a float energy gives: the
+  // levels are finite, their energy mean is not.
+  roomspl::PressureSpectra loud(3, 2);
+  loud.at(3, 1) = loud.at(3, 2) = Complex{2.4e14f, 0.0f};
+  EXPECT_EQ(stopLine(loud), "sound-r.txt: the total sound pressure level in the 250 Hz band is not finite (inf): " + cause);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // sound program needs a work file) and must give its exact warning or diagnostic.  Where the
 // same values can be written without the mistake, that plain deck runs too, and every output
 // (standard output, every file written) must be byte for byte the same: a warning changes
-// nothing but standard error.  `PROGRAM --check` must list the same warnings and diagnostic.
+// nothing but standard error.  `PROGRAM --check` must list the same warnings and diagnostic,
+// except for a fault that only the computation meets (a response that diverges): the check,
+// which reads and computes nothing more, lists that deck as one that would run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +98,7 @@ struct Mistake {
   Files plain;  // decks that give the same values without the mistake; empty: no such deck
   std::vector<std::string> warnings;  // exactly the warnings the mistake adds, in order
   std::string diagnostic;             // the line the run stops with, or "" when it runs
+  bool foreseen = true;               // false: only the run meets the fault, the check lists a deck that would run
 };
 
 // The power chain's respn-d.txt with every bending range of the lower slab given code 0.
@@ -121,6 +124,8 @@ std::vector<Mistake> mistakes() {
   std::string title60 = "SMALL SLAB: TOPPING, RIB, COLUMN, CUT CORNER, MACHINE ROOM";
   title60.resize(60, ' ');
   const std::string timeRecord = kFewSteps + "    1    2  143   64    0    0    0";
+  // Record 16 of the power chain: one pulse group, a 40 ms half-sine of 300 kgf every 4 s.
+  const std::string pulseGroup = "       40.      300.     4000.    1";
   return {
       {"shifted field: the thickness slid one column right, its point into the next field",
        {{"platetrans"}, {{"respn-d.txt", patched(powerRespn(), lowerSlab, "     2.1E5       0.2       2.4       150.")}}},
@@ -207,6 +212,33 @@ std::vector<Mistake> mistakes() {
        {},
        {},
        "end-of-file during read, unit 2, file sound-d.txt"},
+      {"a force beyond the reals: 4.0E38 kgf",
+       {{"platetrans"}, {{"respn-d.txt", patched(powerRespn(), pulseGroup, "       40.    4.0E38     4000.    1")}}},
+       {},
+       {},
+       "respn-d.txt, line 35, field at columns 11-20: value 4.0E38 is out of range, limit 3.4028235e+38 (the "
+       "largest 32-bit real)"},
+      {"forces whose sum overflows: two half-sines of 3.0E38 kgf peaking together on one node",
+       {{"platetrans"},
+        {{"respn-d.txt", patched(powerRespn(), pulseGroup,
+                                 "       4.8    3.0E38     4000.    2\n        0.      100.  143")}}},
+       {},
+       {},
+       "respn-d.txt: at step 1 (time 1.000 ms) the response is no longer a finite number; the forces may be far too "
+       "large (they are read in kgf), or the plate not held against rigid motion",
+       false},
+      {"theta 1.0 at a time pitch of 0.5 ms: the heavy impact diverges",
+       {{"platetrans"},
+        {{"respn-d.txt",
+          patched(example("heavy-impact/respn-d.txt"), "       1.4       0.5 2048", "       1.0       0.5 2048")}}},
+       {},
+       {"warning: respn-d.txt, line 33, field theta: value 1 is below 1.37, where the Wilson method is no longer "
+        "unconditionally stable: the response may grow without bound unless the time pitch is far below the "
+        "shortest period of the model; use theta 1.4"},
+       "respn-d.txt: at step 32 (time 16.000 ms) the largest displacement, 0.117E+04 m at node 143, lies beyond the "
+       "1 km no floor reaches; the integration diverges: theta 1 (line 33) is below 1.37, where the Wilson method "
+       "is no longer unconditionally stable; use theta 1.4, or a far smaller time pitch",
+       false},
   };
 }
 
@@ -271,7 +303,7 @@ TEST(MistakenDecks, CheckListsTheSameWarningsAndDiagnostic) {
     const std::vector<std::string> lines = linesOf(listing);
     for (const std::string& w : m.warnings)
       EXPECT_EQ(std::count(lines.begin(), lines.end(), w), 1) << w << "\n in:\n" << listing;
-    if (m.diagnostic.empty()) {
+    if (m.diagnostic.empty() || !m.foreseen) {
       EXPECT_EQ(status, 0);
       EXPECT_EQ(lines.back(), "the deck would run");
     } else {
@@ -279,6 +311,36 @@ TEST(MistakenDecks, CheckListsTheSameWarningsAndDiagnostic) {
       EXPECT_EQ(lines.back(), "the run would stop: " + m.diagnostic);
     }
   }
+}
+
+// A title that holds escape sequences is the deck's record and the report keeps it byte for
+// byte; the check listing that echoes it and the warning that quotes its cut end show every
+// control character escaped, so neither drives the terminal it is read on.
+TEST(MistakenDecks, ControlCharactersOfATitleAreShownEscaped) {
+  std::string title = "SLAB \x1b[2J\x1b]0;TITLE\x07";
+  title.resize(60, ' ');
+  const std::string eigen = patched(eigenDeck(), "SMALL SLAB: TOPPING, RIB, COLUMN, CUT CORNER, MACHINE",
+                                    title + " \x1b[31mRED");
+  const TempDir dir;
+  testsupport::writeFile(dir.file("eigen-d.txt"), eigen);
+  const std::string warning =
+      "warning: eigen-d.txt, line 1, field title: the title is longer than the 60 characters the report prints; "
+      "\"\\x1b[31mRED\" is left out";
+
+  const testsupport::Streams check = runSplit(dir.path(), "platemodes", "--check");
+  EXPECT_EQ(check.status, 0);
+  const std::vector<std::string> listing = linesOf(check.out);
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), "  title \"SLAB \\x1b[2J\\x1b]0;TITLE\\x07\""), 1) << check.out;
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), warning), 1) << check.out;
+  EXPECT_EQ(check.out.find('\x1b'), std::string::npos);
+
+  const testsupport::Streams run = runSplit(dir.path(), "platemodes");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+  const std::vector<std::string> err = linesOf(run.err);
+  EXPECT_EQ(std::count(err.begin(), err.end(), warning), 1) << run.err;
+  const std::vector<std::string> report = testsupport::readLines(dir.file("eigen-r.txt"));
+  EXPECT_EQ(std::count(report.begin(), report.end(), "0             " + title), 1);
 }
 
 // A check run leaves the directory as it found it: no report, no work file, and a missing

@@ -174,4 +174,65 @@ TEST(SoundEnvironment, LongerWorkRecordsRunWithOneWarning) {
   }
 }
 
+// A work file value beyond the largest real, and one within it whose sums overflow, in each
+// sound program: the first stops the run and the check alike, naming its record and node
+// value; the second passes the check (which reads values, not sums) and stops the run at the
+// result it makes infinite or not a number, before any line of a report is written.  Either
+// way no report or table is made and the work file stays as it was.
+TEST(SoundEnvironment, WorkValuesBeyondTheRealsStopTheRunNeverALevel) {
+  const std::string beyond = "accwork0, record 3, node value 2 (columns 11-20): value 0.400E+39 is out of range, "
+                             "limit 3.4028235e+38 (the largest 32-bit real)";
+  struct Case {
+    const SoundProgram& program;
+    const char* value;  // the text of record 3, node value 2
+    std::string run;    // the run's line
+    std::string check;  // the check listing's last line
+  };
+  const Case cases[] = {
+      {kPrograms[0], " 0.400E+39", beyond, "the run would stop: " + beyond},
+      {kPrograms[1], " 0.400E+39", beyond, "the run would stop: " + beyond},
+      {kPrograms[0], " 0.300E+39",
+       "sound-r.txt: the vibration level of element 1 in the 31.5 Hz band is not finite (inf): the accelerations "
+       "in accwork0 are too large for 32-bit sums; check that platetrans wrote it for this deck (work-file mode 1, "
+       "accelerations in m/s2)",
+       "the deck would run"},
+      {kPrograms[1], " 0.300E+39",
+       "radfil.txt: the reference power of line 1 (15.62 Hz) is not finite (inf): the velocities in accwork0 are "
+       "too large for 32-bit sums; check that platetrans wrote it for this deck (work-file mode 2, velocities in "
+       "m/s)",
+       "the deck would run"},
+      // Lines that hold their powers, a band that cannot: PWL = 10·log10(PTB / 1e-12) overflows.
+      {kPrograms[1], " 0.100E+17",
+       "rad-r.txt: the PWL(dB) of the 25 Hz band is not finite (inf): the velocities in accwork0 are too large for "
+       "32-bit sums; check that platetrans wrote it for this deck (work-file mode 2, velocities in m/s)",
+       "the deck would run"},
+  };
+  for (const Case& c : cases) {
+    const SoundProgram& p = c.program;
+    SCOPED_TRACE(std::string(p.name) + " " + c.value);
+    TempDir dir;
+    p.writeDeck(dir);
+    writeWork(p, dir, p.samples, p.nodes);
+    std::vector<std::string> lines = testsupport::readLines(dir.file("accwork0"));
+    lines[2].replace(10, 10, c.value);
+    std::string work;
+    for (const std::string& line : lines) work += line + "\r\n";
+    testsupport::writeFile(dir.file("accwork0"), work);
+
+    const Streams check = testsupport::runInSplit(dir.path(), std::string(FLOOR_BIN_DIR) + "/" + p.name, "--check");
+    const std::vector<std::string> listing = testsupport::linesOf(check.out);
+    ASSERT_FALSE(listing.empty());
+    EXPECT_EQ(listing.back(), c.check);
+    EXPECT_EQ(check.status, c.check == "the deck would run" ? 0 : 1);
+
+    const Streams s = runSplit(p, dir);
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.out, c.run + "\n");
+    EXPECT_TRUE(testsupport::onlyWarnings(s.err)) << s.err;
+    for (const std::string& unitAndName : p.outputs)
+      EXPECT_FALSE(std::filesystem::exists(dir.file(unitAndName.substr(unitAndName.find(' ') + 1)))) << unitAndName;
+    EXPECT_EQ(readFile(dir.file("accwork0")), work);
+  }
+}
+
 }  // namespace

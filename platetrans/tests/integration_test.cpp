@@ -2,6 +2,7 @@
 // at rest without force stays exactly at rest, and θ > 1 keeps equilibrium at the Wilson point.
 #include "integration.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -241,6 +242,37 @@ TEST(WilsonStep, StepsAheadOfTheBackSolutionKeepEveryBit) {
       EXPECT_FALSE(std::isfinite(first.a[299]));
     }
   }
+}
+
+// The largest displacement of the undamped chain over the last 20 of `steps` steps of free
+// vibration after one step of force, against that over the first 20.
+float freeGrowth(float theta, float pitch, int steps) {
+  Chain c;
+  const BandMatrix none(3, 2);
+  const platetrans::WilsonConstants w = platetrans::wilsonConstants(theta, pitch);
+  platetrans::formEffectiveStiffness(c.k, none, c.m, w);
+  EXPECT_EQ(platecore::bandFactor(c.k), 0);
+  WilsonState s(3);
+  const std::vector<float> kick(3, 100.0f), rest(3, 0.0f);
+  float first = 0.0f, last = 0.0f;
+  for (int n = 1; n <= steps; ++n) {
+    platetrans::wilsonStep(c.k, c.m, none, w, n == 1 ? kick : rest, s);
+    for (const float u : s.u1) {
+      if (n <= 20) first = std::max(first, std::fabs(u));
+      if (n > steps - 20 && !(std::fabs(u) <= last)) last = std::fabs(u);  // a NaN counts as growth
+    }
+    platetrans::advanceState(s);
+  }
+  return last / first;
+}
+
+// The least θ of unconditional stability, against the method itself: at a step of about
+// sixteen periods of the chain's modes, free vibration grows without bound just below it and
+// dies away at it; at a step well below the periods θ = 1 is stable too.
+TEST(WilsonStep, UnconditionallyStableFromTheThetaTheCheckNames) {
+  EXPECT_GT(freeGrowth(1.3f, 1.0f, 100), 1.0e3f);
+  EXPECT_LT(freeGrowth(platetrans::kUnconditionallyStableTheta, 1.0f, 100), 1.0f);
+  EXPECT_LT(freeGrowth(1.0f, 0.002f, 100), 2.0f);
 }
 
 }  // namespace
