@@ -159,6 +159,22 @@ std::optional<double> exactPower(double x, double y) {
   return roundInteger(value, e * power);
 }
 
+// 1/j! for j = 1 .. 7 as double-doubles and for j = 8 .. 14 as doubles, the coefficients of the
+// exponential's series.
+constexpr DoubleDouble kInverseFactorialLow[7] = {
+    {0x1p+0, 0.0},
+    {0x1p-1, 0.0},
+    {0x1.5555555555555p-3, 0x1.5555555555555p-57},
+    {0x1.5555555555555p-5, 0x1.5555555555555p-59},
+    {0x1.1111111111111p-7, 0x1.1111111111111p-63},
+    {0x1.6c16c16c16c17p-10, -0x1.f49f49f49f49fp-65},
+    {0x1.a01a01a01a01ap-13, 0x1.a01a01a01a01ap-73},
+};
+constexpr double kInverseFactorialHigh[7] = {
+    0x1.a01a01a01a01ap-16, 0x1.71de3a556c734p-19, 0x1.27e4fb7789f5cp-22, 0x1.ae64567f544e4p-26,
+    0x1.1eed8eff8d898p-29, 0x1.6124613a86d09p-33, 0x1.93974a8c07c9dp-37,
+};
+
 // 1/(2j + 1) for j = 0 .. 7, the coefficients of the arctangent's series.
 constexpr DoubleDouble kInverseOdd[8] = {
     {1.0, 0.0},
@@ -312,11 +328,13 @@ bool isOddInteger(double y) {
 }  // namespace
 
 DoubleDouble expm1Reduced(DoubleDouble r) {
-  // e^s - 1 for s = r/16 by its Taylor series to s^14, in Horner's form
-  // s(1 + s/2(1 + s/3(... (1 + s/14)))), then (1 + e)² - 1 = e² + 2e four times.
+  // e^s - 1 for s = r/16 by its Taylor series to s^14, in Horner's form; the terms from s^8/8!
+  // on are below 2^-50 of the sum and need only double.  Then (1 + e)² - 1 = e² + 2e four times.
   const DoubleDouble s{r.hi * 0x1p-4, r.lo * 0x1p-4};
-  DoubleDouble p{1.0, 0.0};
-  for (int j = 14; j >= 2; --j) p = (p * s) / static_cast<double>(j) + 1.0;
+  double high = kInverseFactorialHigh[6];
+  for (int j = 5; j >= 0; --j) high = high * s.hi + kInverseFactorialHigh[j];
+  DoubleDouble p = DoubleDouble{high * s.hi, 0.0} + kInverseFactorialLow[6];
+  for (int j = 5; j >= 0; --j) p = p * s + kInverseFactorialLow[j];
   DoubleDouble e = p * s;
   for (int i = 0; i < 4; ++i) e = e * e + DoubleDouble{2.0 * e.hi, 2.0 * e.lo};
   return e;
@@ -354,13 +372,16 @@ DoubleDouble logOf(double x) {
 
 DoubleDouble atanReduced(DoubleDouble t) {
   // atan t = atan c + atan u, c = i/64 the nearest point of the table, u = (t - c)/(1 + tc),
-  // |u| ≤ 1/128; atan u = u(1 - u²/3 + u⁴/5 - ... - u^14/15) within 2^-116.
+  // |u| ≤ 1/128; atan u = u(1 - u²/3 + u⁴/5 - ... - u^14/15) within 2^-116, in Horner's form;
+  // the terms from u^8/9 on are below 2^-59 of the sum and need only double.
   const int i = static_cast<int>(t.hi * 64.0 + 0.5);
   const double c = static_cast<double>(i) / 64.0;
   const DoubleDouble u = i == 0 ? t : (t + (-c)) / (t * c + 1.0);
   const DoubleDouble w = u * u;
-  DoubleDouble p = kInverseOdd[7];
-  for (int j = 6; j >= 0; --j) p = kInverseOdd[j] - w * p;
+  double high = kInverseOdd[7].hi;
+  for (int j = 6; j >= 4; --j) high = kInverseOdd[j].hi - w.hi * high;
+  DoubleDouble p = DoubleDouble{-(w.hi * high), 0.0} + kInverseOdd[3];
+  for (int j = 2; j >= 0; --j) p = kInverseOdd[j] - w * p;
   return kAtanTable[i] + u * p;
 }
 
