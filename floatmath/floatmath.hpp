@@ -32,7 +32,8 @@
 // on every argument the tests have tried (floatmath_test.cpp compares them with MPFR over the
 // ranges noted below and over the whole double range).  Two kinds stand behind them:
 //  - correctly rounded by construction: sin, cos, exp, log, log10 and hypot are the LLVM C
-//    library's double functions from the same archive, which prove their rounding;
+//    library's double functions from the same archive, correctly rounded by the library's own
+//    error analysis;
 //  - correctly rounded by test only: atan, atan2, pow, sinh and cosh, which the archive lacks,
 //    are built here (double_functions.cpp) in double-double arithmetic with a relative error
 //    below 2^-100 (pow: below about 2^-94 as x^y nears the overflow) and rounded once, so one
