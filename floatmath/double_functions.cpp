@@ -5,8 +5,9 @@
 // 2^-94 (pow near its overflow) or 2^-100 (all others), then rounds it once to the nearest
 // double.  So a result can only miss the correctly rounded double where the exact value lies
 // within that error of the midpoint between two doubles, which no argument of the test sweeps
-// has shown.  The one case where such a value sits exactly on a midpoint, x^y with an exact
-// result of 54 bits (10^23, for one), is told apart and rounded from the exact integer power.
+// has shown.  Two cases sit on or next to a midpoint by their structure and are rounded apart:
+// x^y with an exact result of 54 bits (10^23, for one), rounded from the exact integer power, and
+// cosh x = 1 + x²/2 + ... for x near 2^-26, whose last part a double-double sum would drop.
 // Arguments are kept scaled so that no step overflows or underflows, and every result in the
 // subnormal range is rounded to the subnormal grid in one step.
 #include <bit>
@@ -60,9 +61,9 @@ int exponentOf(double v) { return static_cast<int>((std::bit_cast<std::uint64_t>
 // The nearest integer of |t| < 2^31, ties away from zero (any near integer serves the reductions).
 double nearestInteger(double t) { return static_cast<double>(static_cast<long long>(t < 0.0 ? t - 0.5 : t + 0.5)); }
 
-// The double nearest (v.hi + v.lo)·2^k, ties to even, for v.hi in about [0.5, 2]: in the normal
-// range the sum is rounded and then scaled exactly; in the subnormal range the scaled sum is
-// rounded once to a whole number of units 2^-1074.
+// The double nearest (v.hi + v.lo)·2^k, ties to even, for v.hi positive, in about [0.5, 2]: in
+// the normal range the sum is rounded and then scaled exactly; in the subnormal range the scaled
+// sum is rounded once to a whole number of units 2^-1074.
 double roundScaled(DoubleDouble v, int k) {
   const DoubleDouble n = fastTwoSum(v.hi, v.lo);
   if (exponentOf(n.hi) + k >= -1022) return scaled(n.hi, k);

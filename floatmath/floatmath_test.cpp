@@ -495,7 +495,10 @@ void powArguments64(Arguments<double>& out, std::mt19937_64& rng) {
     for (double e : {-3.0, -2.0, -1.0, -0.5, 0.5, 1.0, 1.5, 2.0, 3.0}) out.push_back({static_cast<double>(f), e});
   }
   std::uniform_real_distribution<double> nearOne(-1.0e-3, 1.0e-3);
-  for (int i = 0; i < 200000; ++i) out.push_back({1.0 + nearOne(rng), logUniform(rng, 1.0, 1.0e6) * (rng() & 1u ? 1.0 : -1.0)});
+  for (int i = 0; i < 200000; ++i) {
+    const double y = logUniform(rng, 1.0, 1.0e6);
+    out.push_back({1.0 + nearOne(rng), (rng() & 1u) ? y : -y});
+  }
   std::uniform_real_distribution<double> target(-746.0, 710.0);
   for (int i = 0; i < 300000; ++i) {
     const double x = logUniform(rng, 1.0e-300, 1.0e300);
@@ -589,8 +592,12 @@ class BinaryFunction : public testing::TestWithParam<BinaryCase<float>> {};
 class UnaryFunction64 : public testing::TestWithParam<UnaryCase<double>> {};
 class BinaryFunction64 : public testing::TestWithParam<BinaryCase<double>> {};
 
-TEST_P(UnaryFunction, EveryResultIsMpfrsCorrectlyRoundedFloat) { expectCorrectlyRounded<float>(GetParam(), 20261224u); }
-TEST_P(BinaryFunction, EveryResultIsMpfrsCorrectlyRoundedFloat) { expectCorrectlyRounded<float>(GetParam(), 20261225u); }
+TEST_P(UnaryFunction, EveryResultIsMpfrsCorrectlyRoundedFloat) {
+  expectCorrectlyRounded<float>(GetParam(), 20261224u);
+}
+TEST_P(BinaryFunction, EveryResultIsMpfrsCorrectlyRoundedFloat) {
+  expectCorrectlyRounded<float>(GetParam(), 20261225u);
+}
 TEST_P(UnaryFunction64, EveryResultIsMpfrsCorrectlyRoundedDouble) {
   expectCorrectlyRounded<double>(GetParam(), 20270101u);
 }
