@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Fails (exit 1) on any transcendental function called in program code other than through
-floatmath.hpp: std::sin, ::sinf, an unqualified pow ... in the components' sources.  Tests,
+floatmath.hpp: std::sin, ::sinf, an unqualified pow ... in the components' sources, whether
+float, double or long double.  Tests,
 benchmarks, fuzz targets, the companion tools and floatmath itself are not program code.
 
     direct_calls.py SOURCE_DIR

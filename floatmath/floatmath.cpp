@@ -2,7 +2,8 @@
 // neither folds nor merges these calls (a sin and a cos of the same argument would otherwise
 // become one sincosf, which could come from the shared libm: the sanitizers' runtimes intercept
 // sincosf and pass it on to the libm, so no wrapper offers it either); each wrapper calls the C name
-// that the static archive defines, and the link order puts that archive before the libm.
+// that the static archive defines, and the link order puts that archive before the libm.  The
+// double functions the archive lacks are built in double_functions.cpp.
 #include "floatmath.hpp"
 
 extern "C" {
@@ -17,6 +18,12 @@ float powf(float, float);
 float hypotf(float, float);
 float sinhf(float);
 float coshf(float);
+double sin(double);
+double cos(double);
+double exp(double);
+double log(double);
+double log10(double);
+double hypot(double, double);
 }
 
 namespace floatmath {
@@ -32,5 +39,12 @@ float pow(float x, float y) { return ::powf(x, y); }
 float hypot(float x, float y) { return ::hypotf(x, y); }
 float sinh(float x) { return ::sinhf(x); }
 float cosh(float x) { return ::coshf(x); }
+
+double sin(double x) { return ::sin(x); }
+double cos(double x) { return ::cos(x); }
+double exp(double x) { return ::exp(x); }
+double log(double x) { return ::log(x); }
+double log10(double x) { return ::log10(x); }
+double hypot(double x, double y) { return ::hypot(x, y); }
 
 }  // namespace floatmath

@@ -13,3 +13,6 @@ float d(float x) { return floatmath::sin(x) + floatmath::pow(x, 2.0f) + std::sqr
 struct Wave { float cos(float) const; };
 float e(const Wave& w, const Wave* p, float x) { return w.cos(x) + p->cos(x) + spectral::cexp(x) + clog(x); }
 float f(float x) { return std::fabs(x) + std::fmod(x, 2.0f) + expose(x) + sinus(x); }
+// The double names and a code over its real type: the same check.
+template <typename Real> Real g(Real x) { return std::pow(x, Real(2)) + ::cosh(x) + sinhl(x); }
+template <typename Real> Real h(Real x) { return floatmath::atan2(x, Real(1)) + floatmath::hypot(x, x); }
