@@ -1122,14 +1122,8 @@ FileCalls& fileCalls() {
   return calls;
 }
 
-OutputFile::OutputFile(int unit, std::string fileName, OnFailure onFailure)
+KeptOutput::KeptOutput(int unit, std::string fileName, OnFailure onFailure)
     : unit_(unit), fileName_(std::move(fileName)), onFailure_(onFailure), finalPath_(fileName_) {
-  if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
-  if (checkMode()) {
-    // A check run opens no output: the records are formed and dropped.
-    discard_ = true;
-    return;
-  }
   // A link is followed to the file it names; a device or a pipe is written directly.
   struct stat named {};
   const bool exists = ::lstat(fileName_.c_str(), &named) == 0;
@@ -1166,9 +1160,9 @@ OutputFile::OutputFile(int unit, std::string fileName, OnFailure onFailure)
   pending_.reserve(kChunk + 32768);
 }
 
-OutputFile::~OutputFile() { abandon(); }
+KeptOutput::~KeptOutput() { abandon(); }
 
-void OutputFile::abandon() noexcept {
+void KeptOutput::abandon() noexcept {
   if (closed_) return;
   closed_ = true;
   const bool keep = onFailure_ == OnFailure::keepWritten && written_;
@@ -1194,9 +1188,9 @@ void OutputFile::abandon() noexcept {
   lockKey_ = -1;
 }
 
-void OutputFile::fail() const { throw RunError(diagnostic("error during write", unit_, fileName_)); }
+void KeptOutput::fail() const { throw RunError(diagnostic("error during write", unit_, fileName_)); }
 
-void OutputFile::flushBuffer() {
+void KeptOutput::flushBuffer() {
   std::size_t done = 0;
   while (done < pending_.size()) {
     const long n = fileCalls().write(fd_, pending_.data() + done, pending_.size() - done);
@@ -1210,25 +1204,14 @@ void OutputFile::flushBuffer() {
   pending_.clear();
 }
 
-void OutputFile::emit(std::string_view record) {
+void KeptOutput::write(std::string_view bytes) {
+  if (fd_ < 0) fail();
   written_ = true;
-  pending_.append(record);
-  pending_.append("\r\n");
+  pending_.append(bytes);
   if (pending_.size() >= kChunk) flushBuffer();
 }
 
-void OutputFile::writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments) {
-  if (discard_) {
-    std::function<void(std::string_view)> drop = [](std::string_view) {};
-    Writer(segments, drop, record_).run(cachedLayout(layout));
-    return;
-  }
-  if (fd_ < 0) fail();
-  std::function<void(std::string_view)> sink = [this](std::string_view r) { emit(r); };
-  Writer(segments, sink, record_).run(cachedLayout(layout));
-}
-
-void OutputFile::finish() {
+void KeptOutput::finish() {
   if (fd_ < 0) return;
   flushBuffer();
   // A device (a terminal, /dev/null) cannot be synced; a file that cannot is a failed write.
@@ -1238,7 +1221,7 @@ void OutputFile::finish() {
   if (::close(fd) != 0) fail();
 }
 
-void OutputFile::commit() {
+void KeptOutput::commit() {
   if (closed_) return;
   if (!tempPath_.empty() && fileCalls().rename(tempPath_.c_str(), finalPath_.c_str()) != 0) fail();
   releaseTemporary(tempSlot_);
@@ -1247,18 +1230,16 @@ void OutputFile::commit() {
   lockKey_ = -1;
 }
 
-void OutputFile::close() { closeOutputs({this}); }
-
-void closeOutputs(std::initializer_list<OutputFile*> files) {
-  std::vector<OutputFile*> open;
-  for (OutputFile* f : files)
-    if (f != nullptr && !f->closed_ && !f->discard_) open.push_back(f);
-  for (OutputFile* f : open) f->finish();
+void closeKeptOutputs(const std::vector<KeptOutput*>& files) {
+  std::vector<KeptOutput*> open;
+  for (KeptOutput* f : files)
+    if (!f->closed_) open.push_back(f);
+  for (KeptOutput* f : open) f->finish();
   // Each previous file keeps a second name until all are renamed, so that a rename failing
   // half way puts back the ones already done: the run then leaves every file as it was.
   std::vector<std::string> backups(open.size());
   for (std::size_t k = 0; k < open.size(); ++k) {
-    const OutputFile& f = *open[k];
+    const KeptOutput& f = *open[k];
     if (f.tempPath_.empty() || !f.hadPrevious_) continue;
     const std::string backup = backupPathFor(f.finalPath_);
     (void)::unlink(backup.c_str());
@@ -1269,7 +1250,7 @@ void closeOutputs(std::initializer_list<OutputFile*> files) {
     for (; done < open.size(); ++done) open[done]->commit();
   } catch (...) {
     for (std::size_t k = done; k-- > 0;) {
-      const OutputFile& f = *open[k];
+      const KeptOutput& f = *open[k];
       if (f.tempPath_.empty()) continue;
       if (!backups[k].empty()) (void)std::rename(backups[k].c_str(), f.finalPath_.c_str());
       else if (!f.hadPrevious_) (void)::unlink(f.finalPath_.c_str());
@@ -1285,6 +1266,40 @@ void closeOutputs(std::initializer_list<OutputFile*> files) {
     if (!open[k]->tempPath_.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
   }
   for (const std::string& dir : dirs) syncDirectory(dir);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output files: records formed by their layouts and handed to the kept output of their name.
+
+OutputFile::OutputFile(int unit, std::string fileName, OnFailure onFailure)
+    : unit_(unit), fileName_(std::move(fileName)) {
+  if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
+  // A check run opens no output: the records are formed and dropped.
+  if (!checkMode()) file_.emplace(unit_, fileName_, onFailure);
+}
+
+void OutputFile::emit(std::string_view record) {
+  file_->write(record);
+  file_->write("\r\n");
+}
+
+void OutputFile::writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments) {
+  if (!file_) {
+    std::function<void(std::string_view)> drop = [](std::string_view) {};
+    Writer(segments, drop, record_).run(cachedLayout(layout));
+    return;
+  }
+  std::function<void(std::string_view)> sink = [this](std::string_view r) { emit(r); };
+  Writer(segments, sink, record_).run(cachedLayout(layout));
+}
+
+void OutputFile::close() { closeOutputs({this}); }
+
+void closeOutputs(std::initializer_list<OutputFile*> files) {
+  std::vector<KeptOutput*> kept;
+  for (OutputFile* f : files)
+    if (f != nullptr && f->file_) kept.push_back(&*f->file_);
+  closeKeptOutputs(kept);
 }
 
 // =============================================================================================

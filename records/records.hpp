@@ -52,6 +52,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -272,18 +273,64 @@ enum class OnFailure {
   keepWritten,   // what the run wrote replaces it, when it wrote anything (the reports)
 };
 
-// A file written record by record (a ResultReport, the work file, wave0.txt).  The constructor
-// takes the directory's lock and opens the temporary file ".NAME.tmp-PID" beside NAME (see
-// the head of this file); close() or closeOutputs() puts it in NAME's place.  Writes are
-// buffered; a failed write is reported as soon as it is seen, and at the latest when the file
-// is closed, which every program does at its end.  Faults: "open failure", "permission to
-// access file denied" (also for an existing NAME that may not be written), "directory in use
-// by another run", "error during write" (a write, the sync or the rename failed).  In a check run it opens nothing
-// and the records are dropped.
+// The file behind an output: the bytes go to the temporary file ".NAME.tmp-PID" beside NAME
+// (see the head of this file), which replaces NAME only when the run closes its outputs
+// (closeOutputs).  The constructor takes the directory's lock and opens the temporary file.
+// Writes are buffered; a failed write is reported as soon as it is seen, and at the latest
+// when the file is closed.  Faults: "open failure", "permission to access file denied" (also
+// for an existing NAME that may not be written), "directory in use by another run", "error
+// during write" (a write, the sync or the rename failed).
+class KeptOutput {
+ public:
+  KeptOutput(int unit, std::string fileName, OnFailure onFailure);
+  ~KeptOutput();  // a file not closed fails as its OnFailure says; never throws
+  KeptOutput(const KeptOutput&) = delete;
+  KeptOutput& operator=(const KeptOutput&) = delete;
+
+  // Appends bytes to the file (through the buffer).
+  void write(std::string_view bytes);
+
+  // Where the bytes go until the file is closed: the temporary file, or the name itself for a
+  // device.
+  const std::string& writingPath() const { return tempPath_.empty() ? finalPath_ : tempPath_; }
+
+ private:
+  friend void closeKeptOutputs(const std::vector<KeptOutput*>& files);
+
+  void flushBuffer();
+  void finish();  // flush and sync the temporary file and close it
+  void commit();  // rename it into place
+  void abandon() noexcept;  // the failure path of the destructor
+  [[noreturn]] void fail() const;
+
+  int unit_;
+  std::string fileName_;
+  OnFailure onFailure_;
+  std::string finalPath_;  // the file that is replaced (NAME, or what a link to a file names)
+  std::string tempPath_;   // empty when NAME is a device and is written directly
+  int fd_ = -1;
+  bool hadPrevious_ = false;  // finalPath_ held a file when this one was opened
+  bool written_ = false;   // a byte was written
+  bool closed_ = false;    // renamed into place (or abandoned)
+  long lockKey_ = -1;      // the held directory, or -1
+  int tempSlot_ = -1;      // where the interrupt handler finds tempPath_, or -1
+  std::string pending_;  // bytes not yet handed to the system
+};
+
+// Ends outputs together: flushes and syncs every file first, then renames each into its place
+// in the order given (work files first, the report last), then syncs their directory.  A fault
+// replaces no file: while the renames go on each previous file keeps a second name,
+// ".NAME.old-PID", by which a rename failing half way puts back those already done.  The files
+// not yet renamed when the fault is thrown then fail as their OnFailure says.  Files already
+// closed are skipped.
+void closeKeptOutputs(const std::vector<KeptOutput*>& files);
+
+// A file written record by record (a ResultReport, the work file, wave0.txt), through the
+// KeptOutput of its name: close() or closeOutputs() puts it in NAME's place, which every
+// program does at its end.  In a check run it opens nothing and the records are dropped.
 class OutputFile {
  public:
   OutputFile(int unit, std::string fileName, OnFailure onFailure = OnFailure::keepPrevious);
-  ~OutputFile();  // a file not closed fails as its OnFailure says; never throws
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -299,9 +346,6 @@ class OutputFile {
 
   int unit() const { return unit_; }
   const std::string& fileName() const { return fileName_; }
-  // Where the records go until the file is closed: the temporary file, or the name itself for
-  // a device.
-  const std::string& writingPath() const { return tempPath_.empty() ? finalPath_ : tempPath_; }
 
   void writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments);
 
@@ -309,35 +353,16 @@ class OutputFile {
   friend void closeOutputs(std::initializer_list<OutputFile*> files);
 
   void emit(std::string_view record);  // one record and its CR LF
-  void flushBuffer();
-  void finish();  // flush and sync the temporary file and close it
-  void commit();  // rename it into place
-  void abandon() noexcept;  // the failure path of the destructor
-  [[noreturn]] void fail() const;
 
   int unit_;
   std::string fileName_;
-  OnFailure onFailure_;
-  std::string finalPath_;  // the file that is replaced (NAME, or what a link to a file names)
-  std::string tempPath_;   // empty when NAME is a device and is written directly
-  int fd_ = -1;
-  bool hadPrevious_ = false;  // finalPath_ held a file when this one was opened
-  bool written_ = false;   // a record was emitted
-  bool closed_ = false;    // renamed into place (or abandoned)
-  long lockKey_ = -1;      // the held directory, or -1
-  int tempSlot_ = -1;      // where the interrupt handler finds tempPath_, or -1
-  bool discard_ = false;  // a check run: records are formed and dropped, no file is opened
-  std::string pending_;  // bytes not yet handed to the system
+  std::optional<KeptOutput> file_;  // none in a check run: records are formed and dropped
   std::string record_;   // the record being composed
   std::vector<detail::OutSegment> segmentsOut_;
 };
 
-// Ends a run's outputs together: flushes and syncs every file first, then renames each into
-// its place in the order given (work files first, the report last), then syncs their
-// directory.  A fault replaces no file: while the renames go on each previous file keeps a
-// second name, ".NAME.old-PID", by which a rename failing half way puts back those already
-// done.  The files not yet renamed when the fault is thrown then fail as their OnFailure says.
-// Null pointers (files the run did not open) are skipped.
+// Ends a run's outputs together (closeKeptOutputs); null pointers (files the run did not open)
+// and outputs that open no file are skipped.
 void closeOutputs(std::initializer_list<OutputFile*> files);
 
 // The system calls through which output files write, sync and rename: tests replace one to

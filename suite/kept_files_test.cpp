@@ -432,14 +432,14 @@ TEST(KeptFiles, LinksAreFollowedAndDevicesWrittenDirectly) {
   std::filesystem::create_symlink("store/accwork0", dir.file("accwork0"));
   std::filesystem::create_symlink("/dev/null", dir.file("wave0.txt"));
   {
-    records::OutputFile work(9, dir.file("accwork0"));
-    records::OutputFile wave(4, dir.file("wave0.txt"));
+    records::KeptOutput work(9, dir.file("accwork0"), records::OnFailure::keepPrevious);
+    records::KeptOutput wave(4, dir.file("wave0.txt"), records::OnFailure::keepPrevious);
     EXPECT_EQ(work.writingPath(), std::filesystem::weakly_canonical(dir.file("store")).string() + "/.accwork0.tmp-" +
                                       std::to_string(::getpid()));
     EXPECT_EQ(wave.writingPath(), "/dev/null");
-    work.write("(I5)", 7);
-    wave.write("(I5)", 8);
-    records::closeOutputs({&wave, &work});
+    work.write("    7\r\n");
+    wave.write("    8\r\n");
+    records::closeKeptOutputs({&wave, &work});
   }
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("accwork0")));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("wave0.txt")));
