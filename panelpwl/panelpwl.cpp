@@ -6,6 +6,7 @@
 #include "bands.hpp"
 #include "console.hpp"
 #include "deck.hpp"
+#include "program.hpp"
 #include "radiation.hpp"
 #include "records.hpp"
 #include "report.hpp"
@@ -31,7 +32,7 @@ ElementSpectra elementSpectra(const RunDeck& run, records::InputFile& work) {
 
 void run() {
   records::InputFile deck(2, "rad-d.txt");
-  records::OutputFile report(3, "rad-r.txt", records::OnFailure::keepWritten);
+  records::OutputFile report(3, "rad-r.txt", frame::OnFailure::keepWritten);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);
   records::OutputFile table(5, "radfil.txt");
@@ -50,7 +51,7 @@ void run() {
   writeReport(report, run, t, sums);
   writeEfficiencyTable(table, run, frequency, powers);
   records::closeOutputs({&table, &report});
-  records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
+  frame::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
 }
 
 }  // namespace panelpwl

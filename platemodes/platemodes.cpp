@@ -133,7 +133,7 @@ void checkEquations(const records::InputFile& deck, const SlabModel& model, cons
 
 void runEigenAnalysis() {
   records::InputFile deck(2, "eigen-d.txt");
-  records::OutputFile report(3, "eigen-r.txt", records::OnFailure::keepWritten);
+  records::OutputFile report(3, "eigen-r.txt", frame::OnFailure::keepWritten);
   writeHeading(report);
 
   SlabModel model;

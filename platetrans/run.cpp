@@ -113,7 +113,7 @@ void StepFiles::open(const Control& control) {
 
 void runPlatetrans() {
   records::InputFile deck(2, "respn-d.txt");
-  records::OutputFile report(3, "respn-r.txt", records::OnFailure::keepWritten);
+  records::OutputFile report(3, "respn-r.txt", frame::OnFailure::keepWritten);
   writeHeading(report);
 
   Study study;

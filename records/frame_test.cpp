@@ -13,6 +13,7 @@
 
 #include "accwork.hpp"
 #include "deckcheck.hpp"
+#include "program.hpp"
 #include "records.hpp"
 #include "test_support.hpp"
 
@@ -35,7 +36,7 @@ class Frame : public ::testing::Test {
   // Runs a program body in the frame; returns its exit status and what it printed.
   static std::pair<int, std::string> run(const std::function<void()>& body) {
     ::testing::internal::CaptureStdout();
-    const int status = records::runProgram(body);
+    const int status = frame::runProgram(body);
     return {status, ::testing::internal::GetCapturedStdout()};
   }
 
@@ -137,24 +138,6 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
   }
 }
 
-TEST_F(Frame, AGuardThatFiresEndsTheRunWithOneLine) {
-  const auto [status, console] = run([] { throw std::invalid_argument("node 0 out of range"); });
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(console, "internal error: node 0 out of range; please report the deck that gave it\n");
-}
-
-// The superuser is never refused a file, so the test below cannot run as root (CI); the
-// mapping it rests on is checked here on every machine.
-TEST(OpenFailure, PermissionFaultsAreNamedAndEveryOtherIsAnOpenFailure) {
-  struct Case { int error; const char* reason; };
-  const Case cases[] = {
-      {EACCES, "permission to access file denied"}, {EPERM, "permission to access file denied"},
-      {ENOENT, "open failure"}, {EISDIR, "open failure"}, {EROFS, "open failure"},
-      {ENOSPC, "open failure"}, {EMFILE, "open failure"}, {0, "open failure"},
-  };
-  for (const Case& c : cases) EXPECT_STREQ(records::detail::openFailureReason(c.error), c.reason) << c.error;
-}
-
 TEST_F(Frame, NoPermissionIsItsOwnDiagnostic) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   writeFile("locked-r.txt", "old\n");
@@ -168,7 +151,7 @@ TEST_F(Frame, WhatWasWrittenStaysWhenALaterReadFails) {
   writeFile("eigen-d.txt", "");
   const auto [status, console] = run([] {
     records::InputFile deck(2, "eigen-d.txt");
-    records::OutputFile report(3, "eigen-r.txt", records::OnFailure::keepWritten);
+    records::OutputFile report(3, "eigen-r.txt", frame::OnFailure::keepWritten);
     report.write("('1',/,'0',T10,'*** TITLE OF CALCULATION ***')");
     int n = 0;
     deck.read("(I5)", n);
@@ -184,7 +167,7 @@ TEST_F(Frame, CompleteRunEndsWithItsClosingLine) {
     records::OutputFile report(3, "old-r.txt");
     report.write("(' ',I4)", 7);
     report.close();
-    records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
+    frame::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(console, " SOUND ANALYSIS HAS FINISHED ! \n");

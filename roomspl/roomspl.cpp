@@ -6,6 +6,7 @@
 #include "bands.hpp"
 #include "deck.hpp"
 #include "histories.hpp"
+#include "program.hpp"
 #include "report.hpp"
 #include "room_modes.hpp"
 #include "roomspl.hpp"
@@ -18,7 +19,7 @@ void runRoomSound() { runRoomSoundWith(RunOptions{}); }
 
 void runRoomSoundWith(const RunOptions& options) {
   records::InputFile deck(2, "sound-d.txt");
-  records::OutputFile report(3, "sound-r.txt", records::OnFailure::keepWritten);
+  records::OutputFile report(3, "sound-r.txt", frame::OnFailure::keepWritten);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);
   std::optional<records::OutputFile> histories;
@@ -51,7 +52,7 @@ void runRoomSoundWith(const RunOptions& options) {
   }
   // roomwave.txt and the report take their places together, at the end of a complete run.
   records::closeOutputs({histories ? &*histories : nullptr, &report});
-  records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
+  frame::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
 }
 
 }  // namespace roomspl
