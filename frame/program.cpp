@@ -3,31 +3,37 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "run_error.hpp"
 
 namespace frame {
 
-int runProgram(const std::function<void()>& body) {
+bool runBody(const std::function<void()>& body, const std::function<void(std::string_view line)>& onFault) {
   try {
     body();
   } catch (const RunError& e) {
-    std::fflush(stdout);
-    std::printf("%s\n", e.what());
-    std::fflush(stdout);
-    return 1;
+    onFault(e.what());
+    return false;
   } catch (const std::bad_alloc&) {
-    std::printf("not enough memory for this deck\n");
-    std::fflush(stdout);
-    return 1;
+    onFault("not enough memory for this deck");
+    return false;
   } catch (const std::exception& e) {
     // A guard of the model's routines caught what no deck check did: the run stops with one
     // line, as for any other fault, rather than aborting.
-    std::fflush(stdout);
-    std::printf("internal error: %s; please report the deck that gave it\n", e.what());
-    std::fflush(stdout);
-    return 1;
+    onFault("internal error: " + std::string(e.what()) + "; please report the deck that gave it");
+    return false;
   }
+  return true;
+}
+
+int runProgram(const std::function<void()>& body) {
+  const bool complete = runBody(body, [](std::string_view line) {
+    std::fflush(stdout);
+    std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(stdout);
+  });
+  if (!complete) return 1;
   if (std::fflush(stdout) != 0) return 1;
   return 0;
 }

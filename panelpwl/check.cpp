@@ -45,10 +45,10 @@ void listDeck(const RunDeck& run, const Timing& t) {
 
 void check() {
   records::InputFile deck(2, "rad-d.txt");
-  records::OutputFile report(3, "rad-r.txt");  // a check run opens nothing
+  records::OutputFile report(3, "rad-r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);
-  records::OutputFile table(5, "radfil.txt");
+  records::OutputFile table(5, "radfil.txt", frame::OnFailure::keepPrevious, records::Destination::nowhere);
 
   const RunDeck run = readDeck(deck);
   work.setMissingHint(records::workFileHint(2, run.sampleCount));

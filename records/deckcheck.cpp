@@ -1,6 +1,7 @@
 #include "deckcheck.hpp"
 
 #include "accwork.hpp"
+#include "program.hpp"
 
 #include <charconv>
 #include <cstdio>
@@ -10,15 +11,9 @@ namespace records {
 
 namespace {
 
-struct CheckState {
-  bool active = false;
-  std::vector<std::string> warnings;
-  WarningSink sink;
-};
-
-CheckState& state() {
-  static CheckState s;
-  return s;
+WarningSink& warningSink() {
+  static WarningSink sink;
+  return sink;
 }
 
 }  // namespace
@@ -27,13 +22,8 @@ CheckState& state() {
 // Warnings
 
 void warn(std::string_view line) {
-  CheckState& s = state();
-  if (s.active) {
-    s.warnings.emplace_back(line);
-    return;
-  }
-  if (s.sink) {
-    s.sink(line);
+  if (const WarningSink& sink = warningSink()) {
+    sink(line);
     return;
   }
   std::fflush(stdout);
@@ -42,8 +32,8 @@ void warn(std::string_view line) {
 }
 
 WarningSink setWarningSink(WarningSink sink) {
-  WarningSink before = std::move(state().sink);
-  state().sink = std::move(sink);
+  WarningSink before = std::move(warningSink());
+  warningSink() = std::move(sink);
   return before;
 }
 
@@ -52,9 +42,7 @@ std::string fieldPlace(const InputFile& deck, int line, std::string_view field) 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Check mode
-
-bool checkMode() { return state().active; }
+// Check listing
 
 bool checkRequested(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i)
@@ -63,41 +51,25 @@ bool checkRequested(int argc, const char* const* argv) {
 }
 
 int runCheck(const std::function<void()>& body) {
-  CheckState& s = state();
-  s.active = true;
-  s.warnings.clear();
+  std::vector<std::string> warnings;
+  const WarningSink before = setWarningSink([&warnings](std::string_view line) { warnings.emplace_back(line); });
   std::string diagnostic;
-  bool complete = false;
-  try {
-    body();
-    complete = true;
-  } catch (const RunError& e) {
-    diagnostic = e.what();
-  } catch (const std::bad_alloc&) {
-    diagnostic = "not enough memory for this deck";
-  } catch (const std::exception& e) {
-    diagnostic = std::string("internal error: ") + e.what() + "; please report the deck that gave it";
-  }
-  std::printf("warnings: %zu\n", s.warnings.size());
-  for (const std::string& w : s.warnings) std::printf("warning: %s\n", w.c_str());
+  const bool complete = frame::runBody(body, [&diagnostic](std::string_view line) { diagnostic = line; });
+  setWarningSink(before);
+  std::printf("warnings: %zu\n", warnings.size());
+  for (const std::string& w : warnings) std::printf("warning: %s\n", w.c_str());
   if (complete) {
     std::printf("the deck would run\n");
   } else {
     std::printf("the run would stop: %s\n", diagnostic.c_str());
   }
-  s.active = false;
-  s.warnings.clear();
   if (std::fflush(stdout) != 0) return 1;
   return complete ? 0 : 1;
 }
 
-void understood(std::string_view line) {
-  if (!checkMode()) return;
-  std::printf("  %.*s\n", static_cast<int>(line.size()), line.data());
-}
+void understood(std::string_view line) { std::printf("  %.*s\n", static_cast<int>(line.size()), line.data()); }
 
 void understoodHeading(std::string_view heading) {
-  if (!checkMode()) return;
   std::printf("%.*s\n", static_cast<int>(heading.size()), heading.data());
 }
 

@@ -99,6 +99,9 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
       {"report name taken by a directory",
        [] { records::OutputFile report(3, "dir-r.txt"); },
        "open failure, unit 3, file dir-r.txt\n"},
+      {"report to nowhere whose name is taken by a directory, as the run would be",
+       [] { records::OutputFile report(3, "dir-r.txt", frame::OnFailure::keepPrevious, records::Destination::nowhere); },
+       "open failure, unit 3, file dir-r.txt\n"},
       {"full disk, seen at close",
        [] {
          records::OutputFile report(3, "full-r.txt");
@@ -405,8 +408,9 @@ TEST_F(Frame, FieldsThatReadOtherwiseThanTheyLookAreWarnedOf) {
   }
 }
 
-// A check run opens inputs for reading only and outputs not at all: a missing input is not
-// created, an output's records are formed and dropped, and warnings are kept for the listing.
+// A check run creates no missing input, and an output does what its constructor was told, in a
+// check run as in any other: one to nowhere forms its records and drops them, one to its kept
+// file writes it.  Warnings are kept for the listing, and the fault that ended the body ends it.
 TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
   testsupport::writeFile("d.txt", "       180\n");
   ::testing::internal::CaptureStdout();
@@ -414,11 +418,14 @@ TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
     records::InputFile deck(2, "d.txt");
     records::InputFile work(4, "absent", records::WhenMissing::stopAtFirstRead);
     EXPECT_TRUE(work.missing());
-    records::OutputFile report(3, "r.txt");
+    records::OutputFile report(3, "r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);
+    records::OutputFile kept(3, "kept.txt");
     float value = 0.0f;
     deck.read("(F10.3)", value);
     report.write("(F10.3)", value);
     report.close();
+    kept.write("(F10.3)", value);
+    kept.close();
     records::understood("value " + records::shown(value));
     work.read("(I5)", value);  // the missing file stops the check here, as it would stop a run
   });
@@ -433,4 +440,5 @@ TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
             "holds it\n");
   EXPECT_FALSE(std::filesystem::exists("absent"));
   EXPECT_FALSE(std::filesystem::exists("r.txt"));
+  EXPECT_EQ(readFile("kept.txt"), "     0.180\r\n");
 }

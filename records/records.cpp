@@ -928,11 +928,10 @@ void InputFile::readSegments(std::string_view layoutText, const std::vector<deta
 // ---------------------------------------------------------------------------------------------
 // Output files: records formed by their layouts and handed to the kept output of their name.
 
-OutputFile::OutputFile(int unit, std::string fileName, frame::OnFailure onFailure)
+OutputFile::OutputFile(int unit, std::string fileName, frame::OnFailure onFailure, Destination destination)
     : unit_(unit), fileName_(std::move(fileName)) {
   if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
-  // A check run opens no output: the records are formed and dropped.
-  if (!checkMode()) file_.emplace(unit_, fileName_, onFailure);
+  if (destination == Destination::keptFile) file_.emplace(unit_, fileName_, onFailure);
 }
 
 void OutputFile::emit(std::string_view record) {

@@ -241,12 +241,20 @@ class InputFile {
   std::vector<detail::InSegment> segmentsIn_;
 };
 
-// A file written record by record (a ResultReport, the work file, wave0.txt), through the
-// KeptOutput of its name: close() or closeOutputs() puts it in NAME's place, which every
-// program does at its end.  In a check run it opens nothing and the records are dropped.
+// Where the records of an output go.
+enum class Destination {
+  keptFile,  // to the kept output of its name (frame::KeptOutput): a run's outputs
+  nowhere,   // formed as a run forms them and dropped; no file is opened: a check run's outputs
+};
+
+// A file written record by record (a ResultReport, the work file, wave0.txt).  To a kept file,
+// the constructor opens the KeptOutput of its name, and close() or closeOutputs() puts it in
+// NAME's place, which every program does at its end; nowhere, it opens nothing.  Either way a
+// name taken by a directory is refused with "open failure", as the run would be.
 class OutputFile {
  public:
-  OutputFile(int unit, std::string fileName, frame::OnFailure onFailure = frame::OnFailure::keepPrevious);
+  OutputFile(int unit, std::string fileName, frame::OnFailure onFailure = frame::OnFailure::keepPrevious,
+             Destination destination = Destination::keptFile);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -272,13 +280,13 @@ class OutputFile {
 
   int unit_;
   std::string fileName_;
-  std::optional<frame::KeptOutput> file_;  // none in a check run: records are formed and dropped
+  std::optional<frame::KeptOutput> file_;  // none for Destination::nowhere
   std::string record_;   // the record being composed
   std::vector<detail::OutSegment> segmentsOut_;
 };
 
-// Ends a run's outputs together (frame::closeKeptOutputs); null pointers (files the run did not open)
-// and outputs that open no file are skipped.
+// Ends a run's outputs together (frame::closeKeptOutputs); null pointers (files the run did
+// not open) and outputs to nowhere are skipped.
 void closeOutputs(std::initializer_list<OutputFile*> files);
 
 // Formats values into records by a layout, without any file: the engine behind OutputFile.

@@ -67,7 +67,7 @@ void listRoomInput(const RoomInput& input) {
 
 void checkRoomSound() {
   records::InputFile deck(2, "sound-d.txt");
-  records::OutputFile report(3, "sound-r.txt");  // a check run opens nothing
+  records::OutputFile report(3, "sound-r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);
 
