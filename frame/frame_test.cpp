@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "arguments.hpp"
 #include "program.hpp"
@@ -12,23 +13,43 @@
 
 namespace {
 
-TEST(Arguments, HelpAndVersionAnswerAndStopOtherArgumentsAreIgnored) {
-  const char* help[] = {"roomspl", "--help"};
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(frame::answerArguments(2, help, "roomspl", "usage: roomspl\n  reads sound-d.txt"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "usage: roomspl\n  reads sound-d.txt\n");
-
-  const char* version[] = {"roomspl", "extra", "--version"};
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(frame::answerArguments(3, version, "roomspl", "usage"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            std::string("roomspl ") + frame::kSuiteVersion + "\n");
-
-  const char* other[] = {"roomspl", "-x", "deck.txt"};
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(frame::answerArguments(3, other, "roomspl", "usage"));
-  EXPECT_TRUE(frame::answerArguments(1, other, "roomspl", "usage"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+// Every command line the programs meet: the options it sets, and what the frame answers for it
+// before any file is touched (nothing, the usage, or the version).
+TEST(Arguments, OneReadingOfTheCommandLineAndItsAnswers) {
+  using Answer = frame::Options::Answer;
+  struct Case {
+    std::vector<const char*> argv;  // after the program's name
+    Answer answer;
+    bool check, histories;
+  };
+  const Case cases[] = {
+      {{}, Answer::none, false, false},
+      {{"-x", "deck.txt", "--helpful", "-h"}, Answer::none, false, false},  // ignored
+      {{"--help"}, Answer::help, false, false},
+      {{"extra", "--version"}, Answer::version, false, false},
+      {{"--version", "--help"}, Answer::version, false, false},  // the first answer given
+      {{"--check", "--help"}, Answer::help, true, false},        // an answer stops before the check
+      {{"--histories", "--check"}, Answer::none, true, true},
+      {{"--histories"}, Answer::none, false, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"roomspl"};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    std::string line;
+    for (const char* a : c.argv) line += std::string(" ") + a;
+    SCOPED_TRACE("roomspl" + line);
+    const frame::Options options = frame::readOptions(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(options.answer, c.answer);
+    EXPECT_EQ(options.check, c.check);
+    EXPECT_EQ(options.histories, c.histories);
+    ::testing::internal::CaptureStdout();
+    const bool answered = frame::answered(options, "roomspl", "usage: roomspl\n  reads sound-d.txt");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answered, c.answer != Answer::none);
+    EXPECT_EQ(printed, c.answer == Answer::help      ? "usage: roomspl\n  reads sound-d.txt\n"
+                       : c.answer == Answer::version ? std::string("roomspl ") + frame::kSuiteVersion + "\n"
+                                                     : std::string());
+  }
 }
 
 TEST(Program, AGuardThatFiresEndsTheRunWithOneLine) {

@@ -27,7 +27,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!frame::answerArguments(argc, argv, "panelpwl", kUsage)) return 0;
-  if (records::checkRequested(argc, argv)) return records::runCheck(panelpwl::check);
+  const frame::Options options = frame::readOptions(argc, argv);
+  if (frame::answered(options, "panelpwl", kUsage)) return 0;
+  if (options.check) return records::runCheck(panelpwl::check);
   return frame::runProgram(panelpwl::run);
 }

@@ -24,7 +24,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!frame::answerArguments(argc, argv, "platemodes", kUsage)) return 0;
-  if (records::checkRequested(argc, argv)) return records::runCheck(platemodes::checkEigenDeck);
+  const frame::Options options = frame::readOptions(argc, argv);
+  if (frame::answered(options, "platemodes", kUsage)) return 0;
+  if (options.check) return records::runCheck(platemodes::checkEigenDeck);
   return frame::runProgram(platemodes::runEigenAnalysis);
 }

@@ -28,7 +28,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!frame::answerArguments(argc, argv, "platetrans", kUsage)) return 0;
-  if (records::checkRequested(argc, argv)) return records::runCheck(platetrans::checkPlatetrans);
+  const frame::Options options = frame::readOptions(argc, argv);
+  if (frame::answered(options, "platetrans", kUsage)) return 0;
+  if (options.check) return records::runCheck(platetrans::checkPlatetrans);
   return frame::runProgram(platetrans::runPlatetrans);
 }

@@ -44,12 +44,6 @@ std::string fieldPlace(const InputFile& deck, int line, std::string_view field) 
 // ---------------------------------------------------------------------------------------------
 // Check listing
 
-bool checkRequested(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--check") return true;
-  return false;
-}
-
 int runCheck(const std::function<void()>& body) {
   std::vector<std::string> warnings;
   const WarningSink before = setWarningSink([&warnings](std::string_view line) { warnings.emplace_back(line); });

@@ -43,9 +43,6 @@ std::string fieldPlace(const InputFile& deck, int line, std::string_view field);
 // ---------------------------------------------------------------------------------------------
 // Check listing
 
-// True when the arguments ask for a check run (--check).
-bool checkRequested(int argc, const char* const* argv);
-
 // Runs `body` as a check run: prints what the body prints, then the warnings it gave (heard
 // through a warning sink for as long as the body runs), then the diagnostic of the fault that
 // ended it (frame::runBody).  Returns 0 when the body completed, 1 otherwise.

@@ -1,6 +1,4 @@
 // roomspl: octave-band vibration levels of a floor and sound pressure levels in the room below.
-#include <string_view>
-
 #include "arguments.hpp"
 #include "deckcheck.hpp"
 #include "program.hpp"
@@ -32,10 +30,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!frame::answerArguments(argc, argv, "roomspl", kUsage)) return 0;
-  if (records::checkRequested(argc, argv)) return records::runCheck(roomspl::checkRoomSound);
-  roomspl::RunOptions options;
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--histories") options.histories = true;
+  const frame::Options options = frame::readOptions(argc, argv);
+  if (frame::answered(options, "roomspl", kUsage)) return 0;
+  if (options.check) return records::runCheck(roomspl::checkRoomSound);
   return frame::runProgram([&options] { roomspl::runRoomSoundWith(options); });
 }

@@ -15,9 +15,9 @@
 
 namespace roomspl {
 
-void runRoomSound() { runRoomSoundWith(RunOptions{}); }
+void runRoomSound() { runRoomSoundWith(frame::Options{}); }
 
-void runRoomSoundWith(const RunOptions& options) {
+void runRoomSoundWith(const frame::Options& options) {
   records::InputFile deck(2, "sound-d.txt");
   records::OutputFile report(3, "sound-r.txt", frame::OnFailure::keepWritten);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,

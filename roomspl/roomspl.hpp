@@ -7,6 +7,7 @@
 // programs' modules.
 #pragma once
 
+#include "arguments.hpp"
 #include "bands.hpp"
 #include "deck.hpp"
 #include "histories.hpp"
@@ -18,14 +19,10 @@
 
 namespace roomspl {
 
-// What the command line adds to a run.
-struct RunOptions {
-  bool histories = false;  // --histories: write roomwave.txt besides the report
-};
-
-// The whole program, in its run order: as the deck asks, and with the options given.
+// The whole program, in its run order: as the deck asks, and with the options of the command
+// line (--histories: write roomwave.txt besides the report).
 void runRoomSound();
-void runRoomSoundWith(const RunOptions& options);
+void runRoomSoundWith(const frame::Options& options);
 
 // `roomspl --check`: reads sound-d.txt and accwork0 as a run does and lists what it
 // understood; opens no report.  Faults throw records::RunError (records::runCheck lists them).
