@@ -137,15 +137,9 @@ void runEigenAnalysis() {
   writeHeading(report);
 
   SlabModel model;
-  readPlateRecords(deck, model);
-  readSpacing(deck, model);
-  readRemoval(deck, model);
-  readSections(deck, model);
-  readBeams(deck, model);
-  fixRemovalNodes(model);
-  writeInputList(report, model);
-  readBoundaries(deck, model);
-  readPoints(deck, model);
+  readSlabDeck(deck, model, [&](DeckBlock block) {
+    if (block == DeckBlock::beams) writeInputList(report, model);
+  });
   const std::vector<int> free = freeDegrees(model);
   checkEquations(deck, model, free);
 
