@@ -256,14 +256,13 @@ bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std:
   return false;
 }
 
-void checkWorkFile(InputFile& work, std::string_view deckName, std::string_view program, int records,
-                   std::size_t nodes, std::string_view quantity) {
+void understoodWorkNeeds(const InputFile& work, int records, std::size_t nodes, std::string_view quantity) {
   understoodHeading(work.fileName() + " (unit " + std::to_string(work.unit()) + ")");
   if (work.missing()) understood("missing: a run stops at its first read of it");
   understood("needs " + std::to_string(records) + " records of " + std::to_string(nodes) + " node " +
              std::string(quantity));
-  (void)readWorkHistories(work, deckName, program, records, static_cast<int>(nodes));
-  understood("the first " + std::to_string(records) + " records are there");
 }
+
+void understoodWorkRead(int records) { understood("the first " + std::to_string(records) + " records are there"); }
 
 }  // namespace records

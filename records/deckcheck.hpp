@@ -215,10 +215,10 @@ void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const 
 bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std::string_view program,
                           int record, std::string_view text, std::size_t nodes);
 
-// The work file as a sound program reads it: `records` records of `nodes` values each, the
-// length of the first odd record warned of once; lists what it found.  A missing record ends
-// the check as it ends the run (end-of-file during read).
-void checkWorkFile(InputFile& work, std::string_view deckName, std::string_view program, int records,
-                   std::size_t nodes, std::string_view quantity);
+// The listing of the work file a sound program reads (readWorkHistories): before the read, its
+// heading, whether it is missing (the read then stops the check as it stops the run) and the
+// `records` records of `nodes` values it must hold; after the read, that they are there.
+void understoodWorkNeeds(const InputFile& work, int records, std::size_t nodes, std::string_view quantity);
+void understoodWorkRead(int records);
 
 }  // namespace records
