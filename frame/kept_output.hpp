@@ -1,14 +1,11 @@
 // Kept outputs: the files a run writes replace those of the last good run only when the run
 // ends well.
 //
-// What a run keeps when it fails.  A failed run loses nothing that an earlier run left:
-// - An input that does not exist is not created: the run stops with "file not found, unit U,
-//   file F" and a hint.  A deck stops the run when it is opened; the work file accwork0 when
-//   it is first read, so that a run which never reads it (panelpwl with the unit spectrum)
-//   needs none.
+// What a run keeps when it fails.  A failed run loses nothing that an earlier run left (and
+// creates no missing input: the record component's InputFile never does):
 // - Every output is written to a temporary file beside its own, named ".NAME.tmp-PID" (for
 //   example .accwork0.tmp-4711), which replaces NAME by a rename only when the run closes its
-//   outputs at the end (closeOutputs: all are flushed and synced to the disk first, then
+//   outputs at the end (closeKeptOutputs: all are flushed and synced to the disk first, then
 //   renamed, then the directory is synced).  A work file or table (OnFailure::keepPrevious:
 //   wave0.txt, accwork0, radfil.txt) whose run fails is removed unrenamed, so the previous
 //   file stays exactly as it was.  A report (OnFailure::keepWritten) is renamed at the failure
@@ -43,7 +40,7 @@ enum class OnFailure {
 
 // The file behind an output: the bytes go to the temporary file ".NAME.tmp-PID" beside NAME
 // (see the head of this file), which replaces NAME only when the run closes its outputs
-// (closeOutputs).  The constructor takes the directory's lock and opens the temporary file.
+// (closeKeptOutputs).  The constructor takes the directory's lock and opens the temporary file.
 // Writes are buffered; a failed write is reported as soon as it is seen, and at the latest
 // when the file is closed.  Faults: "open failure", "permission to access file denied" (also
 // for an existing NAME that may not be written), "directory in use by another run", "error
