@@ -46,6 +46,7 @@ void listDeck(const RunDeck& run, const Timing& t) {
 
 void check() {
   records::InputFile deck(2, "rad-d.txt");
+  // The outputs to nowhere: a name taken by a directory stops the check as it would stop the run.
   records::OutputFile report(3, "rad-r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);

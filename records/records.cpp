@@ -940,12 +940,10 @@ void OutputFile::emit(std::string_view record) {
 }
 
 void OutputFile::writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments) {
-  if (!file_) {
-    std::function<void(std::string_view)> drop = [](std::string_view) {};
-    Writer(segments, drop, record_).run(cachedLayout(layout));
-    return;
-  }
-  std::function<void(std::string_view)> sink = [this](std::string_view r) { emit(r); };
+  // Records to nowhere are formed all the same, so that they meet every fault of forming them.
+  std::function<void(std::string_view)> sink = [this](std::string_view r) {
+    if (file_) emit(r);
+  };
   Writer(segments, sink, record_).run(cachedLayout(layout));
 }
 

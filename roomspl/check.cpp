@@ -68,6 +68,7 @@ void listRoomInput(const RoomInput& input) {
 
 void checkRoomSound() {
   records::InputFile deck(2, "sound-d.txt");
+  // The report to nowhere: a name taken by a directory stops the check as it would stop the run.
   records::OutputFile report(3, "sound-r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);
