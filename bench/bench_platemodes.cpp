@@ -17,6 +17,7 @@
 
 #include "platecore.hpp"
 #include "platemodes.hpp"
+#include "program.hpp"
 #include "records.hpp"
 
 namespace {
@@ -73,7 +74,7 @@ std::string capacityDeck(int nx, int ny) {
 void runDeck(benchmark::State& state, const std::string& deck) {
   const Scratch scratch(deck);
   for (auto _ : state) {
-    const int status = records::runProgram(platemodes::runEigenAnalysis);
+    const int status = frame::runProgram(platemodes::runEigenAnalysis);
     if (status != 0) state.SkipWithError("platemodes failed");
   }
 }

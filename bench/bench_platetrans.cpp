@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platecore.hpp"
+#include "program.hpp"
 #include "records.hpp"
 #include "deck.hpp"
 #include "integration.hpp"
@@ -81,7 +82,7 @@ void runIn(benchmark::State& state, const std::string& deck) {
   std::ofstream(dir / "respn-d.txt", std::ios::binary) << deck;
   std::filesystem::current_path(dir);
   for (auto _ : state) {
-    const int status = records::runProgram(platetrans::runPlatetrans);
+    const int status = frame::runProgram(platetrans::runPlatetrans);
     if (status != 0) state.SkipWithError("platetrans failed");
   }
   std::filesystem::current_path(home);

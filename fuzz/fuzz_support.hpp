@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "program.hpp"
 #include "records.hpp"
 
 namespace fuzzsupport {
@@ -45,6 +46,6 @@ inline void writeDeckAndWork(const char* deckName, const std::uint8_t* data, std
 }
 
 // Runs a program body in the frame: only the frame's diagnostics may end it early.
-inline void runBody(const std::function<void()>& body) { (void)records::runProgram(body); }
+inline void runBody(const std::function<void()>& body) { (void)frame::runProgram(body); }
 
 }  // namespace fuzzsupport

@@ -1,5 +1,6 @@
-// panelpwl --check: reads rad-d.txt and accwork0 as a run does and lists what it understood,
-// in the deck's units and in SI side by side; opens neither rad-r.txt nor radfil.txt.
+// panelpwl --check: reads rad-d.txt and accwork0 through the run's read sequence
+// (readRadiationInput) and lists what it understood of each block, in the deck's units and in
+// SI side by side; opens neither rad-r.txt nor radfil.txt.
 #include <string>
 
 #include "accwork.hpp"
@@ -45,18 +46,25 @@ void listDeck(const RunDeck& run, const Timing& t) {
 
 void check() {
   records::InputFile deck(2, "rad-d.txt");
-  records::OutputFile report(3, "rad-r.txt");  // a check run opens nothing
+  // The outputs to nowhere: a name taken by a directory stops the check as it would stop the run.
+  records::OutputFile report(3, "rad-r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);
-  records::OutputFile table(5, "radfil.txt");
+  records::OutputFile table(5, "radfil.txt", frame::OnFailure::keepPrevious, records::Destination::nowhere);
 
-  const RunDeck run = readDeck(deck);
-  work.setMissingHint(records::workFileHint(2, run.sampleCount));
-  listDeck(run, timing(run));
-  if (!run.unitSpectrum()) {
-    records::checkWorkFile(work, "rad-d.txt", "panelpwl", run.sampleCount,
-                           static_cast<std::size_t>(run.grid.nodeCount()), "velocities (m/s)");
-  }
+  RadiationInput read;
+  readRadiationInput(deck, work, read, [&](InputBlock block) {
+    const RunDeck& run = read.run;
+    switch (block) {
+      case InputBlock::deck:
+        listDeck(run, timing(run));
+        if (!run.unitSpectrum())
+          records::understoodWorkNeeds(work, run.sampleCount, static_cast<std::size_t>(run.grid.nodeCount()),
+                                       "velocities (m/s)");
+        break;
+      case InputBlock::workFile: records::understoodWorkRead(run.sampleCount); break;
+    }
+  });
 }
 
 }  // namespace panelpwl

@@ -1,7 +1,8 @@
 // panelpwl: sound power radiated by a floor plate from its velocity histories.
-#include "console.hpp"
+#include "arguments.hpp"
 #include "deckcheck.hpp"
 #include "panelpwl.hpp"
+#include "program.hpp"
 #include "records.hpp"
 
 namespace {
@@ -26,7 +27,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!records::answerArguments(argc, argv, "panelpwl", kUsage)) return 0;
-  if (records::checkRequested(argc, argv)) return records::runCheck(panelpwl::check);
-  return records::runProgram(panelpwl::run);
+  const frame::Options options = frame::readOptions(argc, argv);
+  if (frame::answered(options, "panelpwl", kUsage)) return 0;
+  if (options.check) return records::runCheck(panelpwl::check);
+  return frame::runProgram(panelpwl::run);
 }

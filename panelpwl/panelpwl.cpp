@@ -11,6 +11,7 @@
 #include "console.hpp"
 #include "deck.hpp"
 #include "deckcheck.hpp"
+#include "program.hpp"
 #include "radiation.hpp"
 #include "records.hpp"
 #include "report.hpp"
@@ -26,10 +27,10 @@ std::vector<float> lineFrequencies(int lines, float df) {
   return f;
 }
 
-ElementSpectra elementSpectra(const RunDeck& run, records::InputFile& work) {
+ElementSpectra elementSpectra(const RadiationInput& input) {
+  const RunDeck& run = input.run;
   if (run.unitSpectrum()) return unitSpectra(run.grid, run.sampleCount, run.lineCount());
-  const VelocityHistories histories = records::readWorkHistories(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodeCount());
-  return spectraFromHistories(run.grid, histories, run.lineCount(), run.plateX, run.plateY);
+  return spectraFromHistories(run.grid, *input.velocities, run.lineCount(), run.plateX, run.plateY);
 }
 
 // A line power or efficiency, a band sum or a band level comes out infinite or not a number
@@ -79,18 +80,34 @@ void requireFiniteResults(const RunDeck& run, std::span<const float> frequency, 
 
 }  // namespace
 
+void readRadiationInput(records::InputFile& deck, records::InputFile& work, RadiationInput& input,
+                        const std::function<void(InputBlock)>& afterBlock) {
+  auto heard = [&afterBlock](InputBlock block) {
+    if (afterBlock) afterBlock(block);
+  };
+  input.run = readDeck(deck);
+  const RunDeck& run = input.run;
+  work.setMissingHint(records::workFileHint(2, run.sampleCount));
+  heard(InputBlock::deck);
+  if (!run.unitSpectrum()) {
+    input.velocities = records::readWorkHistories(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodeCount());
+    heard(InputBlock::workFile);
+  }
+}
+
 void run() {
   records::InputFile deck(2, "rad-d.txt");
-  records::OutputFile report(3, "rad-r.txt", records::OnFailure::keepWritten);
+  records::OutputFile report(3, "rad-r.txt", frame::OnFailure::keepWritten);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);
   records::OutputFile table(5, "radfil.txt");
 
-  const RunDeck run = readDeck(deck);
-  work.setMissingHint(records::workFileHint(2, run.sampleCount));
+  RadiationInput read;
+  readRadiationInput(deck, work, read);
+  const RunDeck& run = read.run;
   const Timing t = timing(run);
   const std::vector<float> frequency = lineFrequencies(run.lineCount(), t.lineSpacing);
-  const ElementSpectra spectra = elementSpectra(run, work);
+  const ElementSpectra spectra = elementSpectra(read);
   records::Progress progress("panelpwl", "line", run.lineCount());
   const LinePowers powers =
       radiatedPowers(run.grid, spectra, t.lineSpacing, 0, PairMethod::automatic, progress.hook());
@@ -101,7 +118,7 @@ void run() {
   writeReport(report, run, t, sums);
   writeEfficiencyTable(table, run, frequency, powers);
   records::closeOutputs({&table, &report});
-  records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
+  frame::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
 }
 
 }  // namespace panelpwl

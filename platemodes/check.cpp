@@ -1,5 +1,5 @@
-// platemodes --check: reads eigen-d.txt as a run does and lists what it understood, in the
-// deck's units and in SI side by side; opens no report.
+// platemodes --check: reads eigen-d.txt through the run's read sequence (readSlabDeck) and lists
+// what it understood of each block, in the deck's units and in SI side by side; opens no report.
 #include <array>
 #include <string>
 #include <vector>
@@ -107,21 +107,17 @@ void listPoints(const SlabModel& m) {
 void checkEigenDeck() {
   records::InputFile deck(2, "eigen-d.txt");
   SlabModel model;
-  readPlateRecords(deck, model);
-  listPlate(model);
-  readSpacing(deck, model);
-  listGrid(model);
-  readRemoval(deck, model);
-  listRemoval(model);
-  readSections(deck, model);
-  listSections(model);
-  readBeams(deck, model);
-  listBeams(model);
-  fixRemovalNodes(model);
-  readBoundaries(deck, model);
-  listSupports(model);
-  readPoints(deck, model);
-  listPoints(model);
+  readSlabDeck(deck, model, [&model](DeckBlock block) {
+    switch (block) {
+      case DeckBlock::plate: listPlate(model); break;
+      case DeckBlock::spacing: listGrid(model); break;
+      case DeckBlock::removal: listRemoval(model); break;
+      case DeckBlock::sections: listSections(model); break;
+      case DeckBlock::beams: listBeams(model); break;
+      case DeckBlock::boundaries: listSupports(model); break;
+      case DeckBlock::points: listPoints(model); break;
+    }
+  });
   const std::vector<int> free = freeDegrees(model);
   understoodHeading("equations");
   understood(std::to_string(free.size()) + " free degrees of " + std::to_string(model.degrees()));

@@ -308,6 +308,27 @@ void readPoints(InputFile& deck, SlabModel& model) {
   readPointRecords(deck, model, model.springRecords, 1.0f, model.springs);
 }
 
+void readSlabDeck(InputFile& deck, SlabModel& model, const std::function<void(DeckBlock)>& afterBlock) {
+  auto heard = [&afterBlock](DeckBlock block) {
+    if (afterBlock) afterBlock(block);
+  };
+  readPlateRecords(deck, model);
+  heard(DeckBlock::plate);
+  readSpacing(deck, model);
+  heard(DeckBlock::spacing);
+  readRemoval(deck, model);
+  heard(DeckBlock::removal);
+  readSections(deck, model);
+  heard(DeckBlock::sections);
+  readBeams(deck, model);
+  fixRemovalNodes(model);
+  heard(DeckBlock::beams);
+  readBoundaries(deck, model);
+  heard(DeckBlock::boundaries);
+  readPoints(deck, model);
+  heard(DeckBlock::points);
+}
+
 std::vector<int> freeDegrees(const SlabModel& model) {
   std::vector<int> free;
   for (int n = 1; n <= model.nodes(); ++n) {

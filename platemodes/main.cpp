@@ -1,7 +1,8 @@
 // platemodes: natural frequencies and mode shapes of a floor slab (eigen-d.txt → eigen-r.txt).
-#include "console.hpp"
+#include "arguments.hpp"
 #include "deckcheck.hpp"
 #include "platemodes.hpp"
+#include "program.hpp"
 #include "records.hpp"
 
 namespace {
@@ -23,7 +24,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!records::answerArguments(argc, argv, "platemodes", kUsage)) return 0;
-  if (records::checkRequested(argc, argv)) return records::runCheck(platemodes::checkEigenDeck);
-  return records::runProgram(platemodes::runEigenAnalysis);
+  const frame::Options options = frame::readOptions(argc, argv);
+  if (frame::answered(options, "platemodes", kUsage)) return 0;
+  if (options.check) return records::runCheck(platemodes::checkEigenDeck);
+  return frame::runProgram(platemodes::runEigenAnalysis);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "platecore.hpp"
@@ -85,6 +86,15 @@ void readBeams(records::InputFile& deck, SlabModel& model);         // records 1
 void fixRemovalNodes(SlabModel& model);                             // codes 0, fixed nodes
 void readBoundaries(records::InputFile& deck, SlabModel& model);    // records 17..20
 void readPoints(records::InputFile& deck, SlabModel& model);        // records 21, 22
+
+// The blocks of eigen-d.txt, in the order they are read.
+enum class DeckBlock { plate, spacing, removal, sections, beams, boundaries, points };
+
+// Reads the whole deck, the reading steps above one after another in the order of a run (the
+// codes of the fixed nodes are set after the beams), into `model`.  afterBlock, when given,
+// hears each block as soon as it is read: the run writes its input list after the beams, the
+// check lists every block.  Faults throw records::RunError.
+void readSlabDeck(records::InputFile& deck, SlabModel& model, const std::function<void(DeckBlock)>& afterBlock = {});
 
 // The free degrees (1..5·NN) in increasing order, from the restraint codes of every node.
 std::vector<int> freeDegrees(const SlabModel& model);

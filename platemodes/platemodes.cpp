@@ -133,19 +133,13 @@ void checkEquations(const records::InputFile& deck, const SlabModel& model, cons
 
 void runEigenAnalysis() {
   records::InputFile deck(2, "eigen-d.txt");
-  records::OutputFile report(3, "eigen-r.txt", records::OnFailure::keepWritten);
+  records::OutputFile report(3, "eigen-r.txt", frame::OnFailure::keepWritten);
   writeHeading(report);
 
   SlabModel model;
-  readPlateRecords(deck, model);
-  readSpacing(deck, model);
-  readRemoval(deck, model);
-  readSections(deck, model);
-  readBeams(deck, model);
-  fixRemovalNodes(model);
-  writeInputList(report, model);
-  readBoundaries(deck, model);
-  readPoints(deck, model);
+  readSlabDeck(deck, model, [&](DeckBlock block) {
+    if (block == DeckBlock::beams) writeInputList(report, model);
+  });
   const std::vector<int> free = freeDegrees(model);
   checkEquations(deck, model, free);
 

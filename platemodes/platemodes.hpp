@@ -18,7 +18,7 @@ void checkEquations(const records::InputFile& deck, const SlabModel& model, cons
 void checkEigenDeck();
 
 // One run in the current directory.  Deck, file and numerical faults throw records::RunError
-// with the diagnostic line (records::runProgram prints it and exits non-zero).
+// with the diagnostic line (frame::runProgram prints it and exits non-zero).
 void runEigenAnalysis();
 
 }  // namespace platemodes

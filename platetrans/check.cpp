@@ -209,7 +209,8 @@ void listPointRecords(const TwoSlabModel& m) {
 
 void checkPlatetrans() {
   records::InputFile deck(2, "respn-d.txt");
-  records::OutputFile report(3, "respn-r.txt");  // a check run opens nothing: the echo is dropped
+  // The echo is formed as the run forms it, and dropped; so are the per-step files.
+  records::OutputFile report(3, "respn-r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);
   writeHeading(report);
 
   Study study;
@@ -220,7 +221,7 @@ void checkPlatetrans() {
     switch (block) {
       case DeckBlock::control:
         listControl(study);
-        files.open(model.control);
+        files.open(model.control, records::Destination::nowhere);
         break;
       case DeckBlock::lowerSlab: listSlabs(model); break;
       case DeckBlock::upperSlab: listUpperSlab(model); break;

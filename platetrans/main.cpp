@@ -1,7 +1,8 @@
 // platetrans: response in time of a two-slab floor to transverse forces.  Reads respn-d.txt,
 // writes respn-r.txt, and wave0.txt and accwork0 when the deck asks for them.
-#include "console.hpp"
+#include "arguments.hpp"
 #include "deckcheck.hpp"
+#include "program.hpp"
 #include "records.hpp"
 #include "run.hpp"
 
@@ -27,7 +28,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!records::answerArguments(argc, argv, "platetrans", kUsage)) return 0;
-  if (records::checkRequested(argc, argv)) return records::runCheck(platetrans::checkPlatetrans);
-  return records::runProgram(platetrans::runPlatetrans);
+  const frame::Options options = frame::readOptions(argc, argv);
+  if (frame::answered(options, "platetrans", kUsage)) return 0;
+  if (options.check) return records::runCheck(platetrans::checkPlatetrans);
+  return frame::runProgram(platetrans::runPlatetrans);
 }

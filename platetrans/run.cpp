@@ -135,14 +135,15 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
   return stats;
 }
 
-void StepFiles::open(const Control& control) {
-  if (control.waveFile != 0) wave.emplace(4, "wave0.txt");
-  if (control.workFileMode != 0) work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName);
+void StepFiles::open(const Control& control, records::Destination destination) {
+  if (control.waveFile != 0) wave.emplace(4, "wave0.txt", frame::OnFailure::keepPrevious, destination);
+  if (control.workFileMode != 0)
+    work.emplace(records::kWorkFileUnitWriter, records::kWorkFileName, frame::OnFailure::keepPrevious, destination);
 }
 
 void runPlatetrans() {
   records::InputFile deck(2, "respn-d.txt");
-  records::OutputFile report(3, "respn-r.txt", records::OnFailure::keepWritten);
+  records::OutputFile report(3, "respn-r.txt", frame::OnFailure::keepWritten);
   writeHeading(report);
 
   Study study;
@@ -151,7 +152,7 @@ void runPlatetrans() {
   StepFiles files;
   readStudy(reader, [&](DeckBlock block) {
     if (block == DeckBlock::control) {
-      files.open(model.control);
+      files.open(model.control, records::Destination::keptFile);
     } else if (block == DeckBlock::timeControl) {
       writeInputDataList(report, study.title, model, study.time.pitchMs, study.time.steps);
     }

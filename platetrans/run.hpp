@@ -12,12 +12,12 @@
 
 namespace platetrans {
 
-// The per-step files a deck names, opened as its control record is read (a check run's frame
-// opens none of them): wave0.txt on unit 4 and accwork0.
+// The per-step files a deck names, opened as its control record is read: wave0.txt on unit 4
+// and accwork0, to their kept files in a run and to nowhere in a check run.
 struct StepFiles {
   std::optional<records::OutputFile> wave;
   std::optional<records::OutputFile> work;
-  void open(const Control& control);
+  void open(const Control& control, records::Destination destination);
   // The open files, null for those the deck does not name.
   records::OutputFile* waveFile() { return wave ? &*wave : nullptr; }
   records::OutputFile* workFile() { return work ? &*work : nullptr; }

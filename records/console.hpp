@@ -1,8 +1,7 @@
-// What a program shows around its files: the answers to --help and --version, and a one-line
-// progress indicator on standard error while a long run goes on at a terminal.
+// A one-line progress indicator on standard error while a long run goes on at a terminal.
 //
-// Neither touches a file of the working directory.  The progress line appears only when
-// standard error is a terminal, so scripted runs print exactly what they always printed.
+// It touches no file of the working directory, and appears only when standard error is a
+// terminal, so scripted runs print exactly what they always printed.
 #pragma once
 
 #include <chrono>
@@ -12,15 +11,6 @@
 #include <string_view>
 
 namespace records {
-
-inline constexpr const char* kSuiteVersion = "1.0.0";
-
-// Answers --help (the usage text) and --version (program name and version) on standard output
-// and returns false, so that the program ends at once with exit status 0.  Every other argument
-// is ignored and the function returns true: the run goes on as it would without arguments.
-// Call it first in main, before any file is opened.
-bool answerArguments(int argc, const char* const* argv, std::string_view program,
-                     std::string_view usage);
 
 // How a long loop tells its caller how far it has come: the number of units done so far.  A
 // loop that runs on several threads calls it from the thread that called the loop only.  An

@@ -1,4 +1,4 @@
-// --help, --version and the progress line.
+// The progress line.
 #include "console.hpp"
 
 #include <gtest/gtest.h>
@@ -8,25 +8,6 @@
 #include <string>
 
 namespace {
-
-TEST(Arguments, HelpAndVersionAnswerAndStopOtherArgumentsAreIgnored) {
-  const char* help[] = {"roomspl", "--help"};
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(records::answerArguments(2, help, "roomspl", "usage: roomspl\n  reads sound-d.txt"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "usage: roomspl\n  reads sound-d.txt\n");
-
-  const char* version[] = {"roomspl", "extra", "--version"};
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(records::answerArguments(3, version, "roomspl", "usage"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            std::string("roomspl ") + records::kSuiteVersion + "\n");
-
-  const char* other[] = {"roomspl", "-x", "deck.txt"};
-  ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(records::answerArguments(3, other, "roomspl", "usage"));
-  EXPECT_TRUE(records::answerArguments(1, other, "roomspl", "usage"));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-}
 
 TEST(Progress, SilentWhenStandardErrorIsNotATerminal) {
   ::testing::internal::CaptureStderr();

@@ -1,6 +1,7 @@
 #include "deckcheck.hpp"
 
 #include "accwork.hpp"
+#include "program.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -11,15 +12,9 @@ namespace records {
 
 namespace {
 
-struct CheckState {
-  bool active = false;
-  std::vector<std::string> warnings;
-  WarningSink sink;
-};
-
-CheckState& state() {
-  static CheckState s;
-  return s;
+WarningSink& warningSink() {
+  static WarningSink sink;
+  return sink;
 }
 
 }  // namespace
@@ -29,13 +24,8 @@ CheckState& state() {
 
 void warn(std::string_view text) {
   const std::string line = shownEscaped(text);
-  CheckState& s = state();
-  if (s.active) {
-    s.warnings.push_back(line);
-    return;
-  }
-  if (s.sink) {
-    s.sink(line);
+  if (const WarningSink& sink = warningSink()) {
+    sink(line);
     return;
   }
   std::fflush(stdout);
@@ -61,8 +51,8 @@ std::string shownEscaped(std::string_view text) {
 }
 
 WarningSink setWarningSink(WarningSink sink) {
-  WarningSink before = std::move(state().sink);
-  state().sink = std::move(sink);
+  WarningSink before = std::move(warningSink());
+  warningSink() = std::move(sink);
   return before;
 }
 
@@ -71,52 +61,28 @@ std::string fieldPlace(const InputFile& deck, int line, std::string_view field) 
 }
 
 // ---------------------------------------------------------------------------------------------
-// Check mode
-
-bool checkMode() { return state().active; }
-
-bool checkRequested(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--check") return true;
-  return false;
-}
+// Check listing
 
 int runCheck(const std::function<void()>& body) {
-  CheckState& s = state();
-  s.active = true;
-  s.warnings.clear();
+  std::vector<std::string> warnings;
+  const WarningSink before = setWarningSink([&warnings](std::string_view line) { warnings.emplace_back(line); });
   std::string diagnostic;
-  bool complete = false;
-  try {
-    body();
-    complete = true;
-  } catch (const RunError& e) {
-    diagnostic = e.what();
-  } catch (const std::bad_alloc&) {
-    diagnostic = "not enough memory for this deck";
-  } catch (const std::exception& e) {
-    diagnostic = std::string("internal error: ") + e.what() + "; please report the deck that gave it";
-  }
-  std::printf("warnings: %zu\n", s.warnings.size());
-  for (const std::string& w : s.warnings) std::printf("warning: %s\n", w.c_str());
+  const bool complete = frame::runBody(body, [&diagnostic](std::string_view line) { diagnostic = line; });
+  setWarningSink(before);
+  std::printf("warnings: %zu\n", warnings.size());
+  for (const std::string& w : warnings) std::printf("warning: %s\n", w.c_str());
   if (complete) {
     std::printf("the deck would run\n");
   } else {
     std::printf("the run would stop: %s\n", diagnostic.c_str());
   }
-  s.active = false;
-  s.warnings.clear();
   if (std::fflush(stdout) != 0) return 1;
   return complete ? 0 : 1;
 }
 
-void understood(std::string_view line) {
-  if (!checkMode()) return;
-  std::printf("  %s\n", shownEscaped(line).c_str());
-}
+void understood(std::string_view line) { std::printf("  %s\n", shownEscaped(line).c_str()); }
 
 void understoodHeading(std::string_view heading) {
-  if (!checkMode()) return;
   std::printf("%s\n", shownEscaped(heading).c_str());
 }
 
@@ -314,14 +280,13 @@ bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std:
   return false;
 }
 
-void checkWorkFile(InputFile& work, std::string_view deckName, std::string_view program, int records,
-                   std::size_t nodes, std::string_view quantity) {
+void understoodWorkNeeds(const InputFile& work, int records, std::size_t nodes, std::string_view quantity) {
   understoodHeading(work.fileName() + " (unit " + std::to_string(work.unit()) + ")");
   if (work.missing()) understood("missing: a run stops at its first read of it");
   understood("needs " + std::to_string(records) + " records of " + std::to_string(nodes) + " node " +
              std::string(quantity));
-  (void)readWorkHistories(work, deckName, program, records, static_cast<int>(nodes));
-  understood("the first " + std::to_string(records) + " records are there");
 }
+
+void understoodWorkRead(int records) { understood("the first " + std::to_string(records) + " records are there"); }
 
 }  // namespace records

@@ -1,19 +1,19 @@
 // What every deck reader needs besides the record reader: the checks of a value against its
 // range or capacity (one diagnostic line, thrown as RunError before anything is sized or
 // indexed by the value), the counted lists and spacing groups that several decks share, the
-// warning channel, and the check mode behind `PROGRAM --check`.
+// warning channel, and the listing of `PROGRAM --check`.
 //
 // Warnings.  A warning is one line that names the file and, where one field is the cause, its
 // line, field and value.  In a normal run it goes to standard error as "warning: <line>", so
 // that standard output and every file stay as they are; in a check run it is kept and printed
 // in the listing on standard output.
 //
-// Check mode.  `PROGRAM --check` runs the program's check body instead of its run: the decks
-// are read as in a run, files are opened for reading only (a missing input reads as an empty
-// file and is not created), output files are never opened (their records are dropped), and
-// the body prints on standard output what it understood.  The listing then gives every
-// warning and the diagnostic the run would stop with; the exit status is 0 when the deck would
-// run and 1 when it would not.
+// The check listing.  `PROGRAM --check` runs the program's check body instead of its run
+// (runCheck): the body reads the decks through the same sequence as the run, opens its outputs
+// to nowhere (records::Destination::nowhere: their records are formed and dropped, no file is
+// opened), creates no missing input, and prints on standard output what it understood.  The
+// listing then gives every warning and the diagnostic the run would stop with; the exit status
+// is 0 when the deck would run and 1 when it would not.
 #pragma once
 
 #include <array>
@@ -47,20 +47,15 @@ WarningSink setWarningSink(WarningSink sink);
 std::string fieldPlace(const InputFile& deck, int line, std::string_view field);
 
 // ---------------------------------------------------------------------------------------------
-// Check mode
+// Check listing
 
-// True while a check run goes on: files are opened read-only, outputs are never opened.
-bool checkMode();
-
-// True when the arguments ask for a check run (--check).
-bool checkRequested(int argc, const char* const* argv);
-
-// Runs `body` as a check run: prints what the body prints, then the warnings, then the
-// diagnostic a RunError carries.  Returns 0 when the body completed, 1 otherwise.
+// Runs `body` as a check run: prints what the body prints, then the warnings it gave (heard
+// through a warning sink for as long as the body runs), then the diagnostic of the fault that
+// ended it (frame::runBody).  Returns 0 when the body completed, 1 otherwise.
 int runCheck(const std::function<void()>& body);
 
-// One line of the check listing (the body's "understood" part), printed with two blanks in
-// front, its control characters escaped (shownEscaped).  Prints nothing outside a check run.
+// One line of the check listing (the body's "understood" part), printed on standard output
+// with two blanks in front, its control characters escaped (shownEscaped).  For check bodies only.
 void understood(std::string_view line);
 
 // A heading of the check listing, on a line of its own, escaped as understood() escapes.
@@ -232,10 +227,10 @@ void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const 
 bool warnWorkRecordLength(const InputFile& work, std::string_view deckName, std::string_view program,
                           int record, std::string_view text, std::size_t nodes);
 
-// The work file as a sound program reads it: `records` records of `nodes` values each, the
-// length of the first odd record warned of once; lists what it found.  A missing record ends
-// the check as it ends the run (end-of-file during read).
-void checkWorkFile(InputFile& work, std::string_view deckName, std::string_view program, int records,
-                   std::size_t nodes, std::string_view quantity);
+// The listing of the work file a sound program reads (readWorkHistories): before the read, its
+// heading, whether it is missing (the read then stops the check as it stops the run) and the
+// `records` records of `nodes` values it must hold; after the read, that they are there.
+void understoodWorkNeeds(const InputFile& work, int records, std::size_t nodes, std::string_view quantity);
+void understoodWorkRead(int records);
 
 }  // namespace records

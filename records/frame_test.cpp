@@ -15,6 +15,7 @@
 
 #include "accwork.hpp"
 #include "deckcheck.hpp"
+#include "program.hpp"
 #include "records.hpp"
 #include "test_support.hpp"
 
@@ -37,7 +38,7 @@ class Frame : public ::testing::Test {
   // Runs a program body in the frame; returns its exit status and what it printed.
   static std::pair<int, std::string> run(const std::function<void()>& body) {
     ::testing::internal::CaptureStdout();
-    const int status = records::runProgram(body);
+    const int status = frame::runProgram(body);
     return {status, ::testing::internal::GetCapturedStdout()};
   }
 
@@ -100,6 +101,9 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
       {"report name taken by a directory",
        [] { records::OutputFile report(3, "dir-r.txt"); },
        "open failure, unit 3, file dir-r.txt\n"},
+      {"report to nowhere whose name is taken by a directory, as the run would be",
+       [] { records::OutputFile report(3, "dir-r.txt", frame::OnFailure::keepPrevious, records::Destination::nowhere); },
+       "open failure, unit 3, file dir-r.txt\n"},
       {"full disk, seen at close",
        [] {
          records::OutputFile report(3, "full-r.txt");
@@ -139,24 +143,6 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
   }
 }
 
-TEST_F(Frame, AGuardThatFiresEndsTheRunWithOneLine) {
-  const auto [status, console] = run([] { throw std::invalid_argument("node 0 out of range"); });
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(console, "internal error: node 0 out of range; please report the deck that gave it\n");
-}
-
-// The superuser is never refused a file, so the test below cannot run as root (CI); the
-// mapping it rests on is checked here on every machine.
-TEST(OpenFailure, PermissionFaultsAreNamedAndEveryOtherIsAnOpenFailure) {
-  struct Case { int error; const char* reason; };
-  const Case cases[] = {
-      {EACCES, "permission to access file denied"}, {EPERM, "permission to access file denied"},
-      {ENOENT, "open failure"}, {EISDIR, "open failure"}, {EROFS, "open failure"},
-      {ENOSPC, "open failure"}, {EMFILE, "open failure"}, {0, "open failure"},
-  };
-  for (const Case& c : cases) EXPECT_STREQ(records::detail::openFailureReason(c.error), c.reason) << c.error;
-}
-
 TEST_F(Frame, NoPermissionIsItsOwnDiagnostic) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   writeFile("locked-r.txt", "old\n");
@@ -170,7 +156,7 @@ TEST_F(Frame, WhatWasWrittenStaysWhenALaterReadFails) {
   writeFile("eigen-d.txt", "");
   const auto [status, console] = run([] {
     records::InputFile deck(2, "eigen-d.txt");
-    records::OutputFile report(3, "eigen-r.txt", records::OnFailure::keepWritten);
+    records::OutputFile report(3, "eigen-r.txt", frame::OnFailure::keepWritten);
     report.write("('1',/,'0',T10,'*** TITLE OF CALCULATION ***')");
     int n = 0;
     deck.read("(I5)", n);
@@ -186,7 +172,7 @@ TEST_F(Frame, CompleteRunEndsWithItsClosingLine) {
     records::OutputFile report(3, "old-r.txt");
     report.write("(' ',I4)", 7);
     report.close();
-    records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
+    frame::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(console, " SOUND ANALYSIS HAS FINISHED ! \n");
@@ -471,8 +457,9 @@ TEST_F(Frame, FieldsThatReadOtherwiseThanTheyLookAreWarnedOf) {
   }
 }
 
-// A check run opens inputs for reading only and outputs not at all: a missing input is not
-// created, an output's records are formed and dropped, and warnings are kept for the listing.
+// A check run creates no missing input, and an output does what its constructor was told, in a
+// check run as in any other: one to nowhere forms its records and drops them, one to its kept
+// file writes it.  Warnings are kept for the listing, and the fault that ended the body ends it.
 TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
   testsupport::writeFile("d.txt", "       180\n");
   ::testing::internal::CaptureStdout();
@@ -480,11 +467,14 @@ TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
     records::InputFile deck(2, "d.txt");
     records::InputFile work(4, "absent", records::WhenMissing::stopAtFirstRead);
     EXPECT_TRUE(work.missing());
-    records::OutputFile report(3, "r.txt");
+    records::OutputFile report(3, "r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);
+    records::OutputFile kept(3, "kept.txt");
     float value = 0.0f;
     deck.read("(F10.3)", value);
     report.write("(F10.3)", value);
     report.close();
+    kept.write("(F10.3)", value);
+    kept.close();
     records::understood("value " + records::shown(value));
     work.read("(I5)", value);  // the missing file stops the check here, as it would stop a run
   });
@@ -499,6 +489,7 @@ TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
             "holds it\n");
   EXPECT_FALSE(std::filesystem::exists("absent"));
   EXPECT_FALSE(std::filesystem::exists("r.txt"));
+  EXPECT_EQ(readFile("kept.txt"), "     0.180\r\n");
 }
 
 // Deck text shown on the terminal never drives it: every control character of a warning or a

@@ -1,27 +1,17 @@
 #include "records.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "deckcheck.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <limits>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 
 namespace records {
@@ -653,24 +643,11 @@ std::vector<std::string> formatRecords(std::string_view layout,
 // =============================================================================================
 // Files
 
-const char* detail::openFailureReason(int error) {
-  return error == EACCES || error == EPERM ? "permission to access file denied" : "open failure";
-}
+using frame::diagnostic;
+using frame::isDirectory;
+using frame::openFailure;
 
 namespace {
-
-std::string diagnostic(const char* what, int unit, const std::string& file) {
-  return std::string(what) + ", unit " + std::to_string(unit) + ", file " + file;
-}
-
-[[noreturn]] void openFailure(int unit, const std::string& file, int error) {
-  throw RunError(diagnostic(detail::openFailureReason(error), unit, file));
-}
-
-bool isDirectory(const std::string& name) {
-  std::error_code ec;
-  return std::filesystem::is_directory(name, ec);
-}
 
 constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kRecordLimit = std::size_t{1} << 20;  // characters of one input record
@@ -967,379 +944,43 @@ void InputFile::readSegments(std::string_view layoutText, const std::vector<deta
 }
 
 // ---------------------------------------------------------------------------------------------
-// Output files: a temporary file beside the real one, renamed into place at the end, and the
-// directory lock that keeps two runs from writing the same directory at once.
+// Output files: records formed by their layouts and handed to the kept output of their name.
 
-namespace {
-
-long defaultWrite(int fd, const void* data, unsigned long size) { return ::write(fd, data, size); }
-int defaultFsync(int fd) { return ::fsync(fd); }
-int defaultRename(const char* from, const char* to) { return std::rename(from, to); }
-
-std::string directoryOf(const std::string& path) {
-  const std::string parent = std::filesystem::path(path).parent_path().string();
-  return parent.empty() ? "." : parent;
-}
-
-std::string baseNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-std::string temporaryPathFor(const std::string& path) {
-  const std::filesystem::path p(path);
-  const std::string name = "." + p.filename().string() + ".tmp-" + std::to_string(static_cast<long>(::getpid()));
-  return (p.parent_path() / name).string();
-}
-
-// The temporary files this process is writing, for the interrupt handler: an interrupted run
-// (SIGINT, SIGTERM, SIGHUP) removes them and then ends by its signal, as it would have.  A slot
-// holds the path of one open output; the handler may only make async-signal-safe calls.
-constexpr int kTemporarySlots = 64;
-std::atomic<const char*> temporarySlots[kTemporarySlots];
-
-extern "C" void removeTemporariesAndStop(int signal) {
-  for (auto& slot : temporarySlots) {
-    const char* path = slot.exchange(nullptr);
-    if (path != nullptr) ::unlink(path);
-  }
-  ::signal(signal, SIG_DFL);
-  ::raise(signal);  // delivered, by its default action, when the handler returns
-}
-
-// Installs the handler once, for signals left at their default action only: a signal that is
-// ignored (nohup) stays ignored, and a host's own handler (a fuzzer's) stays in place.
-void catchInterrupts() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-      struct sigaction current {};
-      if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-      struct sigaction handler {};
-      handler.sa_handler = removeTemporariesAndStop;
-      sigemptyset(&handler.sa_mask);
-      ::sigaction(signal, &handler, nullptr);
-    }
-  });
-}
-
-int holdTemporary(const char* path) {
-  catchInterrupts();
-  for (int k = 0; k < kTemporarySlots; ++k) {
-    const char* empty = nullptr;
-    if (temporarySlots[k].compare_exchange_strong(empty, path)) return k;
-  }
-  return -1;  // more outputs open than slots: that one is left to the next run's sweep
-}
-
-void releaseTemporary(int slot) {
-  if (slot >= 0) temporarySlots[slot].store(nullptr);
-}
-
-// The second name a previous file keeps while a run's outputs are renamed into place.
-std::string backupPathFor(const std::string& path) {
-  const std::filesystem::path p(path);
-  const std::string name = "." + p.filename().string() + ".old-" + std::to_string(static_cast<long>(::getpid()));
-  return (p.parent_path() / name).string();
-}
-
-void syncDirectory(const std::string& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)fileCalls().fsync(fd);  // best effort: some file systems cannot sync a directory
-  ::close(fd);
-}
-
-// The directories this process holds, each locked once however many of its outputs are open.
-// Flock locks belong to an open file description, so a second open of the same directory by
-// this process would conflict with the first; the count shares one description instead.
-class DirectoryLocks {
- public:
-  // Locks dir for the output `file` (unit `unit`): returns the key to release, or -1 when the
-  // file system takes no locks (the run goes on unguarded).  Throws when another process holds
-  // the directory.
-  long acquire(const std::string& dir, int unit, const std::string& file) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    const auto id = std::make_pair(static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino));
-    for (auto& [key, held] : held_) {
-      if (held.id == id) {
-        ::close(fd);
-        ++held.users;
-        return key;
-      }
-    }
-    int r;
-    do r = ::flock(fd, LOCK_EX | LOCK_NB);
-    while (r != 0 && errno == EINTR);
-    if (r != 0) {
-      const int error = errno;
-      ::close(fd);
-      if (error == EWOULDBLOCK)
-        throw RunError(diagnostic("directory in use by another run", unit, file) +
-                       "; wait until that run ends, or run in another directory");
-      return -1;
-    }
-    const long key = next_++;
-    held_[key] = Held{id, fd, 1};
-    return key;
-  }
-
-  void release(long key) noexcept {
-    if (key < 0) return;
-    std::lock_guard<std::mutex> guard(mutex_);
-    const auto it = held_.find(key);
-    if (it == held_.end()) return;
-    if (--it->second.users == 0) {
-      ::close(it->second.fd);  // closing the last descriptor drops the lock
-      held_.erase(it);
-    }
-  }
-
- private:
-  struct Held {
-    std::pair<unsigned long, unsigned long> id;  // device and inode of the directory
-    int fd;
-    int users;
-  };
-  std::mutex mutex_;
-  std::map<long, Held> held_;
-  long next_ = 0;
-};
-
-DirectoryLocks& directoryLocks() {
-  static DirectoryLocks locks;
-  return locks;
-}
-
-// Removes the temporary files of `path` that runs killed earlier left in its directory.  Only
-// called while this process holds the directory, so no live run is writing them.
-void removeStaleTemporaries(const std::string& path) {
-  const std::string own = std::to_string(static_cast<long>(::getpid()));
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(directoryOf(path), ec)) {
-    const std::string name = entry.path().filename().string();
-    for (const char* kind : {".tmp-", ".old-"}) {
-      const std::string prefix = "." + baseNameOf(path) + kind;
-      if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-      const std::string pid = name.substr(prefix.size());
-      if (pid == own || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code ignored;
-      std::filesystem::remove(entry.path(), ignored);
-    }
-  }
-}
-
-}  // namespace
-
-FileCalls& fileCalls() {
-  static FileCalls calls{defaultWrite, defaultFsync, defaultRename};
-  return calls;
-}
-
-OutputFile::OutputFile(int unit, std::string fileName, OnFailure onFailure)
-    : unit_(unit), fileName_(std::move(fileName)), onFailure_(onFailure), finalPath_(fileName_) {
+OutputFile::OutputFile(int unit, std::string fileName, frame::OnFailure onFailure, Destination destination)
+    : unit_(unit), fileName_(std::move(fileName)) {
   if (isDirectory(fileName_)) openFailure(unit_, fileName_, EISDIR);
-  if (checkMode()) {
-    // A check run opens no output: the records are formed and dropped.
-    discard_ = true;
-    return;
-  }
-  // A link is followed to the file it names; a device or a pipe is written directly.
-  struct stat named {};
-  const bool exists = ::lstat(fileName_.c_str(), &named) == 0;
-  if (exists && S_ISLNK(named.st_mode)) {
-    std::error_code ec;
-    const auto target = std::filesystem::weakly_canonical(fileName_, ec);
-    if (!ec) finalPath_ = target.string();
-  }
-  struct stat old {};
-  const bool oldExists = ::stat(finalPath_.c_str(), &old) == 0;
-  const bool direct = oldExists && !S_ISREG(old.st_mode);
-  hadPrevious_ = oldExists;
-  // A file its owner made read-only stays protected, as when it was written in place.
-  if (oldExists && !direct && ::access(finalPath_.c_str(), W_OK) != 0) openFailure(unit_, fileName_, errno);
-
-  lockKey_ = directoryLocks().acquire(directoryOf(fileName_), unit_, fileName_);
-  int error = 0;
-  if (direct) {
-    fd_ = ::open(finalPath_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    error = errno;
-  } else {
-    tempPath_ = temporaryPathFor(finalPath_);
-    if (lockKey_ >= 0 && finalPath_ == fileName_) removeStaleTemporaries(finalPath_);
-    tempSlot_ = holdTemporary(tempPath_.c_str());
-    fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    error = errno;
-    if (fd_ >= 0 && oldExists) (void)::fchmod(fd_, old.st_mode & 07777);  // the replaced file's mode
-  }
-  if (fd_ < 0) {
-    releaseTemporary(tempSlot_);
-    directoryLocks().release(lockKey_);
-    openFailure(unit_, fileName_, error);
-  }
-  pending_.reserve(kChunk + 32768);
-}
-
-OutputFile::~OutputFile() { abandon(); }
-
-void OutputFile::abandon() noexcept {
-  if (closed_) return;
-  closed_ = true;
-  const bool keep = onFailure_ == OnFailure::keepWritten && written_;
-  if (fd_ >= 0) {
-    if (keep) {  // what was written up to the failure, as far as the disk takes it
-      std::size_t done = 0;
-      while (done < pending_.size()) {
-        const long n = fileCalls().write(fd_, pending_.data() + done, pending_.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
-      (void)fileCalls().fsync(fd_);
-    }
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!tempPath_.empty()) {
-    releaseTemporary(tempSlot_);
-    if (!keep || fileCalls().rename(tempPath_.c_str(), finalPath_.c_str()) != 0) ::unlink(tempPath_.c_str());
-    syncDirectory(directoryOf(finalPath_));
-  }
-  directoryLocks().release(lockKey_);
-  lockKey_ = -1;
-}
-
-void OutputFile::fail() const { throw RunError(diagnostic("error during write", unit_, fileName_)); }
-
-void OutputFile::flushBuffer() {
-  std::size_t done = 0;
-  while (done < pending_.size()) {
-    const long n = fileCalls().write(fd_, pending_.data() + done, pending_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      pending_.clear();  // what the disk did not take is lost with the run
-      fail();
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  pending_.clear();
+  if (destination == Destination::keptFile) file_.emplace(unit_, fileName_, onFailure);
 }
 
 void OutputFile::emit(std::string_view record) {
-  written_ = true;
-  pending_.append(record);
-  pending_.append("\r\n");
-  if (pending_.size() >= kChunk) flushBuffer();
+  file_->write(record);
+  file_->write("\r\n");
 }
 
 void OutputFile::writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments) {
-  if (discard_) {
-    std::function<void(std::string_view)> drop = [](std::string_view) {};
-    Writer(segments, drop, record_).run(cachedLayout(layout));
-    return;
-  }
-  if (fd_ < 0) fail();
-  std::function<void(std::string_view)> sink = [this](std::string_view r) { emit(r); };
+  // Records to nowhere are formed all the same, so that they meet every fault of forming them.
+  std::function<void(std::string_view)> sink = [this](std::string_view r) {
+    if (file_) emit(r);
+  };
   Writer(segments, sink, record_).run(cachedLayout(layout));
-}
-
-void OutputFile::finish() {
-  if (fd_ < 0) return;
-  flushBuffer();
-  // A device (a terminal, /dev/null) cannot be synced; a file that cannot is a failed write.
-  if (!tempPath_.empty() && fileCalls().fsync(fd_) != 0) fail();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) fail();
-}
-
-void OutputFile::commit() {
-  if (closed_) return;
-  if (!tempPath_.empty() && fileCalls().rename(tempPath_.c_str(), finalPath_.c_str()) != 0) fail();
-  releaseTemporary(tempSlot_);
-  closed_ = true;
-  directoryLocks().release(lockKey_);
-  lockKey_ = -1;
 }
 
 void OutputFile::close() { closeOutputs({this}); }
 
 void closeOutputs(std::initializer_list<OutputFile*> files) {
-  std::vector<OutputFile*> open;
+  std::vector<frame::KeptOutput*> kept;
   for (OutputFile* f : files)
-    if (f != nullptr && !f->closed_ && !f->discard_) open.push_back(f);
-  for (OutputFile* f : open) f->finish();
-  // Each previous file keeps a second name until all are renamed, so that a rename failing
-  // half way puts back the ones already done: the run then leaves every file as it was.
-  std::vector<std::string> backups(open.size());
-  for (std::size_t k = 0; k < open.size(); ++k) {
-    const OutputFile& f = *open[k];
-    if (f.tempPath_.empty() || !f.hadPrevious_) continue;
-    const std::string backup = backupPathFor(f.finalPath_);
-    (void)::unlink(backup.c_str());
-    if (::link(f.finalPath_.c_str(), backup.c_str()) == 0) backups[k] = backup;
-  }
-  std::size_t done = 0;
-  try {
-    for (; done < open.size(); ++done) open[done]->commit();
-  } catch (...) {
-    for (std::size_t k = done; k-- > 0;) {
-      const OutputFile& f = *open[k];
-      if (f.tempPath_.empty()) continue;
-      if (!backups[k].empty()) (void)std::rename(backups[k].c_str(), f.finalPath_.c_str());
-      else if (!f.hadPrevious_) (void)::unlink(f.finalPath_.c_str());
-    }
-    for (std::size_t k = done; k < open.size(); ++k)
-      if (!backups[k].empty()) (void)::unlink(backups[k].c_str());
-    throw;
-  }
-  std::vector<std::string> dirs;
-  for (std::size_t k = 0; k < open.size(); ++k) {
-    if (!backups[k].empty()) (void)::unlink(backups[k].c_str());
-    const std::string dir = directoryOf(open[k]->finalPath_);
-    if (!open[k]->tempPath_.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
-  }
-  for (const std::string& dir : dirs) syncDirectory(dir);
+    if (f != nullptr && f->file_) kept.push_back(&*f->file_);
+  frame::closeKeptOutputs(kept);
 }
 
 // =============================================================================================
-// The frame
+// Deck values
 
 void rejectValue(const InputFile& deck, int line, std::string_view field, long long value,
                  std::string_view limit) {
   throw RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " + std::string(field) +
                  ": value " + std::to_string(value) + " is out of range, limit " + std::string(limit));
-}
-
-int runProgram(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const RunError& e) {
-    std::fflush(stdout);
-    std::printf("%s\n", e.what());
-    std::fflush(stdout);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::printf("not enough memory for this deck\n");
-    std::fflush(stdout);
-    return 1;
-  } catch (const std::exception& e) {
-    // A guard of the model's routines caught what no deck check did: the run stops with one
-    // line, as for any other fault, rather than aborting.
-    std::fflush(stdout);
-    std::printf("internal error: %s; please report the deck that gave it\n", e.what());
-    std::fflush(stdout);
-    return 1;
-  }
-  if (std::fflush(stdout) != 0) return 1;
-  return 0;
-}
-
-void consoleLine(std::string_view text) {
-  std::printf(" %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace records

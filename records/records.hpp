@@ -5,7 +5,7 @@
 // parsed once and cached; programs keep each layout verbatim at its call site:
 //
 //     records::InputFile deck(2, "eigen-d.txt");
-//     records::OutputFile report(3, "eigen-r.txt", records::OnFailure::keepWritten);
+//     records::OutputFile report(3, "eigen-r.txt", frame::OnFailure::keepWritten);
 //     deck.read("(2F10.3,2I5,F10.3,I5)", xLength, yLength, nx, ny, tol, freqListFlag);
 //     report.write("('0',T20,'X-DIVISION  ------------ ',I4,T75,'Y-DIVISION  ------------ ',I4)", nx, ny);
 //
@@ -15,35 +15,14 @@
 // write begins a new record and ends each record with CR LF.
 //
 // Faults (a missing record, a malformed field, a file that cannot be opened or written) throw
-// records::RunError carrying the diagnostic line; records::runProgram catches it once, prints
+// records::RunError carrying the diagnostic line; frame::runProgram catches it once, prints
 // the line on standard output and turns it into a non-zero exit status.
 //
-// What a run keeps when it fails.  A failed run loses nothing that an earlier run left:
-// - An input that does not exist is not created: the run stops with "file not found, unit U,
-//   file F" and a hint.  A deck stops the run when it is opened; the work file accwork0 when
-//   it is first read, so that a run which never reads it (panelpwl with the unit spectrum)
-//   needs none.
-// - Every output is written to a temporary file beside its own, named ".NAME.tmp-PID" (for
-//   example .accwork0.tmp-4711), which replaces NAME by a rename only when the run closes its
-//   outputs at the end (closeOutputs: all are flushed and synced to the disk first, then
-//   renamed, then the directory is synced).  A work file or table (OnFailure::keepPrevious:
-//   wave0.txt, accwork0, radfil.txt) whose run fails is removed unrenamed, so the previous
-//   file stays exactly as it was.  A report (OnFailure::keepWritten) is renamed at the failure
-//   too: what the run wrote before it stays, as the record of what went wrong, and no reader
-//   sees a report under its name while it is still being written; a report to which nothing
-//   was written yet leaves the previous one as it was and creates none.
-// - An interrupted run (SIGINT, SIGTERM, SIGHUP) removes its temporary files and ends by its
-//   signal, leaving every previous file, the report too, as it was.
-// - A run killed outright (SIGKILL, a power cut) leaves every previous file as it was and at
-//   most its temporary files (.NAME.tmp-PID, and .NAME.old-PID when it died in the instant of
-//   its renames), which the next run that writes the same files in that directory removes.
-// - A name that stands for a device (/dev/null, /dev/full, a pipe) is written directly, as
-//   there is nothing to keep; a symbolic link to a regular file is followed, and the file it
-//   names is replaced.
-// - While a run has an output open in a directory it holds an advisory lock (flock) on that
-//   directory itself; a second run that would write there stops at once with "directory in use
-//   by another run, unit U, file F".  The kernel drops the lock when the process ends, however
-//   it ends, and the lock leaves no file behind.
+// A missing input is never created: the run stops with "file not found, unit U, file F" and a
+// hint.  A deck stops the run when it is opened; the work file accwork0 when it is first read,
+// so that a run which never reads it (panelpwl with the unit spectrum) needs none.  Outputs
+// are written through the kept outputs of the frame (kept_output.hpp), which replace the files
+// of the last good run only when the run ends well.
 #pragma once
 
 #include <array>
@@ -52,6 +31,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -59,14 +39,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "kept_output.hpp"
+#include "run_error.hpp"
+
 namespace records {
 
-// The one error type of the suite for file and deck faults.  what() is the whole diagnostic
-// line as printed (without its line end).
-class RunError : public std::runtime_error {
- public:
-  explicit RunError(const std::string& line) : std::runtime_error(line) {}
-};
+// The one error type of the suite for deck and file faults (the frame's): what() is the whole
+// diagnostic line as printed (without its line end).
+using RunError = frame::RunError;
 
 // Fixed-length text of L characters, blank padded (a title piece, a label).
 template <std::size_t L>
@@ -82,11 +62,6 @@ struct Text {
 };
 
 namespace detail {
-
-// The words a file that cannot be opened is named with, from the system's error number:
-// "permission to access file denied" for a file the user may not read or write (EACCES,
-// EPERM), "open failure" for every other cause.
-const char* openFailureReason(int error);
 
 // One run of values of one kind, as handed to the formatting engine without copying.
 struct OutSegment {
@@ -279,24 +254,20 @@ class InputFile {
   std::vector<detail::InSegment> segmentsIn_;
 };
 
-// What an output file leaves under its name when the run fails before closing it.
-enum class OnFailure {
-  keepPrevious,  // the previous file stays exactly as it was (wave0.txt, accwork0, radfil.txt)
-  keepWritten,   // what the run wrote replaces it, when it wrote anything (the reports)
+// Where the records of an output go.
+enum class Destination {
+  keptFile,  // to the kept output of its name (frame::KeptOutput): a run's outputs
+  nowhere,   // formed as a run forms them and dropped; no file is opened: a check run's outputs
 };
 
-// A file written record by record (a ResultReport, the work file, wave0.txt).  The constructor
-// takes the directory's lock and opens the temporary file ".NAME.tmp-PID" beside NAME (see
-// the head of this file); close() or closeOutputs() puts it in NAME's place.  Writes are
-// buffered; a failed write is reported as soon as it is seen, and at the latest when the file
-// is closed, which every program does at its end.  Faults: "open failure", "permission to
-// access file denied" (also for an existing NAME that may not be written), "directory in use
-// by another run", "error during write" (a write, the sync or the rename failed).  In a check run it opens nothing
-// and the records are dropped.
+// A file written record by record (a ResultReport, the work file, wave0.txt).  To a kept file,
+// the constructor opens the KeptOutput of its name, and close() or closeOutputs() puts it in
+// NAME's place, which every program does at its end; nowhere, it opens nothing.  Either way a
+// name taken by a directory is refused with "open failure", as the run would be.
 class OutputFile {
  public:
-  OutputFile(int unit, std::string fileName, OnFailure onFailure = OnFailure::keepPrevious);
-  ~OutputFile();  // a file not closed fails as its OnFailure says; never throws
+  OutputFile(int unit, std::string fileName, frame::OnFailure onFailure = frame::OnFailure::keepPrevious,
+             Destination destination = Destination::keptFile);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -312,9 +283,6 @@ class OutputFile {
 
   int unit() const { return unit_; }
   const std::string& fileName() const { return fileName_; }
-  // Where the records go until the file is closed: the temporary file, or the name itself for
-  // a device.
-  const std::string& writingPath() const { return tempPath_.empty() ? finalPath_ : tempPath_; }
 
   void writeSegments(std::string_view layout, const std::vector<detail::OutSegment>& segments);
 
@@ -322,45 +290,17 @@ class OutputFile {
   friend void closeOutputs(std::initializer_list<OutputFile*> files);
 
   void emit(std::string_view record);  // one record and its CR LF
-  void flushBuffer();
-  void finish();  // flush and sync the temporary file and close it
-  void commit();  // rename it into place
-  void abandon() noexcept;  // the failure path of the destructor
-  [[noreturn]] void fail() const;
 
   int unit_;
   std::string fileName_;
-  OnFailure onFailure_;
-  std::string finalPath_;  // the file that is replaced (NAME, or what a link to a file names)
-  std::string tempPath_;   // empty when NAME is a device and is written directly
-  int fd_ = -1;
-  bool hadPrevious_ = false;  // finalPath_ held a file when this one was opened
-  bool written_ = false;   // a record was emitted
-  bool closed_ = false;    // renamed into place (or abandoned)
-  long lockKey_ = -1;      // the held directory, or -1
-  int tempSlot_ = -1;      // where the interrupt handler finds tempPath_, or -1
-  bool discard_ = false;  // a check run: records are formed and dropped, no file is opened
-  std::string pending_;  // bytes not yet handed to the system
+  std::optional<frame::KeptOutput> file_;  // none for Destination::nowhere
   std::string record_;   // the record being composed
   std::vector<detail::OutSegment> segmentsOut_;
 };
 
-// Ends a run's outputs together: flushes and syncs every file first, then renames each into
-// its place in the order given (work files first, the report last), then syncs their
-// directory.  A fault replaces no file: while the renames go on each previous file keeps a
-// second name, ".NAME.old-PID", by which a rename failing half way puts back those already
-// done.  The files not yet renamed when the fault is thrown then fail as their OnFailure says.
-// Null pointers (files the run did not open) are skipped.
+// Ends a run's outputs together (frame::closeKeptOutputs); null pointers (files the run did
+// not open) and outputs to nowhere are skipped.
 void closeOutputs(std::initializer_list<OutputFile*> files);
-
-// The system calls through which output files write, sync and rename: tests replace one to
-// see a full disk at that step.  The defaults are ::write, ::fsync and ::rename.
-struct FileCalls {
-  long (*write)(int fd, const void* data, unsigned long size);
-  int (*fsync)(int fd);
-  int (*rename)(const char* from, const char* to);
-};
-FileCalls& fileCalls();
 
 // Formats values into records by a layout, without any file: the engine behind OutputFile.
 // Each returned string is one record without its line end.
@@ -382,12 +322,5 @@ void checkLayout(std::string_view layout);
 //   "eigen-d.txt, line 3, field NX (X-division): value 70 is out of range, limit 60"
 [[noreturn]] void rejectValue(const InputFile& deck, int line, std::string_view field,
                               long long value, std::string_view limit);
-
-// The program frame: runs the body, and on a RunError prints its line on standard output
-// and returns 1; returns 0 after a complete run.
-int runProgram(const std::function<void()>& body);
-
-// The closing console line of a program: one blank, then the text, on a line of its own.
-void consoleLine(std::string_view text);
 
 }  // namespace records

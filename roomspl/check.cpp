@@ -1,5 +1,6 @@
-// roomspl --check: reads sound-d.txt and accwork0 as a run does and lists what it understood,
-// in the deck's units and in SI side by side; opens no report.
+// roomspl --check: reads sound-d.txt and accwork0 through the run's read sequence
+// (readSoundInput) and lists what it understood of each block, in the deck's units and in SI
+// side by side; opens no report.
 #include <string>
 
 #include "accwork.hpp"
@@ -67,23 +68,25 @@ void listRoomInput(const RoomInput& input) {
 
 void checkRoomSound() {
   records::InputFile deck(2, "sound-d.txt");
-  records::OutputFile report(3, "sound-r.txt");  // a check run opens nothing
+  // The report to nowhere: a name taken by a directory stops the check as it would stop the run.
+  records::OutputFile report(3, "sound-r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);
 
-  const RunControl run = readRunControl(deck);
-  work.setMissingHint(records::workFileHint(1, run.samples));
-  listRun(run);
-  const Room room = readRoom(deck, run);
-  listRoom(run, room);
-  const PlateGrid grid = readPlateGrid(deck, run);
-  listGrid(grid);
-  records::checkWorkFile(work, "sound-d.txt", "roomspl", run.samples, static_cast<std::size_t>(grid.nodes()),
-                         "accelerations (m/s2)");
-  if (run.roomPart()) {
-    const RoomInput input = readRoomInput(deck, room);
-    listRoomInput(input);
-  }
+  SoundInput read;
+  readSoundInput(deck, work, read, [&](InputBlock block) {
+    switch (block) {
+      case InputBlock::control: listRun(read.run); break;
+      case InputBlock::room: listRoom(read.run, read.room); break;
+      case InputBlock::grid:
+        listGrid(read.grid);
+        records::understoodWorkNeeds(work, read.run.samples, static_cast<std::size_t>(read.grid.nodes()),
+                                     "accelerations (m/s2)");
+        break;
+      case InputBlock::workFile: records::understoodWorkRead(read.run.samples); break;
+      case InputBlock::roomInput: listRoomInput(*read.roomInput); break;
+    }
+  });
 }
 
 }  // namespace roomspl

@@ -1,8 +1,7 @@
 // roomspl: octave-band vibration levels of a floor and sound pressure levels in the room below.
-#include <string_view>
-
-#include "console.hpp"
+#include "arguments.hpp"
 #include "deckcheck.hpp"
+#include "program.hpp"
 #include "records.hpp"
 #include "roomspl.hpp"
 
@@ -31,10 +30,8 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!records::answerArguments(argc, argv, "roomspl", kUsage)) return 0;
-  if (records::checkRequested(argc, argv)) return records::runCheck(roomspl::checkRoomSound);
-  roomspl::RunOptions options;
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--histories") options.histories = true;
-  return records::runProgram([&options] { roomspl::runRoomSoundWith(options); });
+  const frame::Options options = frame::readOptions(argc, argv);
+  if (frame::answered(options, "roomspl", kUsage)) return 0;
+  if (options.check) return records::runCheck(roomspl::checkRoomSound);
+  return frame::runProgram([&options] { roomspl::runRoomSoundWith(options); });
 }

@@ -1,4 +1,5 @@
-// The run order of roomspl: deck, grid, element spectra, vibration part, room part.
+// The run order of roomspl: deck, grid, work file, element spectra, vibration part, room part;
+// and the read sequence that the run and the check share.
 #include <optional>
 
 #include "accwork.hpp"
@@ -6,6 +7,7 @@
 #include "bands.hpp"
 #include "deck.hpp"
 #include "histories.hpp"
+#include "program.hpp"
 #include "report.hpp"
 #include "room_modes.hpp"
 #include "roomspl.hpp"
@@ -14,30 +16,54 @@
 
 namespace roomspl {
 
-void runRoomSound() { runRoomSoundWith(RunOptions{}); }
+void readSoundInput(records::InputFile& deck, records::InputFile& work, SoundInput& input,
+                    const std::function<void(InputBlock)>& afterBlock) {
+  auto heard = [&afterBlock](InputBlock block) {
+    if (afterBlock) afterBlock(block);
+  };
+  input.run = readRunControl(deck);
+  work.setMissingHint(records::workFileHint(1, input.run.samples));
+  heard(InputBlock::control);
+  input.room = readRoom(deck, input.run);
+  heard(InputBlock::room);
+  input.grid = readPlateGrid(deck, input.run);
+  heard(InputBlock::grid);
+  input.accelerations = records::readWorkHistories(work, "sound-d.txt", "roomspl", input.run.samples, input.grid.nodes());
+  heard(InputBlock::workFile);
+  if (input.run.roomPart()) {
+    input.roomInput = readRoomInput(deck, input.room);
+    heard(InputBlock::roomInput);
+  }
+}
 
-void runRoomSoundWith(const RunOptions& options) {
+void runRoomSound() { runRoomSoundWith(frame::Options{}); }
+
+void runRoomSoundWith(const frame::Options& options) {
   records::InputFile deck(2, "sound-d.txt");
-  records::OutputFile report(3, "sound-r.txt", records::OnFailure::keepWritten);
+  records::OutputFile report(3, "sound-r.txt", frame::OnFailure::keepWritten);
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName,
                           records::WhenMissing::stopAtFirstRead);
   std::optional<records::OutputFile> histories;
   if (options.histories) histories.emplace(7, "roomwave.txt");
 
-  const RunControl run = readRunControl(deck);
-  work.setMissingHint(records::workFileHint(1, run.samples));
-  const Room room = readRoom(deck, run);
-  const PlateGrid grid = readPlateGrid(deck, run);
-  const records::WorkHistories accelerations =
-      records::readWorkHistories(work, "sound-d.txt", "roomspl", run.samples, grid.nodes());
-  const ElementSpectra spectra = elementSpectra(grid, accelerations);
+  SoundInput read;
+  const RunControl& run = read.run;
+  const Room& room = read.room;
+  const PlateGrid& grid = read.grid;
+  ElementSpectra spectra;
+  // The vibration part is written as soon as the work file is read, before the room input: a
+  // fault in that leaves the vibration part in the report.
+  readSoundInput(deck, work, read, [&](InputBlock block) {
+    if (block != InputBlock::workFile) return;
+    spectra = elementSpectra(grid, read.accelerations);
+    if (run.vibrationPart()) {
+      const BandLevels vibration = vibrationLevels(spectra, run.frequencies, grid);
+      writeVibrationPart(report, run, vibration);
+    }
+  });
 
-  if (run.vibrationPart()) {
-    const BandLevels vibration = vibrationLevels(spectra, run.frequencies, grid);
-    writeVibrationPart(report, run, vibration);
-  }
   if (run.roomPart()) {
-    const RoomInput input = readRoomInput(deck, room);
+    const RoomInput& input = *read.roomInput;
     const RoomModes modes = solveRoomModes(room, input.admittance, input.nmx, input.nmy, input.nmz, input.points);
     records::Progress progress("roomspl", "element", grid.elements());
     const PressureSpectra pressure =
@@ -51,7 +77,7 @@ void runRoomSoundWith(const RunOptions& options) {
   }
   // roomwave.txt and the report take their places together, at the end of a complete run.
   records::closeOutputs({histories ? &*histories : nullptr, &report});
-  records::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
+  frame::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
 }
 
 }  // namespace roomspl

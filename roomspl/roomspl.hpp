@@ -7,6 +7,11 @@
 // programs' modules.
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include "accwork.hpp"
+#include "arguments.hpp"
 #include "bands.hpp"
 #include "deck.hpp"
 #include "histories.hpp"
@@ -18,14 +23,31 @@
 
 namespace roomspl {
 
-// What the command line adds to a run.
-struct RunOptions {
-  bool histories = false;  // --histories: write roomwave.txt besides the report
+// What a run reads, in its order: records 1 to 8 of sound-d.txt (run control, room, plate
+// grid), the acceleration histories of accwork0 at every node of that grid, and, in a room
+// run (run type 1 or 2), the calculation points, room modes and admittance of records 9 to 11.
+struct SoundInput {
+  RunControl run;
+  Room room;
+  PlateGrid grid;
+  records::WorkHistories accelerations;
+  std::optional<RoomInput> roomInput;  // a room run's
 };
 
-// The whole program, in its run order: as the deck asks, and with the options given.
+// The blocks of SoundInput, in the order they are read.
+enum class InputBlock { control, room, grid, workFile, roomInput };
+
+// Reads sound-d.txt (`deck`) and accwork0 (`work`, whose missing-file hint it sets from the
+// run control) into `input`, in the order of a run.  afterBlock, when given, hears each block
+// as soon as it is read: the run writes its vibration part after the work file, the check lists
+// every block.  Faults throw records::RunError.
+void readSoundInput(records::InputFile& deck, records::InputFile& work, SoundInput& input,
+                    const std::function<void(InputBlock)>& afterBlock = {});
+
+// The whole program, in its run order: as the deck asks, and with the options of the command
+// line (--histories: write roomwave.txt besides the report).
 void runRoomSound();
-void runRoomSoundWith(const RunOptions& options);
+void runRoomSoundWith(const frame::Options& options);
 
 // `roomspl --check`: reads sound-d.txt and accwork0 as a run does and lists what it
 // understood; opens no report.  Faults throw records::RunError (records::runCheck lists them).

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "program.hpp"
 #include "records.hpp"
 #include "run.hpp"
 #include "test_support.hpp"
@@ -297,14 +298,14 @@ int failingRename(const char* from, const char* to) {
 std::pair<int, std::string> runWithFault(const TempDir& dir, const Fault& fault) {
   const auto saved = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  const records::FileCalls original = records::fileCalls();
+  const frame::FileCalls original = frame::fileCalls();
   activeFault = fault;
-  records::fileCalls().fsync = failingFsync;
-  records::fileCalls().rename = failingRename;
+  frame::fileCalls().fsync = failingFsync;
+  frame::fileCalls().rename = failingRename;
   ::testing::internal::CaptureStdout();
-  const int status = records::runProgram(platetrans::runPlatetrans);
+  const int status = frame::runProgram(platetrans::runPlatetrans);
   std::string console = ::testing::internal::GetCapturedStdout();
-  records::fileCalls() = original;
+  frame::fileCalls() = original;
   std::filesystem::current_path(saved);
   return {status, console};
 }
@@ -432,14 +433,14 @@ TEST(KeptFiles, LinksAreFollowedAndDevicesWrittenDirectly) {
   std::filesystem::create_symlink("store/accwork0", dir.file("accwork0"));
   std::filesystem::create_symlink("/dev/null", dir.file("wave0.txt"));
   {
-    records::OutputFile work(9, dir.file("accwork0"));
-    records::OutputFile wave(4, dir.file("wave0.txt"));
+    frame::KeptOutput work(9, dir.file("accwork0"), frame::OnFailure::keepPrevious);
+    frame::KeptOutput wave(4, dir.file("wave0.txt"), frame::OnFailure::keepPrevious);
     EXPECT_EQ(work.writingPath(), std::filesystem::weakly_canonical(dir.file("store")).string() + "/.accwork0.tmp-" +
                                       std::to_string(::getpid()));
     EXPECT_EQ(wave.writingPath(), "/dev/null");
-    work.write("(I5)", 7);
-    wave.write("(I5)", 8);
-    records::closeOutputs({&wave, &work});
+    work.write("    7\r\n");
+    wave.write("    8\r\n");
+    frame::closeKeptOutputs({&wave, &work});
   }
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("accwork0")));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("wave0.txt")));
