@@ -38,7 +38,7 @@ void writeFrequencyBlock(records::OutputFile& report, int block, std::span<const
 
 // The mode over all 5·NN degrees: a restrained degree is 0.
 std::vector<float> expandMode(const SlabModel& model, std::span<const int> freeDegrees,
-                              const platecore::VectorBlock& modes, int mode) {
+                              const band::VectorBlock& modes, int mode) {
   std::vector<float> full(static_cast<std::size_t>(model.degrees()), 0.0f);
   const float* column = modes.column(mode);
   for (std::size_t k = 0; k < freeDegrees.size(); ++k) {

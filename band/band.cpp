@@ -1,5 +1,5 @@
-// Band storage of symmetric matrices, the addition of element blocks, condensation to the
-// free degrees, and the band Cholesky solver with its products.
+// Band storage of symmetric matrices, condensation to a subset of the equations, and the band
+// Cholesky solver with its products.
 //
 // Storage of a BandMatrix of order n and band width nb: row by row, the nb stored entries of
 // a row side by side, entry (i, m) at v[(i - 1)·nb + (m - 1)].  Row i holds the full entries
@@ -35,8 +35,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "band_threads.hpp"
-#include "platecore.hpp"
+#include "band.hpp"
+#include "team.hpp"
 #include "vector_clones.hpp"
 
 
@@ -50,7 +50,10 @@
 #define FLOOR_WIDE_FACTOR 0
 #endif
 
-namespace platecore {
+namespace band {
+
+using team::shareChunks;
+using team::threadCount;
 
 BandMatrix::BandMatrix(int n, int nb) : n_(n), nb_(nb) {
   if (n < 0 || nb < 1) {
@@ -151,41 +154,7 @@ void BandMatrix::indexNonzeros() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Assembly and condensation
-
-void addElementBlock(BandMatrix& a, std::span<const int> nodes, std::span<const float> block) {
-  const int count = static_cast<int>(nodes.size());
-  const int size = 5 * count;
-  if (block.size() != static_cast<std::size_t>(size) * static_cast<std::size_t>(size)) {
-    throw std::invalid_argument("element block of " + std::to_string(block.size()) +
-                                " entries does not match " + std::to_string(count) + " nodes");
-  }
-  for (int h = 0; h < count; ++h) {
-    if (nodes[h] < 1 || 5 * nodes[h] > a.n()) {
-      throw std::invalid_argument("element block node " + std::to_string(nodes[h]) +
-                                  " lies outside a matrix of order " + std::to_string(a.n()));
-    }
-    if (h > 0 && nodes[h] <= nodes[h - 1]) {
-      throw std::invalid_argument("element block nodes must increase");
-    }
-  }
-  if (count > 0 && 5 * (nodes[count - 1] - nodes[0]) + 5 > a.nb()) {
-    throw std::invalid_argument("element block spans " + std::to_string(5 * (nodes[count - 1] - nodes[0]) + 5) +
-                                " band columns, more than the band width " + std::to_string(a.nb()));
-  }
-  for (int h = 1; h <= count; ++h) {
-    for (int l = h; l <= count; ++l) {
-      for (int p = 1; p <= 5; ++p) {
-        const int r = 5 * nodes[h - 1] - 5 + p;
-        for (int q = (l == h ? p : 1); q <= 5; ++q) {
-          const int row = 5 * (l - 1) + q, col = 5 * (h - 1) + p;  // on or below the diagonal
-          a.at(r, 5 * nodes[l - 1] - 5 + q - r + 1) +=
-              block[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(size) + static_cast<std::size_t>(col - 1)];
-        }
-      }
-    }
-  }
-}
+// Condensation
 
 void condense(BandMatrix& a, std::span<const int> freeDegrees) {
   const int n = static_cast<int>(freeDegrees.size());
@@ -1292,4 +1261,4 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   }
 }
 
-}  // namespace platecore
+}  // namespace band
