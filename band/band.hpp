@@ -2,11 +2,20 @@
 // subset of the equations, the band Cholesky factorisation with its solutions, and the band
 // products.
 //
+// The routines come in two layers.  The drivers here do one whole task (a factor, a solution,
+// a product) and choose their fastest path themselves: the register width of the processor, the
+// row ends of a factor and the lists of nonzero entries of a matrix, the sharing of independent
+// results among the suite's threads.  The computational routines of band_kernels.hpp are the
+// single steps on one fixed path, for callers that schedule the steps themselves and for setting
+// the paths side by side.  Every path gives the same bits.
+//
 // Conventions of the whole module: equations and band columns are numbered from 1; every real
-// is a 32-bit float.
+// is a 32-bit float.  Each routine that takes a number of threads leaves it, with 0, to the
+// suite's thread team (FLOOR_THREADS or the processors the process may run on, and one thread
+// for small work).  Threads share out only independent results, so every result is the same to
+// the bit whatever the count.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -17,10 +26,24 @@ namespace band {
 // Band storage
 
 // A symmetric matrix of order n stored by its upper band of width nb: entry (i, m),
-// i = 1..n, m = 1..nb, holds the full entry (i, i + m - 1); m = 1 is the diagonal.  Entries
-// with i + m - 1 > n lie outside the matrix and are never read.  The layout of the storage
-// behind at() is documented where it is defined: row by row, entry (i, m) at
-// data()[(i - 1)·nb + m - 1] (LAPACK's lower band storage with leading dimension nb).
+// i = 1..n, m = 1..nb, holds the full entry (i, i + m - 1); m = 1 is the diagonal.  The storage
+// runs row by row, the nb stored entries of a row side by side: entry (i, m) at
+// data()[(i - 1)·nb + (m - 1)] (LAPACK's lower band storage with leading dimension nb).  A 6 by
+// 6 matrix of band width 3:
+//
+//      full matrix (upper triangle)          stored rows (m = 1, 2, 3)
+//      a11 a12 a13  .   .   .                 v[ 0.. 2]  a11 a12 a13
+//       .  a22 a23 a24  .   .                 v[ 3.. 5]  a22 a23 a24
+//       .   .  a33 a34 a35  .                 v[ 6.. 8]  a33 a34 a35
+//       .   .   .  a44 a45 a46                v[ 9..11]  a44 a45 a46
+//       .   .   .   .  a55 a56                v[12..14]  a55 a56  *
+//       .   .   .   .   .  a66                v[15..17]  a66  *   *
+//
+// The entries marked * lie outside the matrix (i + m - 1 > n): no routine reads them, and
+// condensation leaves them zero.  The lower triangle is the mirror image: the full entry (j, i),
+// j > i, is the stored entry (i, j - i + 1).  Rows are contiguous because the factorisation and
+// the solutions run along rows.  The factor U (K = UᵀU) takes the place of K in the same
+// layout, entry (i, m) holding U(i, i + m - 1).
 class BandMatrix {
  public:
   BandMatrix() = default;
@@ -79,18 +102,6 @@ class BandMatrix {
   Nonzeros nonzeros_;
 };
 
-// Condenses in place to the increasing list of free degrees: entry (k, m) becomes the full
-// entry (F(k), F(k + m - 1)), zero when F(k + m - 1) - F(k) >= nb.
-void condense(BandMatrix& a, std::span<const int> freeDegrees);
-
-// ---------------------------------------------------------------------------------------------
-// Band solver
-//
-// Each routine takes the number of threads it may use; 0 leaves it to the suite's thread team
-// (FLOOR_THREADS or the processors the process may run on, and one thread for small work).
-// Threads share out only independent results, so every result is the same to the bit whatever
-// the count.
-
 // A block of vectors of length rows, each contiguous: vector j (1..cols) at column(j).
 struct VectorBlock {
   int rows = 0;
@@ -102,40 +113,29 @@ struct VectorBlock {
   const float* column(int j) const { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
 };
 
-// count floats of space that begin on a cache line (64 bytes), within `space`, which grows
-// to hold them and is kept for the next call: rows of 16 interleaved entries are then one
-// line each.
-float* onCacheLine(std::vector<float>& space, std::size_t count);
+// ---------------------------------------------------------------------------------------------
+// Drivers
 
-// Factors a positive definite band matrix in place as UᵀU, row by row, without pivoting.
-// Returns 0, or the equation (1..n) whose pivot was not above zero; the factor is then
-// incomplete.  Threads share the entries of the rows formed together.
+// Condenses a in place to the increasing list of free degrees F (equations of a, 1..n): entry
+// (k, m) becomes the full entry (F(k), F(k + m - 1)), zero when F(k + m - 1) - F(k) >= nb; the
+// order becomes the count of F and the band width stays.  Throws std::invalid_argument when F
+// does not increase within 1 … n.
+void condense(BandMatrix& a, std::span<const int> freeDegrees);
+
+// Factors a positive definite band matrix in place as UᵀU, row by row, without pivoting, on
+// the widest registers the processor has.  Returns 0, or the equation (1..n) whose pivot was
+// not above zero; the factor is then incomplete.  A complete factor carries its row ends
+// (BandMatrix::rowEnds), which the solutions use.  Threads share the entries of the rows formed
+// together.
 int bandFactor(BandMatrix& a, int threads = 0);
-// The same on registers of at most vectorBits bits (512 where the processor has them, else
-// the narrower kernels), for setting the paths side by side; every width gives the same bits.
-int bandFactor(BandMatrix& a, int threads, int vectorBits);
 
-// Solves UᵀU·x = b with a factor; b is overwritten by the forward step's intermediate vector.
-// One vector's solution is a chain of dependent rows and runs on one thread.
+// Solves UᵀU·x = b with a factor u; b is overwritten by the forward step's intermediate vector
+// z.  One vector's solution is a chain of dependent rows and runs on one thread.  Throws
+// std::invalid_argument when x or b is shorter than the order.
 void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b);
 // The same for the first n vectors of the blocks; threads share out groups of 16 vectors.
+// Throws std::invalid_argument when the blocks do not hold n vectors of the order.
 void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads = 0);
-
-// The same solution for one vector in its two steps, for work that trails the back step on
-// another thread.  Both leave out the terms past each row's end of the factor and return false
-// when a value came out infinite or NaN: a left-out term would then not have been zero, and
-// the caller forms the solution again with bandSolve above, from the b it kept.  (A factor
-// without its row ends runs over the band, and both return true.)  bandForward writes z over
-// b.  bandBack forms x from z, publishing its progress: solvedFrom holds n + 1 until it
-// begins, then (released after the entries are written) an equation i such that x(i) … x(n)
-// are final, down to 1 at the end.
-bool bandForward(const BandMatrix& u, std::span<float> b);
-bool bandBack(const BandMatrix& u, std::span<float> x, std::span<const float> z, std::atomic<int>& solvedFrom);
-
-// Rows first … last of y = A·x, first - 1 a multiple of 8, from the lists of nonzero entries
-// when A has them (then x must be finite: the caller checks it), else over the band.  Reads x
-// over the rows' band only.
-void bandProductRows(const BandMatrix& a, const float* x, float* y, int first, int last);
 
 // x is replaced by A·x (x is read in full before it is replaced); threads share the rows.
 void bandProduct(const BandMatrix& a, std::span<float> x, int threads = 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "band.hpp"
+#include "band_kernels.hpp"
 
 using namespace band;
 
@@ -509,7 +510,7 @@ TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
       for (int bits : {512, 256}) {
         for (int threads : {1, 3}) {
           BandMatrix u = k;
-          ASSERT_EQ(bandFactor(u, threads, bits), 0);
+          ASSERT_EQ(bandFactorAtWidth(u, threads, bits), 0);
           EXPECT_TRUE(sameBits(u.data(), ref.data(), s.n * s.nb))
               << s.n << " " << s.nb << (sparse ? " sparse" : "") << " at " << bits << " bits on " << threads;
         }
@@ -522,7 +523,7 @@ TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
     for (int row : {145, 138, 300}) {
       BandMatrix d = randomBand(300, 90, 2u);
       d.at(row, 1) = -1.0f;
-      EXPECT_EQ(bandFactor(d, 2, bits), row) << bits << " bits";
+      EXPECT_EQ(bandFactorAtWidth(d, 2, bits), row) << bits << " bits";
     }
   }
 }

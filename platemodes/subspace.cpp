@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "band_kernels.hpp"
 #include "floatmath.hpp"
 #include "jacobi.hpp"
 #include "team.hpp"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "band_kernels.hpp"
 #include "team.hpp"
 
 namespace platetrans {
