@@ -1,6 +1,6 @@
-// The plate finite-element core shared by platemodes and platetrans: the plate grid and its
-// numbering, the element matrices of layered plates and beams, and their assembly into the band
-// matrices of band.hpp.
+// The plate finite-element core shared by platemodes and platetrans: the degrees of the plate
+// grid's nodes and its boundary records, the element matrices of layered plates and beams, and
+// their assembly into the band matrices of band.hpp.
 //
 // Conventions of the whole module: nodes, elements, degrees, equations and band columns are
 // numbered from 1, as the domain numbers them; every real is a 32-bit float.
@@ -12,39 +12,18 @@
 #include <vector>
 
 #include "band.hpp"
+#include "plategrid.hpp"
 
 namespace platecore {
 
 // ---------------------------------------------------------------------------------------------
-// Plate grid
+// Plate grid and boundary records
 
-// NX by NY rectangular elements numbered along Y first: element e = (i - 1)·NY + j in column
-// i = 1..NX and row j = 1..NY; node n = (i - 1)·(NY + 1) + j on grid line i = 1..NX + 1 and
-// row j = 1..NY + 1.  Node n carries degrees 5n - 4 .. 5n: u, v, w, θ1 = -∂w/∂y, θ2 = ∂w/∂x.
-struct PlateGrid {
-  int nx = 0;
-  int ny = 0;
-  std::vector<float> dx;  // element sides, index e - 1 (m)
-  std::vector<float> dy;
-  std::vector<float> x;   // node coordinates, index n - 1 (m), node 1 at the origin
-  std::vector<float> y;
-
-  int elements() const { return nx * ny; }
-  int nodes() const { return (nx + 1) * (ny + 1); }
-  int column(int e) const { return (e - 1) / ny + 1; }
-  // Local corner c = 1..4 of element e: (lower x, lower y), (lower x, upper y),
-  // (upper x, lower y), (upper x, upper y); increasing node numbers.
-  int corner(int e, int c) const;
-};
-
-// Uniform spacing: every element X-length / NX by Y-length / NY.  Coordinates are formed too.
-PlateGrid uniformGrid(int nx, int ny, float xLength, float yLength);
-
-// Spacing groups: group g gives counts[g] element columns of width widths[g] (already in m),
-// rows likewise.  The caller has checked that the counts add up to nx and ny.
-PlateGrid groupedGrid(int nx, int ny, std::span<const int> columnCounts,
-                      std::span<const float> columnWidths, std::span<const int> rowCounts,
-                      std::span<const float> rowHeights);
+// The plate programs' grid is the suite's one plate grid (plategrid.hpp).  Node n carries the
+// degrees 5n - 4 .. 5n: u, v, w, θ1 = -∂w/∂y, θ2 = ∂w/∂x.
+using plategrid::PlateGrid;
+using plategrid::groupedGrid;
+using plategrid::uniformGrid;
 
 // The items f + k·((l - f) / n), k = 0..n, integer division truncating toward zero; n = 0
 // names f alone and n < 0 names nothing.

@@ -1,0 +1,109 @@
+// The plate grid: element sides and node coordinates.
+#include "plategrid.hpp"
+
+#include <stdexcept>
+#include <string>
+
+namespace plategrid {
+
+namespace {
+
+void checkDivisions(int nx, int ny) {
+  if (nx < 1 || ny < 1) {
+    throw std::invalid_argument("plate grid needs at least one element each way, got " +
+                                std::to_string(nx) + " by " + std::to_string(ny));
+  }
+}
+
+// Node coordinates from the element sides: grid line i along X lies at the sum of the widths
+// of columns 1 .. i - 1, row j along Y at the sum of the heights of the elements 1 .. j - 1 of
+// column 1.
+void formCoordinates(PlateGrid& g) {
+  std::vector<float> xi(static_cast<std::size_t>(g.nx) + 1);
+  std::vector<float> yj(static_cast<std::size_t>(g.ny) + 1);
+  xi[0] = 0.0f;
+  for (int i = 1; i <= g.nx; ++i) {
+    const int firstOfColumn = (i - 1) * g.ny + 1;
+    xi[i] = xi[i - 1] + g.dx[firstOfColumn - 1];
+  }
+  yj[0] = 0.0f;
+  for (int j = 1; j <= g.ny; ++j) yj[j] = yj[j - 1] + g.dy[j - 1];
+
+  g.x.assign(static_cast<std::size_t>(g.nodes()), 0.0f);
+  g.y.assign(static_cast<std::size_t>(g.nodes()), 0.0f);
+  for (int i = 1; i <= g.nx + 1; ++i) {
+    for (int j = 1; j <= g.ny + 1; ++j) {
+      const int n = (i - 1) * (g.ny + 1) + j;
+      g.x[n - 1] = xi[i - 1];
+      g.y[n - 1] = yj[j - 1];
+    }
+  }
+}
+
+}  // namespace
+
+int PlateGrid::corner(int e, int c) const {
+  const int n1 = e + (column(e) - 1);
+  switch (c) {
+    case 1: return n1;
+    case 2: return n1 + 1;
+    case 3: return n1 + ny + 1;
+    case 4: return n1 + ny + 2;
+    default: throw std::invalid_argument("element corner must be 1 to 4, got " + std::to_string(c));
+  }
+}
+
+PlateGrid uniformGrid(int nx, int ny, float xLength, float yLength) {
+  checkDivisions(nx, ny);
+  PlateGrid g;
+  g.nx = nx;
+  g.ny = ny;
+  const float side = xLength / static_cast<float>(nx);
+  const float height = yLength / static_cast<float>(ny);
+  g.dx.assign(static_cast<std::size_t>(g.elements()), side);
+  g.dy.assign(static_cast<std::size_t>(g.elements()), height);
+  formCoordinates(g);
+  return g;
+}
+
+PlateGrid groupedGrid(int nx, int ny, std::span<const int> columnCounts,
+                      std::span<const float> columnWidths, std::span<const int> rowCounts,
+                      std::span<const float> rowHeights) {
+  checkDivisions(nx, ny);
+  if (columnCounts.size() != columnWidths.size() || rowCounts.size() != rowHeights.size()) {
+    throw std::invalid_argument("spacing groups need one width or height per count");
+  }
+  PlateGrid g;
+  g.nx = nx;
+  g.ny = ny;
+  g.dx.assign(static_cast<std::size_t>(g.elements()), 0.0f);
+  g.dy.assign(static_cast<std::size_t>(g.elements()), 0.0f);
+
+  // Columns: each group's count of whole columns, every element of a column the same width.
+  int column = 1;
+  for (std::size_t grp = 0; grp < columnCounts.size(); ++grp) {
+    for (int c = 0; c < columnCounts[grp]; ++c) {
+      if (column > nx) throw std::invalid_argument("spacing groups give more than " + std::to_string(nx) + " columns");
+      for (int j = 1; j <= ny; ++j) g.dx[static_cast<std::size_t>((column - 1) * ny + j - 1)] = columnWidths[grp];
+      ++column;
+    }
+  }
+  // Rows: each group's count of rows, the element of the row in every column the same height.
+  int row = 1;
+  for (std::size_t grp = 0; grp < rowCounts.size(); ++grp) {
+    for (int c = 0; c < rowCounts[grp]; ++c) {
+      if (row > ny) throw std::invalid_argument("spacing groups give more than " + std::to_string(ny) + " rows");
+      for (int i = 1; i <= nx; ++i) g.dy[static_cast<std::size_t>((i - 1) * ny + row - 1)] = rowHeights[grp];
+      ++row;
+    }
+  }
+  if (column != nx + 1 || row != ny + 1) {
+    throw std::invalid_argument("spacing groups cover " + std::to_string(column - 1) + " columns and " +
+                                std::to_string(row - 1) + " rows of a " + std::to_string(nx) +
+                                " by " + std::to_string(ny) + " grid");
+  }
+  formCoordinates(g);
+  return g;
+}
+
+}  // namespace plategrid
