@@ -23,7 +23,7 @@ std::vector<float> lineFrequencies(int lines, float df) {
 
 ElementSpectra elementSpectra(const RunDeck& run, records::InputFile& work) {
   if (run.unitSpectrum()) return unitSpectra(run.grid, run.sampleCount, run.lineCount());
-  const VelocityHistories histories = records::readWorkHistories(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodeCount());
+  const VelocityHistories histories = records::readWorkHistories(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodes());
   return spectraFromHistories(run.grid, histories, run.lineCount(), run.plateX, run.plateY);
 }
 

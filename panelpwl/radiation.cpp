@@ -52,7 +52,7 @@ float centreDistance(const PlateGrid& grid, int e, int e2) {  // elements from 1
 
 PistonArray pistons(const PlateGrid& grid, float pi, bool withDistances) {
   PistonArray p;
-  p.count = grid.elementCount();
+  p.count = grid.elements();
   const auto n = static_cast<std::size_t>(p.count);
   p.area.resize(n);
   p.radius.resize(n);
@@ -312,7 +312,7 @@ bool gridLines(const PlateGrid& grid, GridLines& lines) {
 // block; the diagonal holds class 0.
 template <class Index>
 bool classTable(const PlateGrid& grid, std::size_t maxClasses, DistanceClasses& c, std::unique_ptr<Index[]>& classOf) {
-  const auto n = static_cast<std::size_t>(grid.elementCount());
+  const auto n = static_cast<std::size_t>(grid.elements());
   DistanceTable table(std::min<std::size_t>(maxClasses, 1u << 14));
   classOf = std::make_unique_for_overwrite<Index[]>(n * n);
   const float* xe = grid.xe.data();

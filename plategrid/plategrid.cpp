@@ -1,4 +1,4 @@
-// The plate grid: element sides and node coordinates.
+// The plate grid: element sides, node coordinates and element centres.
 #include "plategrid.hpp"
 
 #include <stdexcept>
@@ -15,17 +15,12 @@ void checkDivisions(int nx, int ny) {
   }
 }
 
-// Node coordinates from the element sides: grid line i along X lies at the sum of the widths
-// of columns 1 .. i - 1, row j along Y at the sum of the heights of the elements 1 .. j - 1 of
-// column 1.
+// Node coordinates and element centres from the element sides, as the header states them.
 void formCoordinates(PlateGrid& g) {
   std::vector<float> xi(static_cast<std::size_t>(g.nx) + 1);
   std::vector<float> yj(static_cast<std::size_t>(g.ny) + 1);
   xi[0] = 0.0f;
-  for (int i = 1; i <= g.nx; ++i) {
-    const int firstOfColumn = (i - 1) * g.ny + 1;
-    xi[i] = xi[i - 1] + g.dx[firstOfColumn - 1];
-  }
+  for (int i = 1; i <= g.nx; ++i) xi[i] = xi[i - 1] + g.dx[static_cast<std::size_t>(g.element(i, 1) - 1)];
   yj[0] = 0.0f;
   for (int j = 1; j <= g.ny; ++j) yj[j] = yj[j - 1] + g.dy[j - 1];
 
@@ -38,19 +33,22 @@ void formCoordinates(PlateGrid& g) {
       g.y[n - 1] = yj[j - 1];
     }
   }
+
+  g.xe.assign(static_cast<std::size_t>(g.elements()), 0.0f);
+  g.ye.assign(static_cast<std::size_t>(g.elements()), 0.0f);
+  auto at = [](const std::vector<float>& v, int n) { return v[static_cast<std::size_t>(n - 1)]; };
+  for (int e = 1; e <= g.elements(); ++e) {
+    const std::array<int, 4> k = g.corners(e);
+    g.xe[e - 1] = (at(g.x, k[0]) + at(g.x, k[1]) + at(g.x, k[2]) + at(g.x, k[3])) / 4.0f;
+    g.ye[e - 1] = (at(g.y, k[0]) + at(g.y, k[1]) + at(g.y, k[2]) + at(g.y, k[3])) / 4.0f;
+  }
 }
 
 }  // namespace
 
 int PlateGrid::corner(int e, int c) const {
-  const int n1 = e + (column(e) - 1);
-  switch (c) {
-    case 1: return n1;
-    case 2: return n1 + 1;
-    case 3: return n1 + ny + 1;
-    case 4: return n1 + ny + 2;
-    default: throw std::invalid_argument("element corner must be 1 to 4, got " + std::to_string(c));
-  }
+  if (c < 1 || c > 4) throw std::invalid_argument("element corner must be 1 to 4, got " + std::to_string(c));
+  return corners(e)[static_cast<std::size_t>(c - 1)];
 }
 
 PlateGrid uniformGrid(int nx, int ny, float xLength, float yLength) {

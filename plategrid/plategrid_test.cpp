@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 #include <vector>
 
@@ -63,4 +64,35 @@ TEST(PlateGrid, SpacingGroupsSetColumnsAndRows) {
   EXPECT_THROW(groupedGrid(3, 3, tooFew, cw, rc, rh), std::invalid_argument);
   const std::vector<int> tooMany{2, 2};
   EXPECT_THROW(groupedGrid(3, 3, cc, cw, tooMany, rh), std::invalid_argument);
+}
+
+// Columns of two widths whose running sums are not exact in binary: the coordinates are the
+// running sums of the first elements' widths and the centres the means of the four corners,
+// bit for bit.
+TEST(PlateGrid, CoordinatesAndCentresOfAGradedGrid) {
+  const std::vector<int> cc{3, 5}, rc{2};
+  const std::vector<float> cw{0.4f, 0.56f}, rh{0.5f};
+  const PlateGrid g = groupedGrid(8, 2, cc, cw, rc, rh);
+  float line = 0.0f;
+  const double columns[] = {0.0, 0.4, 0.8, 1.2, 1.76, 2.32, 2.88, 3.44, 4.0};
+  for (int i = 1; i <= 9; ++i) {
+    if (i > 1) line = line + (i <= 4 ? 0.4f : 0.56f);
+    for (int j = 1; j <= 3; ++j) {
+      const int n = (i - 1) * 3 + j;
+      EXPECT_EQ(g.x[n - 1], line) << "node " << n;
+      EXPECT_NEAR(g.x[n - 1], columns[i - 1], 1.0e-6) << "node " << n;
+      EXPECT_EQ(g.y[n - 1], 0.5f * static_cast<float>(j - 1));
+    }
+  }
+  // Element 8 = column 4, row 2: corners 11, 12, 14, 15, centre (1.48, 0.75).
+  EXPECT_EQ(g.element(4, 2), 8);
+  EXPECT_EQ(g.corners(8), (std::array<int, 4>{11, 12, 14, 15}));
+  for (int e = 1; e <= g.elements(); ++e) {
+    const std::array<int, 4> k = g.corners(e);
+    EXPECT_EQ(g.xe[e - 1], (g.x[k[0] - 1] + g.x[k[1] - 1] + g.x[k[2] - 1] + g.x[k[3] - 1]) / 4.0f) << e;
+    EXPECT_EQ(g.ye[e - 1], (g.y[k[0] - 1] + g.y[k[1] - 1] + g.y[k[2] - 1] + g.y[k[3] - 1]) / 4.0f) << e;
+  }
+  EXPECT_NEAR(g.xe[7], 1.48, 1.0e-6);
+  EXPECT_NEAR(g.ye[7], 0.75, 1.0e-7);
+  EXPECT_EQ(g.dx[7], 0.56f);
 }

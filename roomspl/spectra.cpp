@@ -10,8 +10,8 @@ ElementSpectra elementSpectra(const PlateGrid& grid, const records::WorkHistorie
   const auto mean = [&](int s, int i) {  // element s + 1 at step i + 1
     const float* step = accelerations.step(i + 1);
     auto a = [step](int n) { return step[static_cast<std::size_t>(n - 1)]; };
-    const PlateGrid::Corners k = grid.corners(s + 1);
-    return (a(k.a) + a(k.b) + a(k.c) + a(k.d)) / 4.0f;
+    const std::array<int, 4> k = grid.corners(s + 1);
+    return (a(k[0]) + a(k[1]) + a(k[2]) + a(k[3])) / 4.0f;
   };
   spectral::fftSeries(grid.elements(), samples, mean, [&](int s, int k, Complex line) {
     spectra.element(s + 1)[static_cast<std::size_t>(k)] = line;
