@@ -1,13 +1,11 @@
 #include "spectra.hpp"
 
 #include "accwork.hpp"
-#include "fft.hpp"
+#include "element_spectra.hpp"
 
 namespace panelpwl {
 
 namespace {
-
-std::size_t at(int number) { return static_cast<std::size_t>(number - 1); }
 
 ElementSpectra sizedSpectra(int elementCount, int sampleCount, int lineCount) {
   ElementSpectra spectra;
@@ -31,15 +29,10 @@ ElementSpectra spectraFromHistories(const PlateGrid& grid, const VelocityHistori
                                     int lineCount, float plx, float ply) {
   const int elements = grid.elements();
   const int steps = histories.stepCount;
-  const auto nodes = static_cast<std::size_t>(histories.nodeCount);
   ElementSpectra spectra = sizedSpectra(elements, steps, lineCount);
   // The elements join q in increasing order, each with its lines in increasing order.
-  const auto mean = [&](int s, int i) {  // element s + 1 at step i + 1
-    const float* v = histories.values.data() + static_cast<std::size_t>(i) * nodes;
-    const std::array<int, 4> k = grid.corners(s + 1);
-    return (v[at(k[0])] + v[at(k[1])] + v[at(k[2])] + v[at(k[3])]) / 4.0f;
-  };
-  spectral::fftSeries(elements, steps, mean, [&](int s, int k, Complex value) {
+  const auto stepValues = [&](int i) { return histories.step(i); };
+  spectral::cornerMeanSpectra(grid, steps, stepValues, [&](int s, int k, Complex value) {
     const float dx = grid.dx[static_cast<std::size_t>(s)];
     const float dy = grid.dy[static_cast<std::size_t>(s)];
     spectra.q[static_cast<std::size_t>(k)] += ((value.re * value.re + value.im * value.im) * dx) * dy;
