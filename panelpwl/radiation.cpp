@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bessel.hpp"
+#include "constants.hpp"
 #include "floatmath.hpp"
 #include "team.hpp"
 
@@ -21,9 +22,7 @@ namespace panelpwl {
 
 Air air() {
   const float pi = 4.0f * floatmath::atan(1.0f);
-  const float soundSpeed = 340.0f;
-  const float density = 1.2f;
-  return {pi, soundSpeed, density * soundSpeed};
+  return {pi, physics::kSoundSpeed, physics::kAirDensity * physics::kSoundSpeed};
 }
 
 namespace {
@@ -809,7 +808,7 @@ LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spec
 
 float plateEfficiency(float frequency, float plateX, float plateY) {
   const Air a = air();
-  const float k = 2.0f * a.pi * frequency / 340.0f;
+  const float k = 2.0f * a.pi * frequency / a.soundSpeed;
   const float plateRadius = std::sqrt(plateX * plateY / a.pi);
   const float x = 2.0f * k * plateRadius;
   return 1.0f - besselJ1(x) / (k * plateRadius);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "constants.hpp"
+
 namespace platemodes {
 
 void ReportObserver::stepSolved(int step, const ProjectedSolution& s) {
@@ -93,7 +95,7 @@ void writeInputList(records::OutputFile& report, const SlabModel& model) {
                model.modulus, model.poisson);
   report.write("('0',T20,'DENSITY  --------------- ',F8.1,' (KG/M**3)',T75,"
                "'THICKNESS(PLATE)  ------ ',F6.3,' (M)')",
-               model.density * 9.8f, model.thicknessMm / 1000.0f);
+               model.density * physics::kGravity, model.thicknessMm / 1000.0f);
   report.write("('0',T20,'X-LENGTH  -------------- ',F7.3,' (M)',T75,"
                "'Y-LENGTH  -------------- ',F7.3,' (M)')",
                model.xLength, model.yLength);

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "capacities.hpp"
+#include "constants.hpp"
 #include "deckcheck.hpp"
 
 namespace platetrans {
 
 namespace {
 
-constexpr float kGravity = 9.8f;
+using physics::kGravity;
 
 // Deck units to the gravitational metre system.
 float fromMillimetres(float v) { return v / 1000.0f; }

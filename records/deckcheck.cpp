@@ -1,6 +1,7 @@
 #include "deckcheck.hpp"
 
 #include "accwork.hpp"
+#include "constants.hpp"
 
 #include <charconv>
 #include <cstdio>
@@ -119,7 +120,7 @@ std::string modulusKgCm2(float kgPerM2) {
 }
 
 std::string densityTm3(float massDensity) {
-  const float tonnes = massDensity * 9.8f / 1000.0f;
+  const float tonnes = massDensity * physics::kGravity / 1000.0f;
   return sideBySide(tonnes, "t/m3", tonnes * 1000.0f, "kg/m3");
 }
 

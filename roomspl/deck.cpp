@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "constants.hpp"
 #include "deckcheck.hpp"
 #include "fft.hpp"
 
@@ -22,7 +23,7 @@ void requirePositive(const records::InputFile& deck, int line, std::string_view 
 // ((NMZ−1)/lz)²); below the 1000 Hz band the upper bands hold no mode of their own.
 void warnOfLowModes(const records::InputFile& deck, int line, const Room& room, const RoomInput& input) {
   if (!(room.lx > 0.0f && room.ly > 0.0f && room.lz > 0.0f)) return;
-  const float c = 340.0f;  // the speed of sound of the room model (m/s)
+  const float c = physics::kSoundSpeed;
   const float ax = static_cast<float>(input.nmx - 1) / room.lx;
   const float ay = static_cast<float>(input.nmy - 1) / room.ly;
   const float az = static_cast<float>(input.nmz - 1) / room.lz;

@@ -3,6 +3,7 @@
 // modal frequency, phases, normalisation, source factor and the mode shape at every point.
 #include <cmath>
 
+#include "constants.hpp"
 #include "floatmath.hpp"
 #include "room_modes.hpp"
 
@@ -15,9 +16,9 @@ using spectral::isFinite;
 
 namespace {
 
-constexpr float kSoundSpeed = 340.0f;           // c (m/s)
-constexpr float kSoundSpeedSquared = 115600.0f;  // c² (m²/s²)
-constexpr float kHalfSoundSpeed = 170.0f;        // c/2, for the rigid-wall frequency
+constexpr float kSoundSpeed = physics::kSoundSpeed;                            // c (m/s)
+constexpr float kSoundSpeedSquared = physics::kSoundSpeed * physics::kSoundSpeed;  // c² (m²/s²), exact
+constexpr float kHalfSoundSpeed = physics::kSoundSpeed / 2.0f;  // c/2, for the rigid-wall frequency, exact
 constexpr float kStartOffset = 1.0e-6f;          // start of μ beside the integer
 constexpr float kTolerance = 0.001f;             // relative change of every part of μ
 constexpr int kIterationLimit = 200;
