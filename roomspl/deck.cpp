@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "constants.hpp"
 #include "deckcheck.hpp"
 #include "fft.hpp"
+#include "room_modes.hpp"
 
 namespace roomspl {
 
@@ -19,15 +19,11 @@ void requirePositive(const records::InputFile& deck, int line, std::string_view 
   records::requirePositive(deck, line, field, value, layout);
 }
 
-// The highest mode slot, with rigid walls, lies at f = c/2·√(((NMX−1)/lx)² + ((NMY−1)/ly)² +
-// ((NMZ−1)/lz)²); below the 1000 Hz band the upper bands hold no mode of their own.
+// The highest mode slot (NMX − 1, NMY − 1, NMZ − 1) lies, with rigid walls, at its rigid-wall
+// frequency; below the 1000 Hz band the upper bands hold no mode of their own.
 void warnOfLowModes(const records::InputFile& deck, int line, const Room& room, const RoomInput& input) {
   if (!(room.lx > 0.0f && room.ly > 0.0f && room.lz > 0.0f)) return;
-  const float c = physics::kSoundSpeed;
-  const float ax = static_cast<float>(input.nmx - 1) / room.lx;
-  const float ay = static_cast<float>(input.nmy - 1) / room.ly;
-  const float az = static_cast<float>(input.nmz - 1) / room.lz;
-  const float highest = c / 2.0f * std::sqrt(ax * ax + ay * ay + az * az);
+  const float highest = rigidWallFrequency(room, input.nmx - 1, input.nmy - 1, input.nmz - 1);
   const float topEdge = 1000.0f / std::sqrt(2.0f);
   if (highest >= topEdge) return;
   records::warn(records::fieldPlace(deck, line, "NMX, NMY, NMZ") + "the highest room mode (" +

@@ -72,13 +72,17 @@ Complex shapeArgument(Complex mu, float coordinate, float length, Complex phi) {
   return mu * Complex{0.0f, piValue() * coordinate / length} - phi;
 }
 
-ModeSolution solveMode(const Room& room, const Admittance& admittance, int l, int m, int n) {
-  const float pi = piValue();
-  ModeSolution out;
+float rigidWallFrequency(const Room& room, int l, int m, int n) {
   const float qx = static_cast<float>(l) / room.lx;
   const float qy = static_cast<float>(m) / room.ly;
   const float qz = static_cast<float>(n) / room.lz;
-  const float f0 = kHalfSoundSpeed * std::sqrt(qx * qx + qy * qy + qz * qz);
+  return kHalfSoundSpeed * std::sqrt(qx * qx + qy * qy + qz * qz);
+}
+
+ModeSolution solveMode(const Room& room, const Admittance& admittance, int l, int m, int n) {
+  const float pi = piValue();
+  ModeSolution out;
+  const float f0 = rigidWallFrequency(room, l, m, n);
   const Complex beta = admittance.at(f0);
   // The wall condition divides by β: without an admittance (rigid walls, or one that under-
   // or overflows) the iteration has nothing to work on, and the mode counts as unconverged.
