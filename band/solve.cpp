@@ -23,12 +23,7 @@
 
 namespace band {
 
-using lanes::broadcast;
-using lanes::index;
-using lanes::kLanes;
-using lanes::Lanes;
-using lanes::loadLanes;
-using lanes::storeLanes;
+using namespace lanes;
 using team::shareChunks;
 using team::threadCount;
 

@@ -44,6 +44,21 @@ void formCoordinates(PlateGrid& g) {
   }
 }
 
+// Gives the lines 1, 2, … of a direction their sizes group by group: set(k, size) for each of
+// the counts[g] lines of group g in turn, at most `lines` in all.  Returns the lines given.
+template <class Set>
+int spreadGroups(std::span<const int> counts, std::span<const float> sizes, int lines, const char* what,
+                 const Set& set) {
+  int line = 0;
+  for (std::size_t group = 0; group < counts.size(); ++group) {
+    for (int c = 0; c < counts[group]; ++c) {
+      if (++line > lines) throw std::invalid_argument("spacing groups give more than " + std::to_string(lines) + " " + what);
+      set(line, sizes[group]);
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 int PlateGrid::corner(int e, int c) const {
@@ -77,27 +92,17 @@ PlateGrid groupedGrid(int nx, int ny, std::span<const int> columnCounts,
   g.dx.assign(static_cast<std::size_t>(g.elements()), 0.0f);
   g.dy.assign(static_cast<std::size_t>(g.elements()), 0.0f);
 
-  // Columns: each group's count of whole columns, every element of a column the same width.
-  int column = 1;
-  for (std::size_t grp = 0; grp < columnCounts.size(); ++grp) {
-    for (int c = 0; c < columnCounts[grp]; ++c) {
-      if (column > nx) throw std::invalid_argument("spacing groups give more than " + std::to_string(nx) + " columns");
-      for (int j = 1; j <= ny; ++j) g.dx[static_cast<std::size_t>((column - 1) * ny + j - 1)] = columnWidths[grp];
-      ++column;
-    }
-  }
-  // Rows: each group's count of rows, the element of the row in every column the same height.
-  int row = 1;
-  for (std::size_t grp = 0; grp < rowCounts.size(); ++grp) {
-    for (int c = 0; c < rowCounts[grp]; ++c) {
-      if (row > ny) throw std::invalid_argument("spacing groups give more than " + std::to_string(ny) + " rows");
-      for (int i = 1; i <= nx; ++i) g.dy[static_cast<std::size_t>((i - 1) * ny + row - 1)] = rowHeights[grp];
-      ++row;
-    }
-  }
-  if (column != nx + 1 || row != ny + 1) {
-    throw std::invalid_argument("spacing groups cover " + std::to_string(column - 1) + " columns and " +
-                                std::to_string(row - 1) + " rows of a " + std::to_string(nx) +
+  // Columns: each group's count of whole columns, every element of a column the same width;
+  // rows: each group's count of rows, the element of the row in every column the same height.
+  const int columns = spreadGroups(columnCounts, columnWidths, nx, "columns", [&g](int i, float width) {
+    for (int j = 1; j <= g.ny; ++j) g.dx[static_cast<std::size_t>(g.element(i, j) - 1)] = width;
+  });
+  const int rows = spreadGroups(rowCounts, rowHeights, ny, "rows", [&g](int j, float height) {
+    for (int i = 1; i <= g.nx; ++i) g.dy[static_cast<std::size_t>(g.element(i, j) - 1)] = height;
+  });
+  if (columns != nx || rows != ny) {
+    throw std::invalid_argument("spacing groups cover " + std::to_string(columns) + " columns and " +
+                                std::to_string(rows) + " rows of a " + std::to_string(nx) +
                                 " by " + std::to_string(ny) + " grid");
   }
   formCoordinates(g);
