@@ -28,8 +28,8 @@ namespace band {
 // A symmetric matrix of order n stored by its upper band of width nb: entry (i, m),
 // i = 1..n, m = 1..nb, holds the full entry (i, i + m - 1); m = 1 is the diagonal.  The storage
 // runs row by row, the nb stored entries of a row side by side: entry (i, m) at
-// data()[(i - 1)·nb + (m - 1)] (LAPACK's lower band storage with leading dimension nb).  A 6 by
-// 6 matrix of band width 3:
+// v[(i - 1)·nb + (m - 1)], v = data() (LAPACK's lower band storage with leading dimension nb).
+// A 6 by 6 matrix of band width 3:
 //
 //      full matrix (upper triangle)          stored rows (m = 1, 2, 3)
 //      a11 a12 a13  .   .   .                 v[ 0.. 2]  a11 a12 a13
