@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "grid.hpp"
+#include "plategrid.hpp"
 #include "panelpwl.hpp"
 #include "radiation.hpp"
 #include "records.hpp"
@@ -22,6 +22,7 @@
 namespace {
 
 using namespace panelpwl;
+using plategrid::uniformGrid;
 
 // NX by NX elements with random spectra on `lines` lines.
 ElementSpectra randomSpectra(int elements, int lines) {
@@ -48,9 +49,9 @@ void BM_MutualSum(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(2));
   const PairMethod method = state.range(3) == 0 ? PairMethod::distanceClasses : PairMethod::sharedFactors;
   const PlateGrid grid = uniformGrid(side, side, 4.9f, 4.9f);
-  const ElementSpectra s = randomSpectra(grid.elementCount(), lines);
+  const ElementSpectra s = randomSpectra(grid.elements(), lines);
   for (auto _ : state) benchmark::DoNotOptimize(radiatedPowers(grid, s, 0.48828125f, workers, method));
-  setPairCounters(state, grid.elementCount(), lines);
+  setPairCounters(state, grid.elements(), lines);
 }
 BENCHMARK(BM_MutualSum)
     ->Args({49, 64, 1, 0})
@@ -113,9 +114,9 @@ void BM_MutualSumPlain(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const int lines = static_cast<int>(state.range(1));
   const PlateGrid grid = uniformGrid(side, side, 4.9f, 4.9f);
-  const ElementSpectra s = randomSpectra(grid.elementCount(), lines);
+  const ElementSpectra s = randomSpectra(grid.elements(), lines);
   for (auto _ : state) benchmark::DoNotOptimize(radiatedPowersPlain(grid, s, 0.48828125f));
-  setPairCounters(state, grid.elementCount(), lines);
+  setPairCounters(state, grid.elements(), lines);
 }
 BENCHMARK(BM_MutualSumPlain)->Args({49, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
 

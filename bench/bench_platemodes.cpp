@@ -90,12 +90,12 @@ BENCHMARK(BM_PlatemodesCapacity)->Unit(benchmark::kSecond)->Iterations(1);
 // A band of the grid capacity's shape (12,505 equations, band 215) with about 1 entry in 20
 // nonzero, as an assembled plate's, and a dominant diagonal; its factor, and its lists.
 struct StepMatrices {
-  platecore::BandMatrix k, m, u;
+  band::BandMatrix k, m, u;
   StepMatrices() {
     constexpr int n = 12505, nb = 215;
     std::mt19937 rng(2501);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    k = platecore::BandMatrix(n, nb);
+    k = band::BandMatrix(n, nb);
     std::vector<float> rowSum(static_cast<std::size_t>(n), 0.0f);
     for (int i = 1; i <= n; ++i) {
       for (int c = 2; c <= nb && i + c - 1 <= n; ++c) {
@@ -109,7 +109,7 @@ struct StepMatrices {
     for (int i = 1; i <= n; ++i) k.at(i, 1) = rowSum[static_cast<std::size_t>(i - 1)] + 1.0f;
     m = k;
     u = k;
-    platecore::bandFactor(u);
+    band::bandFactor(u);
     k.indexNonzeros();
     m.indexNonzeros();
   }
@@ -120,19 +120,19 @@ struct StepMatrices {
 void BM_StepSolution(benchmark::State& state) {
   static const StepMatrices s;
   const int n = s.k.n(), q = 16, threads = static_cast<int>(state.range(1));
-  platecore::VectorBlock b(n, q), x(n, q), yk(n, q), ym(n, q);
+  band::VectorBlock b(n, q), x(n, q), yk(n, q), ym(n, q);
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> d(-1.0f, 1.0f);
   for (float& e : b.v) e = d(rng);
-  platecore::SolveWork work;
+  band::SolveWork work;
   for (auto _ : state) {
     if (state.range(0) == 1) {
-      platecore::bandSolveProducts(s.u, x, b, q, s.k, yk, s.m, ym, work, threads);
+      band::bandSolveProducts(s.u, x, b, q, s.k, yk, s.m, ym, work, threads);
     } else {
-      platecore::VectorBlock spent = b;
-      platecore::bandSolve(s.u, x, spent, q, threads);
-      platecore::bandProduct(s.k, x, yk, q, threads);
-      platecore::bandProduct(s.m, x, ym, q, threads);
+      band::VectorBlock spent = b;
+      band::bandSolve(s.u, x, spent, q, threads);
+      band::bandProduct(s.k, x, yk, q, threads);
+      band::bandProduct(s.m, x, ym, q, threads);
     }
     benchmark::DoNotOptimize(ym.v.data());
   }

@@ -138,7 +138,7 @@ CapacityMatrices& capacityMatrices() {
     cm->g = platetrans::assembleGlobalMatrices(cm->study.model);
     cm->c = platetrans::wilsonConstants(cm->study.time.theta, cm->study.time.pitch);
     platetrans::formEffectiveStiffness(cm->g.k, cm->g.d, cm->g.m, cm->c);
-    platecore::bandFactor(cm->g.k);
+    band::bandFactor(cm->g.k);
     cm->g.m.indexNonzeros();
     cm->g.d.indexNonzeros();
     return cm;
@@ -170,7 +170,7 @@ double addLatencyNs() {
 // nonzero entry of U) at the measured add latency, and ratio the time over it.
 void BM_CapacityStepParts(benchmark::State& state) {
   CapacityMatrices& cm = capacityMatrices();
-  const platecore::BandMatrix& k = cm.g.k;
+  const band::BandMatrix& k = cm.g.k;
   const int n = k.n();
   platetrans::WilsonState s(n);
   std::mt19937 rng(3);
@@ -184,12 +184,12 @@ void BM_CapacityStepParts(benchmark::State& state) {
   const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     if (state.range(0) == 0) {
-      platecore::bandProducts(cm.g.m, x, cm.g.d, y);
+      band::bandProducts(cm.g.m, x, cm.g.d, y);
       x = s.a;
       y = s.v;
     } else if (state.range(0) == 1) {
       std::copy(s.a.begin(), s.a.end(), s.r.begin());
-      platecore::bandSolve(k, s.ut, s.r);
+      band::bandSolve(k, s.ut, s.r);
     } else {
       platetrans::wilsonStep(k, cm.g.m, cm.g.d, cm.c, force, s);
       platetrans::advanceState(s);
@@ -211,8 +211,8 @@ void BM_CapacityStepParts(benchmark::State& state) {
 BENCHMARK(BM_CapacityStepParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A random symmetric positive definite band of the capacity deck's size.
-platecore::BandMatrix randomBand(int n, int nb) {
-  platecore::BandMatrix a(n, nb);
+band::BandMatrix randomBand(int n, int nb) {
+  band::BandMatrix a(n, nb);
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
   for (int i = 1; i <= n; ++i) {
@@ -225,22 +225,22 @@ platecore::BandMatrix randomBand(int n, int nb) {
 constexpr int kN = 15170, kNb = 430;
 
 void BM_BandProduct(benchmark::State& state) {
-  const platecore::BandMatrix a = randomBand(kN, kNb);
+  const band::BandMatrix a = randomBand(kN, kNb);
   std::vector<float> x(kN, 1.0f);
   for (auto _ : state) {
-    platecore::bandProduct(a, x);
+    band::bandProduct(a, x);
     benchmark::DoNotOptimize(x.data());
   }
 }
 BENCHMARK(BM_BandProduct)->Unit(benchmark::kMillisecond);
 
 void BM_BandSolve(benchmark::State& state) {
-  platecore::BandMatrix a = randomBand(kN, kNb);
-  platecore::bandFactor(a);
+  band::BandMatrix a = randomBand(kN, kNb);
+  band::bandFactor(a);
   std::vector<float> x(kN, 0.0f), b(kN, 1.0f);
   for (auto _ : state) {
     std::fill(b.begin(), b.end(), 1.0f);
-    platecore::bandSolve(a, x, b);
+    band::bandSolve(a, x, b);
     benchmark::DoNotOptimize(x.data());
   }
 }
@@ -256,7 +256,7 @@ void spbtrs_(const char* uplo, const int* n, const int* kd, const int* nrhs, con
 }
 
 // The same band in the LAPACK upper band layout: column j holds A(i, j) at row kd + 1 + i - j.
-std::vector<float> lapackBand(const platecore::BandMatrix& a) {
+std::vector<float> lapackBand(const band::BandMatrix& a) {
   const int kd = kNb - 1, ld = kNb;
   std::vector<float> ab(static_cast<std::size_t>(ld) * kN, 0.0f);
   for (int i = 1; i <= kN; ++i)

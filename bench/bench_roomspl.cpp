@@ -47,11 +47,7 @@ struct Case {
   std::vector<float> f;
 
   Case() {
-    grid.nx = kNx;
-    grid.ny = kNy;
-    grid.dx.assign(kNx * kNy, 5.4f / kNx);
-    grid.dy.assign(kNx * kNy, 4.2f / kNy);
-    roomspl::placeNodesAndCentres(grid);
+    static_cast<plategrid::PlateGrid&>(grid) = plategrid::uniformGrid(kNx, kNy, 5.4f, 4.2f);
     for (int p = 0; p < 10; ++p)
       points.push_back({0.5f + 0.45f * static_cast<float>(p), 0.4f + 0.35f * static_cast<float>(p), 1.2f});
     modes = roomspl::solveRoomModes(room, {0.05f, 0.0f, 0.02f, 0.0f}, 10, 6, 5, points);

@@ -50,7 +50,7 @@ run machine "$one" bench_machine '.' 5
 run step1 "$one" bench_platetrans 'CapacityStepParts'
 run step2 "$two" bench_platetrans 'CapacityStepParts'
 # One factorisation is a single timed run: the fastest of five is the one least disturbed.
-run factor "$one" bench_platecore 'BM_bandFactor/(12505/215|25010/700)/1/' 5
+run factor "$one" bench_band 'BM_bandFactor/(12505/215|25010/700)/1/' 5
 run records "$one" bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs "$one" bench_panelpwl 'BM_MutualSum/49/(64|256|1024)/1/0|BM_PairTermArithmetic'
 run modes1 "$one" bench_platemodes 'BM_StepSolution/1/1/'

@@ -19,7 +19,7 @@ long long readAndMeasure() {
   fuzzsupport::runBody([&work] {
     records::InputFile deck(2, "rad-d.txt");
     const panelpwl::RunDeck run = panelpwl::readDeck(deck);
-    const long long elements = run.grid.elementCount();
+    const long long elements = run.grid.elements();
     work = (elements * elements + elements * 12) * run.lineCount();
   });
   return work;

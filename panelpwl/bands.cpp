@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "constants.hpp"
 #include "floatmath.hpp"
 
 namespace panelpwl {
@@ -51,9 +52,9 @@ BandLevels bandLevels(const BandSums& sums, int band) {
   if (efficiency > 0.0f) levels.radiation = 10.0f * floatmath::log10(efficiency);
   if (qb > 0.0f) {
     levels.velocity = 10.0f * floatmath::log10(qb);
-    levels.acceleration = 20.0f * floatmath::log10(2.0f * pi * centre * std::sqrt(qb) / 1.0e-5f);
+    levels.acceleration = 20.0f * floatmath::log10(2.0f * pi * centre * std::sqrt(qb) / physics::kReferenceAcceleration);
   }
-  if (ptb > 0.0f) levels.power = 10.0f * floatmath::log10(ptb / 1.0e-12f);
+  if (ptb > 0.0f) levels.power = 10.0f * floatmath::log10(ptb / physics::kReferencePower);
   return levels;
 }
 

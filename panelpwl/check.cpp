@@ -31,8 +31,8 @@ void listDeck(const RunDeck& run, const Timing& t) {
   const PlateGrid& g = run.grid;
   understoodHeading("plate grid");
   understood("PLX " + shown(run.plateX) + " m, PLY " + shown(run.plateY) + " m; NX " + std::to_string(g.nx) +
-             ", NY " + std::to_string(g.ny) + ": " + std::to_string(g.elementCount()) + " elements, " +
-             std::to_string(g.nodeCount()) + " nodes; grid type " + std::to_string(run.gridType) +
+             ", NY " + std::to_string(g.ny) + ": " + std::to_string(g.elements()) + " elements, " +
+             std::to_string(g.nodes()) + " nodes; grid type " + std::to_string(run.gridType) +
              (run.graded() ? " (graded)" : " (uniform)"));
   std::vector<std::string> columns, rows;
   for (int ix = 1; ix <= g.nx; ++ix)
@@ -59,7 +59,7 @@ void check() {
       case InputBlock::deck:
         listDeck(run, timing(run));
         if (!run.unitSpectrum())
-          records::understoodWorkNeeds(work, run.sampleCount, static_cast<std::size_t>(run.grid.nodeCount()),
+          records::understoodWorkNeeds(work, run.sampleCount, static_cast<std::size_t>(run.grid.nodes()),
                                        "velocities (m/s)");
         break;
       case InputBlock::workFile: records::understoodWorkRead(run.sampleCount); break;

@@ -23,15 +23,6 @@ using records::requireRange;
 // A length or time that divides or sizes something must be above zero.
 using records::requirePositive;
 
-// Records 4 and 5, or 6 and 7: the groups of one direction, sizes in m.
-std::vector<GridGroup> readGroups(InputFile& deck, const records::SpacingFields& fields, int capacity,
-                                  int divisions) {
-  const records::SpacingGroups read = records::readSpacingGroups(deck, fields, capacity, divisions);
-  std::vector<GridGroup> groups(read.counts.size());
-  for (std::size_t g = 0; g < groups.size(); ++g) groups[g] = {read.counts[g], read.sizes[g]};
-  return groups;
-}
-
 }  // namespace
 
 RunDeck readDeck(InputFile& deck) {
@@ -76,13 +67,14 @@ RunDeck readDeck(InputFile& deck) {
   }
 
   if (run.graded()) {
-    const std::vector<GridGroup> columns = readGroups(
+    // Records 4 and 5, then 6 and 7: the groups of each direction, sizes in m.
+    const records::SpacingGroups columns = records::readSpacingGroups(
         deck, {"NGX (column groups)", "column count", "column width (m)", "NX"}, kColumnGroupCapacity, nx);
-    const std::vector<GridGroup> rows =
-        readGroups(deck, {"NGY (row groups)", "row count", "row height (m)", "NY"}, kRowGroupCapacity, ny);
-    run.grid = gradedGrid(nx, ny, columns, rows);
+    const records::SpacingGroups rows = records::readSpacingGroups(
+        deck, {"NGY (row groups)", "row count", "row height (m)", "NY"}, kRowGroupCapacity, ny);
+    run.grid = plategrid::groupedGrid(nx, ny, columns.counts, columns.sizes, rows.counts, rows.sizes);
   } else {
-    run.grid = uniformGrid(nx, ny, run.plateX, run.plateY);
+    run.grid = plategrid::uniformGrid(nx, ny, run.plateX, run.plateY);
   }
   return run;
 }

@@ -3,10 +3,12 @@
 
 #include <array>
 
-#include "grid.hpp"
+#include "plategrid.hpp"
 #include "records.hpp"
 
 namespace panelpwl {
+
+using plategrid::PlateGrid;
 
 // Capacities of the program, checked once when the deck is read.
 inline constexpr int kElementCapacity = 2501;     // NX·NY

@@ -90,7 +90,7 @@ void readRadiationInput(records::InputFile& deck, records::InputFile& work, Radi
   work.setMissingHint(records::workFileHint(2, run.sampleCount));
   heard(InputBlock::deck);
   if (!run.unitSpectrum()) {
-    input.velocities = records::readWorkHistories(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodeCount());
+    input.velocities = records::readWorkHistories(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodes());
     heard(InputBlock::workFile);
   }
 }

@@ -1,4 +1,4 @@
-// Bessel function, grid, element spectra, band filter and band levels.
+// Bessel function, element spectra, band filter and band levels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,12 +7,14 @@
 
 #include "bands.hpp"
 #include "bessel.hpp"
-#include "grid.hpp"
+#include "plategrid.hpp"
 #include "records.hpp"
 #include "spectra.hpp"
 
 namespace panelpwl {
 namespace {
+
+using plategrid::uniformGrid;
 
 TEST(PanelpwlBesselJ1, PublishedValuesOnBothSidesOfThree) {
   struct Case { float x; double expected; double tolerance; };
@@ -37,33 +39,11 @@ TEST(PanelpwlBesselJ1, FollowsTheFunctionAndJoinsWithoutAStepAtThree) {
   EXPECT_EQ(besselJ1(3.0f), 3.0f * series);
 }
 
-TEST(PanelpwlPlateGrid, UniformAndGradedNodeColumnsAndCentres) {
-  const PlateGrid uniform = uniformGrid(8, 2, 4.0f, 1.0f);
-  ASSERT_EQ(uniform.elementCount(), 16);
-  for (float w : uniform.dx) EXPECT_EQ(w, 0.5f);
-  for (float h : uniform.dy) EXPECT_EQ(h, 0.5f);
-
-  const PlateGrid graded = gradedGrid(8, 2, {{3, 0.4f}, {5, 0.56f}}, {{2, 0.5f}});
-  const double columns[] = {0.0, 0.4, 0.8, 1.2, 1.76, 2.32, 2.88, 3.44, 4.0};
-  for (int ix = 1; ix <= 9; ++ix) {
-    for (int iy = 1; iy <= 3; ++iy) {
-      const int n = (ix - 1) * 3 + iy;
-      EXPECT_NEAR(graded.xn[static_cast<std::size_t>(n - 1)], columns[ix - 1], 1.0e-6) << "node " << n;
-      EXPECT_NEAR(graded.yn[static_cast<std::size_t>(n - 1)], 0.5 * (iy - 1), 1.0e-7);
-    }
-  }
-  // Element 8 = column 4, row 2: corners 11, 12, 14, 15, centre (1.48, 0.75).
-  EXPECT_EQ(graded.cornerA(8), 11);
-  EXPECT_NEAR(graded.xe[7], 1.48, 1.0e-6);
-  EXPECT_NEAR(graded.ye[7], 0.75, 1.0e-7);
-  EXPECT_EQ(graded.dx[7], 0.56f);
-}
-
 TEST(PanelpwlElementSpectra, EqualNodeValuesGiveTheirValueInLineOneOnly) {
   const PlateGrid grid = uniformGrid(2, 2, 2.0f, 2.0f);
   VelocityHistories h;
   h.stepCount = 8;
-  h.nodeCount = grid.nodeCount();
+  h.nodeCount = grid.nodes();
   h.values.assign(static_cast<std::size_t>(h.stepCount * h.nodeCount), 0.5f);
   const ElementSpectra s = spectraFromHistories(grid, h, 5, 2.0f, 2.0f);
   for (int j = 1; j <= 5; ++j) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "bessel.hpp"
+#include "constants.hpp"
 #include "floatmath.hpp"
 #include "team.hpp"
 
@@ -21,9 +22,7 @@ namespace panelpwl {
 
 Air air() {
   const float pi = 4.0f * floatmath::atan(1.0f);
-  const float soundSpeed = 340.0f;
-  const float density = 1.2f;
-  return {pi, soundSpeed, density * soundSpeed};
+  return {pi, physics::kSoundSpeed, physics::kAirDensity * physics::kSoundSpeed};
 }
 
 namespace {
@@ -52,7 +51,7 @@ float centreDistance(const PlateGrid& grid, int e, int e2) {  // elements from 1
 
 PistonArray pistons(const PlateGrid& grid, float pi, bool withDistances) {
   PistonArray p;
-  p.count = grid.elementCount();
+  p.count = grid.elements();
   const auto n = static_cast<std::size_t>(p.count);
   p.area.resize(n);
   p.radius.resize(n);
@@ -312,7 +311,7 @@ bool gridLines(const PlateGrid& grid, GridLines& lines) {
 // block; the diagonal holds class 0.
 template <class Index>
 bool classTable(const PlateGrid& grid, std::size_t maxClasses, DistanceClasses& c, std::unique_ptr<Index[]>& classOf) {
-  const auto n = static_cast<std::size_t>(grid.elementCount());
+  const auto n = static_cast<std::size_t>(grid.elements());
   DistanceTable table(std::min<std::size_t>(maxClasses, 1u << 14));
   classOf = std::make_unique_for_overwrite<Index[]>(n * n);
   const float* xe = grid.xe.data();
@@ -809,7 +808,7 @@ LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spec
 
 float plateEfficiency(float frequency, float plateX, float plateY) {
   const Air a = air();
-  const float k = 2.0f * a.pi * frequency / 340.0f;
+  const float k = 2.0f * a.pi * frequency / a.soundSpeed;
   const float plateRadius = std::sqrt(plateX * plateY / a.pi);
   const float x = 2.0f * k * plateRadius;
   return 1.0f - besselJ1(x) / (k * plateRadius);

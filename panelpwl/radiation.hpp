@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "console.hpp"
-#include "grid.hpp"
 #include "spectra.hpp"
 
 namespace panelpwl {

@@ -15,6 +15,18 @@
 namespace panelpwl {
 namespace {
 
+using plategrid::uniformGrid;
+
+// A graded grid from the (count, size) groups of its columns and of its rows.
+struct Group { int count; float size; };
+PlateGrid gradedGrid(int nx, int ny, const std::vector<Group>& columns, const std::vector<Group>& rows) {
+  std::vector<int> columnCounts, rowCounts;
+  std::vector<float> widths, heights;
+  for (const Group& g : columns) columnCounts.push_back(g.count), widths.push_back(g.size);
+  for (const Group& g : rows) rowCounts.push_back(g.count), heights.push_back(g.size);
+  return plategrid::groupedGrid(nx, ny, columnCounts, widths, rowCounts, heights);
+}
+
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kImpedance = 408.0;
 
@@ -89,7 +101,7 @@ TEST(PanelpwlPistonRadiation, UnitSpectrumReferencePowerIsImpedanceTimesPlateAre
   const PlateGrid graded = gradedGrid(5, 3, {{2, 0.4f}, {3, 0.6f}}, {{1, 0.5f}, {2, 0.25f}});
   struct Case { const PlateGrid* grid; double area; };
   for (const Case c : {Case{&uniform, 5.4 * 4.2}, Case{&graded, 2.6 * 1.0}}) {
-    const int n = c.grid->elementCount();
+    const int n = c.grid->elements();
     const LinePowers p = radiatedPowers(*c.grid, constantSpectra(n, 20, std::vector<Complex>(static_cast<std::size_t>(n), {1.0f, 0.0f})), 7.0f);
     for (float pv : p.reference) EXPECT_NEAR(pv, kImpedance * c.area, 2.0e-5 * kImpedance * c.area);
   }
@@ -125,7 +137,7 @@ void expectSamePowers(const LinePowers& a, const LinePowers& b) {
 
 TEST(PanelpwlPistonRadiation, FastPairSumGivesThePlainFormulasDigitForDigit) {
   const PlateGrid grid = gradedGrid(7, 5, {{2, 0.31f}, {4, 0.47f}, {1, 0.9f}}, {{3, 0.23f}, {2, 0.61f}});
-  const int n = grid.elementCount();
+  const int n = grid.elements();
   const int lines = 37;
   std::mt19937 random(7);
   ElementSpectra s = randomSpectra(n, lines, random, 1.0e-3f);
@@ -138,7 +150,7 @@ TEST(PanelpwlPistonRadiation, FastPairSumGivesThePlainFormulasDigitForDigit) {
 
 TEST(PanelpwlPistonRadiation, UniformGridTakesDistanceClassesWithTheSameDigits) {
   const PlateGrid grid = uniformGrid(9, 6, 2.7f, 1.8f);
-  const int n = grid.elementCount();
+  const int n = grid.elements();
   const int lines = 23;  // not a whole number of line groups
   std::mt19937 random(3);
   ElementSpectra s = randomSpectra(n, lines, random, 1.0f);
@@ -160,7 +172,7 @@ TEST(PanelpwlPistonRadiation, EveryVectorWidthGivesThePlainFormulasDigitForDigit
   const PlateGrid uniform = uniformGrid(9, 7, 2.7f, 2.1f);
   const int lines = 37;
   for (const PlateGrid* grid : {static_cast<const PlateGrid*>(&shifted), static_cast<const PlateGrid*>(&uniform)}) {
-    const int n = grid->elementCount();
+    const int n = grid->elements();
     std::mt19937 random(5);
     ElementSpectra s = randomSpectra(n, lines, random, 1.0e-2f);
     const LinePowers plain = radiatedPowersPlain(*grid, s, 9.0f);
@@ -186,7 +198,7 @@ TEST(PanelpwlPistonRadiation, ClassesBeyondSixteenBitsGiveThePlainFormulasDigitF
     grid.xe[e] += shift(random);
     grid.ye[e] += shift(random);
   }
-  const int n = grid.elementCount();
+  const int n = grid.elements();
   const int lines = 17;
   ElementSpectra s = randomSpectra(n, lines, random, 1.0e-2f);
   expectSamePowers(radiatedPowers(grid, s, 6.0f, 2, PairMethod::distanceClasses), radiatedPowersPlain(grid, s, 6.0f));
@@ -214,7 +226,7 @@ TEST(PanelpwlPistonRadiation, ElementsWithTheSameCentreAndLinesAtRestStayFinite)
 // The progress hook of the loop is called from the calling thread only, with rising counts,
 // and changes no digit.
 TEST(ProgressHooks, RadiatedPowerReportsLinesFromTheCallingThread) {
-  const panelpwl::PlateGrid grid = panelpwl::uniformGrid(6, 5, 1.8f, 1.5f);
+  const panelpwl::PlateGrid grid = plategrid::uniformGrid(6, 5, 1.8f, 1.5f);
   panelpwl::ElementSpectra spectra;
   spectra.elementCount = 30;
   spectra.lineCount = 200;

@@ -1,13 +1,11 @@
 #include "spectra.hpp"
 
 #include "accwork.hpp"
-#include "fft.hpp"
+#include "element_spectra.hpp"
 
 namespace panelpwl {
 
 namespace {
-
-std::size_t at(int number) { return static_cast<std::size_t>(number - 1); }
 
 ElementSpectra sizedSpectra(int elementCount, int sampleCount, int lineCount) {
   ElementSpectra spectra;
@@ -22,27 +20,19 @@ ElementSpectra sizedSpectra(int elementCount, int sampleCount, int lineCount) {
 }  // namespace
 
 ElementSpectra unitSpectra(const PlateGrid& grid, int sampleCount, int lineCount) {
-  ElementSpectra spectra = sizedSpectra(grid.elementCount(), sampleCount, lineCount);
+  ElementSpectra spectra = sizedSpectra(grid.elements(), sampleCount, lineCount);
   spectra.values.assign(spectra.values.size(), Complex{1.0f, 0.0f});
   return spectra;
 }
 
 ElementSpectra spectraFromHistories(const PlateGrid& grid, const VelocityHistories& histories,
                                     int lineCount, float plx, float ply) {
-  const int elements = grid.elementCount();
+  const int elements = grid.elements();
   const int steps = histories.stepCount;
-  const auto nodes = static_cast<std::size_t>(histories.nodeCount);
   ElementSpectra spectra = sizedSpectra(elements, steps, lineCount);
   // The elements join q in increasing order, each with its lines in increasing order.
-  const auto mean = [&](int s, int i) {  // element s + 1 at step i + 1
-    const float* v = histories.values.data() + static_cast<std::size_t>(i) * nodes;
-    const int nA = grid.cornerA(s + 1);
-    const int nB = nA + 1;
-    const int nC = nA + grid.ny + 1;
-    const int nD = nA + grid.ny + 2;
-    return (v[at(nA)] + v[at(nB)] + v[at(nC)] + v[at(nD)]) / 4.0f;
-  };
-  spectral::fftSeries(elements, steps, mean, [&](int s, int k, Complex value) {
+  const auto stepValues = [&](int i) { return histories.step(i); };
+  spectral::cornerMeanSpectra(grid, steps, stepValues, [&](int s, int k, Complex value) {
     const float dx = grid.dx[static_cast<std::size_t>(s)];
     const float dy = grid.dy[static_cast<std::size_t>(s)];
     spectra.q[static_cast<std::size_t>(k)] += ((value.re * value.re + value.im * value.im) * dx) * dy;

@@ -7,12 +7,13 @@
 
 #include "complex.hpp"
 #include "fft.hpp"
-#include "grid.hpp"
 #include "accwork.hpp"
+#include "plategrid.hpp"
 #include "records.hpp"
 
 namespace panelpwl {
 
+using plategrid::PlateGrid;
 using spectral::Complex;
 
 // V(e, j) for the lines j = 1..NF that the radiation model uses, stored line by line so that

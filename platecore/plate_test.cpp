@@ -8,6 +8,7 @@
 
 #include "platecore.hpp"
 
+using namespace band;
 using namespace platecore;
 
 namespace {

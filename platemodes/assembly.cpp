@@ -84,13 +84,13 @@ void addBeams(const SlabModel& model, GlobalMatrices& g) {
 GlobalMatrices assembleAndCondense(const SlabModel& model, std::span<const int> freeDegrees) {
   // The two bands are made side by side, each thread first touching the pages of its own.
   GlobalMatrices g;
-  sideBySide([&] { g.stiffness = platecore::BandMatrix(model.degrees(), model.bandWidth); },
-             [&] { g.mass = platecore::BandMatrix(model.degrees(), model.bandWidth); });
+  sideBySide([&] { g.stiffness = band::BandMatrix(model.degrees(), model.bandWidth); },
+             [&] { g.mass = band::BandMatrix(model.degrees(), model.bandWidth); });
   addPlateElements(model, g);
   addPoints(model, g);
   addBeams(model, g);
   // The two condensations are independent and run side by side.
-  sideBySide([&] { platecore::condense(g.stiffness, freeDegrees); }, [&] { platecore::condense(g.mass, freeDegrees); });
+  sideBySide([&] { band::condense(g.stiffness, freeDegrees); }, [&] { band::condense(g.mass, freeDegrees); });
   return g;
 }
 

@@ -5,15 +5,15 @@
 #include <exception>
 #include <span>
 
-#include "band_threads.hpp"
 #include "model.hpp"
 #include "platecore.hpp"
+#include "team.hpp"
 
 namespace platemodes {
 
 struct GlobalMatrices {
-  platecore::BandMatrix stiffness;
-  platecore::BandMatrix mass;
+  band::BandMatrix stiffness;
+  band::BandMatrix mass;
 };
 
 // Assembles K and M over all 5·NN degrees with band width 5·NY + 15, then condenses both to
@@ -26,7 +26,7 @@ GlobalMatrices assembleAndCondense(const SlabModel& model, std::span<const int> 
 template <class First, class Second>
 void sideBySide(const First& first, const Second& second) {
   std::exception_ptr failed[2];
-  platecore::shareChunks(2, 2, [&](int c) {
+  team::shareChunks(2, 2, [&](int c) {
     try {
       if (c == 0) first();
       else second();

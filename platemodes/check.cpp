@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "constants.hpp"
 #include "deckcheck.hpp"
 #include "model.hpp"
 #include "platemodes.hpp"
@@ -91,7 +92,7 @@ void listSupports(const SlabModel& m) {
 void listPoints(const SlabModel& m) {
   if (!m.masses.empty()) understoodHeading("point masses");
   for (const PointEntry& e : m.masses) {
-    const float weight = e.value * 9.8f;
+    const float weight = e.value * physics::kGravity;
     understood("node " + std::to_string(e.node) + ": weight " + records::forceKgf(weight) + " (mass " + shown(weight) +
                " kg)");
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capacities.hpp"
+#include "constants.hpp"
 #include "deckcheck.hpp"
 #include "model.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 
 using records::InputFile;
 
-constexpr float kGravity = 9.8f;
+using physics::kGravity;
 
 // t/m³ to kg·s²/m⁴.
 float massDensity(float tonnesPerCubicMetre) { return tonnesPerCubicMetre * 1000.0f / kGravity; }

@@ -20,10 +20,10 @@ namespace {
 std::string shownReal(float value) { return records::shownInLayout(value); }
 
 // U = the band factor of K; a pivot not above zero stops the run, naming its equation.
-platecore::BandMatrix factorStiffness(const platecore::BandMatrix& k, const std::vector<int>& free,
+band::BandMatrix factorStiffness(const band::BandMatrix& k, const std::vector<int>& free,
                                       const records::InputFile& deck) {
-  platecore::BandMatrix u = k;
-  const int equation = platecore::bandFactor(u);
+  band::BandMatrix u = k;
+  const int equation = band::bandFactor(u);
   if (equation != 0) {
     static const char* const kDegreeNames[5] = {"u", "v", "w", "theta1", "theta2"};
     const int degree = free[static_cast<std::size_t>(equation - 1)];
@@ -98,7 +98,7 @@ void warnUnconvergedModes(const records::OutputFile& report, const SlabModel& mo
 // A mode whose transverse displacement is negligible against its in-plane displacement is a
 // sliding of the face, not a bending mode: the plate is not held in-plane along its edges.
 void warnInPlaneModes(const records::OutputFile& report, const std::vector<int>& free, const EigenSolution& s) {
-  const platecore::VectorBlock& x = s.modes;
+  const band::VectorBlock& x = s.modes;
   for (int j = 1; j <= x.cols; ++j) {
     const float* mode = x.column(j);
     float w = 0.0f;
@@ -144,7 +144,7 @@ void runEigenAnalysis() {
   checkEquations(deck, model, free);
 
   GlobalMatrices g = assembleAndCondense(model, free);
-  const platecore::BandMatrix u = factorStiffness(g.stiffness, free, deck);
+  const band::BandMatrix u = factorStiffness(g.stiffness, free, deck);
   indexNonzeros(g);
   records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
   ReportObserver observer(report, progress.hook());

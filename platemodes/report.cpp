@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "constants.hpp"
+
 namespace platemodes {
 
 void ReportObserver::stepSolved(int step, const ProjectedSolution& s) {
@@ -38,7 +40,7 @@ void writeFrequencyBlock(records::OutputFile& report, int block, std::span<const
 
 // The mode over all 5·NN degrees: a restrained degree is 0.
 std::vector<float> expandMode(const SlabModel& model, std::span<const int> freeDegrees,
-                              const platecore::VectorBlock& modes, int mode) {
+                              const band::VectorBlock& modes, int mode) {
   std::vector<float> full(static_cast<std::size_t>(model.degrees()), 0.0f);
   const float* column = modes.column(mode);
   for (std::size_t k = 0; k < freeDegrees.size(); ++k) {
@@ -93,7 +95,7 @@ void writeInputList(records::OutputFile& report, const SlabModel& model) {
                model.modulus, model.poisson);
   report.write("('0',T20,'DENSITY  --------------- ',F8.1,' (KG/M**3)',T75,"
                "'THICKNESS(PLATE)  ------ ',F6.3,' (M)')",
-               model.density * 9.8f, model.thicknessMm / 1000.0f);
+               model.density * physics::kGravity, model.thicknessMm / 1000.0f);
   report.write("('0',T20,'X-LENGTH  -------------- ',F7.3,' (M)',T75,"
                "'Y-LENGTH  -------------- ',F7.3,' (M)')",
                model.xLength, model.yLength);

@@ -7,20 +7,21 @@
 #include <limits>
 #include <vector>
 
-#include "band_threads.hpp"
+#include "band_kernels.hpp"
 #include "floatmath.hpp"
 #include "jacobi.hpp"
+#include "team.hpp"
 #include "vector_clones.hpp"
 
 namespace platemodes {
 
 namespace {
 
-using platecore::VectorBlock;
+using band::VectorBlock;
 
 // Each vector scaled to length 1; threads share the vectors.
 void normaliseVectors(VectorBlock& x, int q, int threads) {
-  platecore::shareChunks(platecore::threadCount(threads, static_cast<long long>(x.rows) * q), q, [&](int c) {
+  team::shareChunks(team::threadCount(threads, static_cast<long long>(x.rows) * q), q, [&](int c) {
     float* v = x.column(c + 1);
     float sum = 0.0f;
     for (int k = 0; k < x.rows; ++k) sum += v[k] * v[k];
@@ -57,7 +58,7 @@ constexpr int kCopyRows = 2048;
 // Space the steps of an iteration share, made at the first step.
 struct StepWork {
   std::vector<float> at, bt, ct, sums;
-  platecore::SolveWork solve;
+  band::SolveWork solve;
 };
 
 // One tile of both projections: for the entries i0 + r, r < kProjectionRows, and the lanes
@@ -108,10 +109,10 @@ void projections(const VectorBlock& a, const VectorBlock& b, const VectorBlock& 
   std::vector<float>& space = work.sums;
   const std::size_t rowCount = static_cast<std::size_t>(rows);
   // The entries past q stay zero from the first step on.
-  float* const at = platecore::onCacheLine(work.at, rowCount * widthA);
-  float* const bt = platecore::onCacheLine(work.bt, rowCount * width);
-  float* const ct = platecore::onCacheLine(work.ct, rowCount * width);
-  platecore::shareChunks(platecore::threadCount(threads, 2LL * rows * q * q), (rows + kCopyRows - 1) / kCopyRows,
+  float* const at = band::onCacheLine(work.at, rowCount * widthA);
+  float* const bt = band::onCacheLine(work.bt, rowCount * width);
+  float* const ct = band::onCacheLine(work.ct, rowCount * width);
+  team::shareChunks(team::threadCount(threads, 2LL * rows * q * q), (rows + kCopyRows - 1) / kCopyRows,
                          [&](int chunk) {
                            const int k0 = chunk * kCopyRows, k1 = std::min(rows, k0 + kCopyRows);
                            copyRows(a, q, widthA, k0, k1, at);
@@ -121,7 +122,7 @@ void projections(const VectorBlock& a, const VectorBlock& b, const VectorBlock& 
   const int tiles = rowTiles * laneTiles;
   constexpr std::size_t kTile = kProjectionRows * kLanes;
   space.resize(2 * static_cast<std::size_t>(tiles) * kTile);
-  platecore::shareChunks(platecore::threadCount(threads, 2LL * rows * q * q), tiles, [&](int tile) {
+  team::shareChunks(team::threadCount(threads, 2LL * rows * q * q), tiles, [&](int tile) {
     const int i0 = 1 + tile / laneTiles * kProjectionRows, j0 = 1 + tile % laneTiles * kLanes;
     float* sumsB = space.data() + 2 * static_cast<std::size_t>(tile) * kTile;
     float* sumsC = sumsB + kTile;
@@ -163,7 +164,7 @@ void combineTile(const VectorBlock& xbar, const SquareMatrix& phi, VectorBlock& 
 void combine(const VectorBlock& xbar, const SquareMatrix& phi, VectorBlock& x, int q, int threads) {
   const int rows = x.rows;
   const int chunks = (rows + kCombineChunkRows - 1) / kCombineChunkRows;
-  platecore::shareChunks(platecore::threadCount(threads, static_cast<long long>(rows) * q * q), chunks, [&](int c) {
+  team::shareChunks(team::threadCount(threads, static_cast<long long>(rows) * q * q), chunks, [&](int c) {
     const int first = c * kCombineChunkRows, end = std::min(rows, first + kCombineChunkRows);
     int k0 = first;
     for (; k0 + kLanes <= end; k0 += kLanes)
@@ -189,8 +190,8 @@ void fillStartVectors(VectorBlock& x) {
   }
 }
 
-EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
-                                const platecore::BandMatrix& u, int q, float tol,
+EigenSolution subspaceIteration(const band::BandMatrix& k, const band::BandMatrix& m,
+                                const band::BandMatrix& u, int q, float tol,
                                 IterationObserver& observer, int threads) {
   const int n = k.n();
   EigenSolution result;
@@ -206,9 +207,9 @@ EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore:
   for (int step = 0;; ++step) {
     result.step = step;
     normaliseVectors(x, q, threads);
-    platecore::bandProduct(m, x, y, q, threads);
+    band::bandProduct(m, x, y, q, threads);
     // X̄ = K⁻¹·Y, then K·X̄ and M·X̄, which trail the back step on other threads.
-    platecore::bandSolveProducts(u, xbar, y, q, k, yk, m, ym, work.solve, threads);
+    band::bandSolveProducts(u, xbar, y, q, k, yk, m, ym, work.solve, threads);
     SquareMatrix kr, mr;
     projections(xbar, yk, ym, q, threads, kr, mr, work);
 

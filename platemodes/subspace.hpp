@@ -7,8 +7,8 @@
 
 #include <vector>
 
+#include "band.hpp"
 #include "jacobi.hpp"
-#include "platecore.hpp"
 
 namespace platemodes {
 
@@ -40,7 +40,7 @@ struct EigenSolution {
   std::vector<float> lambda;    // λ(i) at index i - 1, ascending
   std::vector<float> previousLambda;  // the eigenvalues of the step before the last (none after one step)
   std::vector<float> frequency; // f(i) = √λ(i) / 2 / π in Hz; +∞ for a negative λ(i)
-  platecore::VectorBlock modes; // N by q, one mode a column, as the last step scaled it
+  band::VectorBlock modes; // N by q, one mode a column, as the last step scaled it
 };
 
 inline constexpr int kLastStep = 51;  // steps it = 0 .. 51
@@ -50,12 +50,12 @@ inline constexpr int kLastStep = 51;  // steps it = 0 .. 51
 // or the last step is made.  observer hears every step as it is made.  Threads (0: the
 // machine's) share the vectors of the solutions, the rows of the products and the entries of
 // the projected matrices; the result is the same to the bit on any count.
-EigenSolution subspaceIteration(const platecore::BandMatrix& k, const platecore::BandMatrix& m,
-                                const platecore::BandMatrix& u, int q, float tol,
+EigenSolution subspaceIteration(const band::BandMatrix& k, const band::BandMatrix& m,
+                                const band::BandMatrix& u, int q, float tol,
                                 IterationObserver& observer, int threads = 0);
 
 // Fills the vector block row by row (row 1 .. rows, within a row column 1 .. cols) from the
 // fixed start sequence.
-void fillStartVectors(platecore::VectorBlock& x);
+void fillStartVectors(band::VectorBlock& x);
 
 }  // namespace platemodes

@@ -38,7 +38,7 @@ TEST(StartSequence, FirstNumbersAndPeriod) {
 }
 
 TEST(StartSequence, FillsTheBlockRowByRow) {
-  platecore::VectorBlock x(2, 3);
+  band::VectorBlock x(2, 3);
   fillStartVectors(x);
   EXPECT_FLOAT_EQ(x.column(1)[0], -0.30394745f);
   EXPECT_FLOAT_EQ(x.column(2)[0], 0.23840523f);
@@ -153,20 +153,20 @@ TEST(ProjectedProblem, RotationLimitStillFinishesTheStep) {
 // A string of n unit masses on springs of unit stiffness, fixed at both ends: K tridiagonal
 // (2, -1), M the identity, eigenvalues 2 - 2·cos(kπ / (n + 1)).
 struct Chain {
-  platecore::BandMatrix k;
-  platecore::BandMatrix m;
-  platecore::BandMatrix u;
+  band::BandMatrix k;
+  band::BandMatrix m;
+  band::BandMatrix u;
 };
 
 Chain chain(int n) {
-  Chain c{platecore::BandMatrix(n, 2), platecore::BandMatrix(n, 2), platecore::BandMatrix()};
+  Chain c{band::BandMatrix(n, 2), band::BandMatrix(n, 2), band::BandMatrix()};
   for (int i = 1; i <= n; ++i) {
     c.k.at(i, 1) = 2.0f;
     if (i < n) c.k.at(i, 2) = -1.0f;
     c.m.at(i, 1) = 1.0f;
   }
   c.u = c.k;
-  EXPECT_EQ(platecore::bandFactor(c.u), 0);
+  EXPECT_EQ(band::bandFactor(c.u), 0);
   return c;
 }
 
@@ -220,7 +220,7 @@ TEST(SubspaceIteration, NegativeHigherEigenvalueHasNoFrequency) {
   // K = diag(2, -5) with the factor of diag(2, 5): the projected problem has the eigenvalues
   // 2 and -5; the sort keeps 2 first (a negative running value takes no later entry), and
   // the frequency of -5 is no number but +∞, which the report prints as asterisks.
-  platecore::BandMatrix k(2, 1), m(2, 1), u(2, 1);
+  band::BandMatrix k(2, 1), m(2, 1), u(2, 1);
   k.at(1, 1) = 2.0f;
   k.at(2, 1) = -5.0f;
   m.at(1, 1) = m.at(2, 1) = 1.0f;
@@ -241,7 +241,7 @@ TEST(SubspaceIteration, NegativeHigherEigenvalueHasNoFrequency) {
 
 TEST(SubspaceIteration, NegativeFirstEigenvalueStopsAfterItsLines) {
   // K = -I with the factor of +I: the projected stiffness is negative.
-  platecore::BandMatrix k(5, 1), m(5, 1), u(5, 1);
+  band::BandMatrix k(5, 1), m(5, 1), u(5, 1);
   for (int i = 1; i <= 5; ++i) {
     k.at(i, 1) = -1.0f;
     m.at(i, 1) = 1.0f;
@@ -259,7 +259,7 @@ TEST(SubspaceIteration, NegativeFirstEigenvalueStopsAfterItsLines) {
 }
 
 TEST(SubspaceIteration, EigenvaluesThatAreNoNumbersStopTheSolution) {
-  platecore::BandMatrix k(3, 1), m(3, 1), u(3, 1);
+  band::BandMatrix k(3, 1), m(3, 1), u(3, 1);
   for (int i = 1; i <= 3; ++i) {
     k.at(i, 1) = 1.0f;
     m.at(i, 1) = 1.0f;
@@ -276,7 +276,7 @@ TEST(SubspaceIteration, EigenvaluesThatAreNoNumbersStopTheSolution) {
 }
 
 TEST(SubspaceIteration, LostMassDefinitenessIsReported) {
-  platecore::BandMatrix k(4, 1), m(4, 1), u(4, 1);
+  band::BandMatrix k(4, 1), m(4, 1), u(4, 1);
   for (int i = 1; i <= 4; ++i) {
     k.at(i, 1) = 1.0f;
     u.at(i, 1) = 1.0f;
@@ -302,15 +302,15 @@ TEST(SubspaceIteration, LostMassDefinitenessIsReported) {
 TEST(SubspaceIteration, EveryThreadCountGivesTheSameBits) {
   // A chain whose springs also reach the fourth mass on: band 4, well separated modes.
   const int n = 300;
-  platecore::BandMatrix k(n, 4), m(n, 4);
+  band::BandMatrix k(n, 4), m(n, 4);
   for (int i = 1; i <= n; ++i) {
     k.at(i, 1) = 2.5f + 0.001f * static_cast<float>(i % 7);
     if (i < n) k.at(i, 2) = -1.0f;
     if (i + 3 <= n) k.at(i, 4) = -0.25f;
     m.at(i, 1) = 1.0f + 0.01f * static_cast<float>(i % 3);
   }
-  platecore::BandMatrix u = k;
-  ASSERT_EQ(platecore::bandFactor(u, 1), 0);
+  band::BandMatrix u = k;
+  ASSERT_EQ(band::bandFactor(u, 1), 0);
   EigenSolution first;
   std::vector<std::string> firstLines;
   for (int threads : {1, 2, 5}) {

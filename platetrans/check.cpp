@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accwork.hpp"
+#include "constants.hpp"
 #include "deckcheck.hpp"
 #include "run.hpp"
 
@@ -17,7 +18,6 @@ using records::sideBySide;
 using records::understood;
 using records::understoodHeading;
 
-constexpr float kGravity = 9.8f;
 std::string mm(float metres) { return records::lengthMm(metres); }
 std::string ms(float seconds) { return sideBySide(seconds * 1000.0f, "ms", seconds, "s"); }
 using records::densityTm3;
@@ -193,7 +193,7 @@ void listPointRecords(const TwoSlabModel& m) {
       for (const int n : r.nodes) nodes += " " + std::to_string(n);
       std::string value;
       if (k.records == &m.masses) {
-        const float weight = r.value * kGravity;
+        const float weight = r.value * physics::kGravity;
         value = "weight " + forceKgf(weight) + " (mass " + shown(weight) + " kg)";
       } else if (k.records == &m.springs) {
         value = shown(r.value) + " kgf/m = " + shown(r.value * records::kNewtonPerKgf) + " N/m";

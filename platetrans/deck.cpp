@@ -4,6 +4,7 @@
 #include <string>
 
 #include "capacities.hpp"
+#include "constants.hpp"
 #include "deckcheck.hpp"
 #include "integration.hpp"
 
@@ -11,7 +12,7 @@ namespace platetrans {
 
 namespace {
 
-constexpr float kGravity = 9.8f;
+using physics::kGravity;
 
 // Deck units to the gravitational metre system.
 float fromMillimetres(float v) { return v / 1000.0f; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "band_kernels.hpp"
 #include "team.hpp"
 
 namespace platetrans {
@@ -22,8 +23,8 @@ WilsonConstants wilsonConstants(float theta, float pitch) {
   return c;
 }
 
-void formEffectiveStiffness(platecore::BandMatrix& k, const platecore::BandMatrix& d,
-                            const platecore::BandMatrix& m, const WilsonConstants& c) {
+void formEffectiveStiffness(band::BandMatrix& k, const band::BandMatrix& d,
+                            const band::BandMatrix& m, const WilsonConstants& c) {
   // Band entries beyond the last row of the matrix are no part of it and are left alone.  The
   // entries are independent; they are formed in the order they are stored, row by row.
   for (int i = 1; i <= k.n(); ++i)
@@ -73,8 +74,8 @@ inline void spinHint() {
 
 }  // namespace
 
-void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix& m,
-                const platecore::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
+void wilsonStep(const band::BandMatrix& factor, const band::BandMatrix& m,
+                const band::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
                 WilsonState& s, int threads) {
   const std::size_t n = s.u.size();
   const bool ahead = s.ahead;
@@ -86,13 +87,13 @@ void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix
     for (std::size_t k = 0; k < n; ++k) formLoads(c, s.u, s.v, s.a, s.p, s.q, k);
     // The two products are independent: they run side by side, sharing their rows among the
     // threads.
-    platecore::bandProducts(m, s.p, d, s.q, threads);
+    band::bandProducts(m, s.p, d, s.q, threads);
   }
   for (std::size_t k = 0; k < n; ++k) s.r[k] = s.p[k] + s.q[k] + force[k];
   const NewState next(c);
   const int count = team::threadCount(threads, 2LL * m.n() * m.nb());
   if (count < 2 || m.nonzeros() == nullptr || d.nonzeros() == nullptr || n == 0) {
-    platecore::bandSolve(factor, s.ut, s.r);
+    band::bandSolve(factor, s.ut, s.r);
     for (std::size_t k = 0; k < n; ++k) next.form(c, s, k);
     return;
   }
@@ -106,10 +107,10 @@ void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix
   const std::vector<float> kept(s.r);
   auto solveAgain = [&] {
     s.r = kept;
-    platecore::bandSolve(factor, s.ut, s.r);
+    band::bandSolve(factor, s.ut, s.r);
     for (std::size_t k = 0; k < n; ++k) next.form(c, s, k);
   };
-  if (!platecore::bandForward(factor, s.r)) {
+  if (!band::bandForward(factor, s.r)) {
     solveAgain();
     return;
   }
@@ -119,7 +120,7 @@ void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix
   constexpr int kRowsAtATime = 256;
   team::shareChunks(2, 2, [&](int chunk) {
     if (chunk == 0) {
-      solutionFinal = platecore::bandBack(factor, s.ut, s.r, solvedFrom);
+      solutionFinal = band::bandBack(factor, s.ut, s.r, solvedFrom);
       return;
     }
     int formed = rows + 1;  // equations formed: formed … rows
@@ -137,8 +138,8 @@ void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix
       int solved;
       while ((solved = solvedFrom.load(std::memory_order_acquire)) > needed) spinHint();
       formDownTo(solved);
-      platecore::bandProductRows(m, s.p.data(), s.mp.data(), first, last);
-      platecore::bandProductRows(d, s.q.data(), s.dq.data(), first, last);
+      band::bandProductRows(m, s.p.data(), s.mp.data(), first, last);
+      band::bandProductRows(d, s.q.data(), s.dq.data(), first, last);
     }
     while (solvedFrom.load(std::memory_order_acquire) > 1) spinHint();
     formDownTo(1);

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "platecore.hpp"
+#include "band.hpp"
 
 namespace platetrans {
 
@@ -29,8 +29,8 @@ WilsonConstants wilsonConstants(float theta, float pitch);
 
 // K̂ = K + a₁·D + a₀·M entry by entry over the band within the matrix; K̂ replaces K.  The
 // caller factors it.
-void formEffectiveStiffness(platecore::BandMatrix& k, const platecore::BandMatrix& d,
-                            const platecore::BandMatrix& m, const WilsonConstants& c);
+void formEffectiveStiffness(band::BandMatrix& k, const band::BandMatrix& d,
+                            const band::BandMatrix& m, const WilsonConstants& c);
 
 // State over the solved equations, and the work vectors of one step.
 struct WilsonState {
@@ -52,8 +52,8 @@ struct WilsonState {
 // dependent rows.  Where M and D have their lists of nonzero entries and two threads may run,
 // the new state and the next step's products are formed on a second thread while the back
 // step runs, trailing it by the band.  The state is the same to the bit on any count.
-void wilsonStep(const platecore::BandMatrix& factor, const platecore::BandMatrix& m,
-                const platecore::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
+void wilsonStep(const band::BandMatrix& factor, const band::BandMatrix& m,
+                const band::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
                 WilsonState& s, int threads = 0);
 
 // Takes the new state: U = U₁, V = V₁, A = A₁.

@@ -224,7 +224,7 @@ std::vector<int> elementNodeTable(const TwoSlabModel& model, int e) {
   return nodes;
 }
 
-void addBlock(platecore::BandMatrix& k, platecore::BandMatrix& m, platecore::BandMatrix& d,
+void addBlock(band::BandMatrix& k, band::BandMatrix& m, band::BandMatrix& d,
               const std::vector<int>& nodes, const ElementBlock& block) {
   const int n = static_cast<int>(nodes.size());
   for (int i = 1; i <= n; ++i) {
@@ -249,8 +249,8 @@ void addBlock(platecore::BandMatrix& k, platecore::BandMatrix& m, platecore::Ban
 
 GlobalMatrices assembleGlobalMatrices(const TwoSlabModel& model) {
   const int degrees = model.numbering.degrees();
-  GlobalMatrices g{platecore::BandMatrix(degrees, model.bandWidth), platecore::BandMatrix(degrees, model.bandWidth),
-                   platecore::BandMatrix(degrees, model.bandWidth), std::nullopt};
+  GlobalMatrices g{band::BandMatrix(degrees, model.bandWidth), band::BandMatrix(degrees, model.bandWidth),
+                   band::BandMatrix(degrees, model.bandWidth), std::nullopt};
   BlockBuilder builder(model);
   ElementBlock block;
   for (int e = 1; e <= model.elements(); ++e) {
@@ -270,9 +270,9 @@ GlobalMatrices assembleGlobalMatrices(const TwoSlabModel& model) {
   for (const PointRecord& r : model.dashpots)
     for (int n : r.nodes) g.d.at(model.wDegree(n, r.slab == 1), 1) += r.value;
 
-  platecore::condense(g.k, model.equations.solved);
-  platecore::condense(g.m, model.equations.solved);
-  platecore::condense(g.d, model.equations.solved);
+  band::condense(g.k, model.equations.solved);
+  band::condense(g.m, model.equations.solved);
+  band::condense(g.d, model.equations.solved);
   return g;
 }
 

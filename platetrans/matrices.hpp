@@ -66,7 +66,7 @@ std::vector<int> elementNodeTable(const TwoSlabModel& model, int element);
 
 // Adds a block over the node table into K, M and D (only pairs whose first degree does not
 // fall below the row's, as the band holds the upper triangle).
-void addBlock(platecore::BandMatrix& k, platecore::BandMatrix& m, platecore::BandMatrix& d,
+void addBlock(band::BandMatrix& k, band::BandMatrix& m, band::BandMatrix& d,
               const std::vector<int>& nodes, const ElementBlock& block);
 
 // A beam segment (beam and segment numbered from 1) whose two nodes are not corners of one
@@ -79,7 +79,7 @@ struct UnplacedSegment {
 };
 
 struct GlobalMatrices {
-  platecore::BandMatrix k, m, d;
+  band::BandMatrix k, m, d;
   std::optional<UnplacedSegment> unplaced;  // set: the first such segment; k, m, d are incomplete
 };
 

@@ -94,7 +94,7 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
 
   const WilsonConstants c = wilsonConstants(time.theta, time.pitch);
   formEffectiveStiffness(g.k, g.d, g.m, c);
-  const int failed = platecore::bandFactor(g.k);
+  const int failed = band::bandFactor(g.k);
   if (failed != 0) failedFactor(model, failed);
   g.m.indexNonzeros();  // the products of each step leave out the zero entries of the band
   g.d.indexNonzeros();

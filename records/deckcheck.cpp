@@ -2,6 +2,7 @@
 
 #include "accwork.hpp"
 #include "program.hpp"
+#include "constants.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -104,7 +105,7 @@ std::string modulusKgCm2(float kgPerM2) {
 }
 
 std::string densityTm3(float massDensity) {
-  const float tonnes = massDensity * 9.8f / 1000.0f;
+  const float tonnes = massDensity * physics::kGravity / 1000.0f;
   return sideBySide(tonnes, "t/m3", tonnes * 1000.0f, "kg/m3");
 }
 

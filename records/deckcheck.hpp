@@ -73,7 +73,7 @@ inline constexpr float kPascalPerKgfCm2 = 98066.5f;
 
 // The quantities of the plate decks, held in the gravitational metre system, side by side in
 // the deck's unit and in SI: a length (m) as mm, a modulus (kg/m², that is kgf/m²) as kg/cm²,
-// a mass density (kgf·s²/m⁴, from t/m³ by ·1000/g with g = 9.8) as t/m³, a force (kgf), and
+// a mass density (kgf·s²/m⁴, from t/m³ by ·1000/g with physics::kGravity) as t/m³, a force (kgf), and
 // the rigidities of a beam section (kgf, kgf·m, kgf·m²).
 std::string lengthMm(float metres);
 std::string modulusKgCm2(float kgPerM2);

@@ -2,6 +2,7 @@
 // off by 17.5 dB per octave outside its flat range, and their levels in dB.
 #include <cmath>
 
+#include "constants.hpp"
 #include "floatmath.hpp"
 #include "bands.hpp"
 #include "deckcheck.hpp"
@@ -14,8 +15,8 @@ constexpr std::array<float, kBands> kCentres{31.5f, 63.0f, 125.0f, 250.0f, 500.0
 constexpr float kRollOff = 35.0f;            // used as 35/20 decades of energy per doubling
 constexpr float kOctaveDivisor = 0.30103f;   // log10 2 to five places
 constexpr float kOneSided = 2.0f;            // energy of a line of the one-sided spectrum
-constexpr float kAccelerationReference = 1.0e-10f;  // (1e-5 m/s²)²
-constexpr float kPressureReference = 4.0e-10f;      // (20 µPa)²
+constexpr float kAccelerationReference = physics::kReferenceAccelerationSquared;
+constexpr float kPressureReference = physics::kReferencePressureSquared;
 
 // Why a level formed from finite accelerations is not finite: a sum behind it overflowed.
 constexpr const char* kOverflowCause =

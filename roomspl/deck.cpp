@@ -8,6 +8,7 @@
 
 #include "deckcheck.hpp"
 #include "fft.hpp"
+#include "room_modes.hpp"
 
 namespace roomspl {
 
@@ -18,15 +19,11 @@ void requirePositive(const records::InputFile& deck, int line, std::string_view 
   records::requirePositive(deck, line, field, value, layout);
 }
 
-// The highest mode slot, with rigid walls, lies at f = c/2·√(((NMX−1)/lx)² + ((NMY−1)/ly)² +
-// ((NMZ−1)/lz)²); below the 1000 Hz band the upper bands hold no mode of their own.
+// The highest mode slot (NMX − 1, NMY − 1, NMZ − 1) lies, with rigid walls, at its rigid-wall
+// frequency; below the 1000 Hz band the upper bands hold no mode of their own.
 void warnOfLowModes(const records::InputFile& deck, int line, const Room& room, const RoomInput& input) {
   if (!(room.lx > 0.0f && room.ly > 0.0f && room.lz > 0.0f)) return;
-  const float c = 340.0f;  // the speed of sound of the room model (m/s)
-  const float ax = static_cast<float>(input.nmx - 1) / room.lx;
-  const float ay = static_cast<float>(input.nmy - 1) / room.ly;
-  const float az = static_cast<float>(input.nmz - 1) / room.lz;
-  const float highest = c / 2.0f * std::sqrt(ax * ax + ay * ay + az * az);
+  const float highest = rigidWallFrequency(room, input.nmx - 1, input.nmy - 1, input.nmz - 1);
   const float topEdge = 1000.0f / std::sqrt(2.0f);
   if (highest >= topEdge) return;
   records::warn(records::fieldPlace(deck, line, "NMX, NMY, NMZ") + "the highest room mode (" +
@@ -105,66 +102,21 @@ PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run) {
     records::rejectValue(deck, line, "NX, NY (nodes (NX+1)*(NY+1))", nodes,
                          std::to_string(capacity::kNodes));
 
-  const auto elements = static_cast<std::size_t>(grid.elements());
-  grid.dx.assign(elements, 0.0f);
-  grid.dy.assign(elements, 0.0f);
+  // The grid's own part, formed from the element sizes.
+  plategrid::PlateGrid& plate = grid;
   if (run.gridType != 1) {
     requirePositive(deck, line, "PLX (plate length along x)", "(F10.2)", plx);
     requirePositive(deck, line, "PLY (plate length along y)", "(F10.2)", ply);
-    std::fill(grid.dx.begin(), grid.dx.end(), plx / static_cast<float>(grid.nx));
-    std::fill(grid.dy.begin(), grid.dy.end(), ply / static_cast<float>(grid.ny));
+    plate = plategrid::uniformGrid(grid.nx, grid.ny, plx, ply);
   } else {
     // Records 5 and 6, then 7 and 8: the groups of columns and rows, sizes in m.
     const records::SpacingGroups columns = records::readSpacingGroups(
         deck, {"NGX (groups)", "NGX count", "NGX size", "NX"}, capacity::kColumnGroups, grid.nx);
-    int ix = 1;
-    for (std::size_t k = 0; k < columns.counts.size(); ++k) {
-      for (int c = 0; c < columns.counts[k]; ++c, ++ix)
-        for (int iy = 1; iy <= grid.ny; ++iy)
-          grid.dx[static_cast<std::size_t>(grid.element(ix, iy) - 1)] = columns.sizes[k];
-    }
     const records::SpacingGroups rows = records::readSpacingGroups(
         deck, {"NGY (groups)", "NGY count", "NGY size", "NY"}, capacity::kRowGroups, grid.ny);
-    int iy = 1;
-    for (std::size_t k = 0; k < rows.counts.size(); ++k) {
-      for (int c = 0; c < rows.counts[k]; ++c, ++iy)
-        for (int jx = 1; jx <= grid.nx; ++jx)
-          grid.dy[static_cast<std::size_t>(grid.element(jx, iy) - 1)] = rows.sizes[k];
-    }
+    plate = plategrid::groupedGrid(grid.nx, grid.ny, columns.counts, columns.sizes, rows.counts, rows.sizes);
   }
-  placeNodesAndCentres(grid);
   return grid;
-}
-
-void placeNodesAndCentres(PlateGrid& grid) {
-  const int ny = grid.ny;
-  std::vector<float> columnX(static_cast<std::size_t>(grid.nx + 1), 0.0f);
-  for (int ix = 2; ix <= grid.nx + 1; ++ix)  // running sum of the first elements' widths
-    columnX[static_cast<std::size_t>(ix - 1)] =
-        columnX[static_cast<std::size_t>(ix - 2)] + grid.width(grid.element(ix - 1, 1));
-  std::vector<float> rowY(static_cast<std::size_t>(ny + 1), 0.0f);
-  for (int iy = 2; iy <= ny + 1; ++iy)  // running sum of the first column's heights
-    rowY[static_cast<std::size_t>(iy - 1)] = rowY[static_cast<std::size_t>(iy - 2)] + grid.height(iy - 1);
-
-  grid.xn.assign(static_cast<std::size_t>(grid.nodes()), 0.0f);
-  grid.yn.assign(static_cast<std::size_t>(grid.nodes()), 0.0f);
-  for (int ix = 1; ix <= grid.nx + 1; ++ix)
-    for (int iy = 1; iy <= ny + 1; ++iy) {
-      const auto n = static_cast<std::size_t>((ix - 1) * (ny + 1) + iy - 1);
-      grid.xn[n] = columnX[static_cast<std::size_t>(ix - 1)];
-      grid.yn[n] = rowY[static_cast<std::size_t>(iy - 1)];
-    }
-
-  const auto elements = static_cast<std::size_t>(grid.elements());
-  grid.xe.assign(elements, 0.0f);
-  grid.ye.assign(elements, 0.0f);
-  for (int e = 1; e <= grid.elements(); ++e) {
-    const PlateGrid::Corners k = grid.corners(e);
-    auto xn = [&](int n) { return grid.xn[static_cast<std::size_t>(n - 1)]; };
-    auto yn = [&](int n) { return grid.yn[static_cast<std::size_t>(n - 1)]; };
-    grid.xe[static_cast<std::size_t>(e - 1)] = (xn(k.a) + xn(k.b) + xn(k.c) + xn(k.d)) / 4.0f + grid.x0;
-    grid.ye[static_cast<std::size_t>(e - 1)] = (yn(k.a) + yn(k.b) + yn(k.c) + yn(k.d)) / 4.0f + grid.y0;
-  }
 }
 
 RoomInput readRoomInput(records::InputFile& deck, const Room& room) {

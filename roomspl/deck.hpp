@@ -11,7 +11,4 @@ Room readRoom(records::InputFile& deck, const RunControl& run);
 PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run);
 RoomInput readRoomInput(records::InputFile& deck, const Room& room);
 
-// Node coordinates and element centres from the element sizes.
-void placeNodesAndCentres(PlateGrid& grid);
-
 }  // namespace roomspl

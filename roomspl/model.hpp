@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "complex.hpp"
+#include "plategrid.hpp"
 #include "records.hpp"
 
 namespace roomspl {
@@ -59,29 +60,16 @@ struct Room {
   float lx = 0.0f, ly = 0.0f, lz = 0.0f;  // inside dimensions (m)
 };
 
-// The plate grid: NX by NY elements numbered along y first.
-struct PlateGrid {
-  int nx = 0, ny = 0;
+// The plate grid (NX by NY elements numbered along y first) placed in the room: its node 1
+// lies at (x0, y0) of the room's plate face.
+struct PlateGrid : plategrid::PlateGrid {
   float x0 = 0.0f, y0 = 0.0f;  // grid origin offsets in the room (m)
-  std::vector<float> dx, dy;   // element width along x, height along y (m), by element
-  std::vector<float> xe, ye;   // element centres in room coordinates (m), by element
-  std::vector<float> xn, yn;   // node coordinates from the corner of node 1 (m), by node
 
-  int elements() const { return nx * ny; }
-  int nodes() const { return (nx + 1) * (ny + 1); }
-  int element(int ix, int iy) const { return (ix - 1) * ny + iy; }
-  // Corners of element e in grid column ix: A (lower x, lower y), B (next in y), C (next in
-  // x), D (next in x and y).
-  struct Corners { int a, b, c, d; };
-  Corners corners(int e) const {
-    const int ix = (e - 1) / ny + 1;
-    const int a = e + ix - 1;
-    return {a, a + 1, a + ny + 1, a + ny + 2};
-  }
   float width(int e) const { return dx[static_cast<std::size_t>(e - 1)]; }
   float height(int e) const { return dy[static_cast<std::size_t>(e - 1)]; }
-  float centreX(int e) const { return xe[static_cast<std::size_t>(e - 1)]; }
-  float centreY(int e) const { return ye[static_cast<std::size_t>(e - 1)]; }
+  // Element centres in room coordinates (m).
+  float centreX(int e) const { return xe[static_cast<std::size_t>(e - 1)] + x0; }
+  float centreY(int e) const { return ye[static_cast<std::size_t>(e - 1)] + y0; }
 };
 
 // Wall admittance β(f) = GC·f^GE + i·BC·f^BE (dimensionless).

@@ -3,6 +3,7 @@
 // modal frequency, phases, normalisation, source factor and the mode shape at every point.
 #include <cmath>
 
+#include "constants.hpp"
 #include "floatmath.hpp"
 #include "room_modes.hpp"
 
@@ -15,9 +16,9 @@ using spectral::isFinite;
 
 namespace {
 
-constexpr float kSoundSpeed = 340.0f;           // c (m/s)
-constexpr float kSoundSpeedSquared = 115600.0f;  // c² (m²/s²)
-constexpr float kHalfSoundSpeed = 170.0f;        // c/2, for the rigid-wall frequency
+constexpr float kSoundSpeed = physics::kSoundSpeed;                            // c (m/s)
+constexpr float kSoundSpeedSquared = physics::kSoundSpeed * physics::kSoundSpeed;  // c² (m²/s²), exact
+constexpr float kHalfSoundSpeed = physics::kSoundSpeed / 2.0f;  // c/2, for the rigid-wall frequency, exact
 constexpr float kStartOffset = 1.0e-6f;          // start of μ beside the integer
 constexpr float kTolerance = 0.001f;             // relative change of every part of μ
 constexpr int kIterationLimit = 200;
@@ -71,13 +72,17 @@ Complex shapeArgument(Complex mu, float coordinate, float length, Complex phi) {
   return mu * Complex{0.0f, piValue() * coordinate / length} - phi;
 }
 
-ModeSolution solveMode(const Room& room, const Admittance& admittance, int l, int m, int n) {
-  const float pi = piValue();
-  ModeSolution out;
+float rigidWallFrequency(const Room& room, int l, int m, int n) {
   const float qx = static_cast<float>(l) / room.lx;
   const float qy = static_cast<float>(m) / room.ly;
   const float qz = static_cast<float>(n) / room.lz;
-  const float f0 = kHalfSoundSpeed * std::sqrt(qx * qx + qy * qy + qz * qz);
+  return kHalfSoundSpeed * std::sqrt(qx * qx + qy * qy + qz * qz);
+}
+
+ModeSolution solveMode(const Room& room, const Admittance& admittance, int l, int m, int n) {
+  const float pi = piValue();
+  ModeSolution out;
+  const float f0 = rigidWallFrequency(room, l, m, n);
   const Complex beta = admittance.at(f0);
   // The wall condition divides by β: without an admittance (rigid walls, or one that under-
   // or overflows) the iteration has nothing to work on, and the mode counts as unconverged.

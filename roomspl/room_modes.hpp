@@ -16,6 +16,10 @@ inline float piValue() { return 4.0f * floatmath::atan(1.0f); }
 // minus the phase φ.
 Complex shapeArgument(Complex mu, float coordinate, float length, Complex phi);
 
+// The frequency (Hz) of mode (l, m, n) of the room with rigid walls:
+// f = c/2·√((l/lx)² + (m/ly)² + (n/lz)²).
+float rigidWallFrequency(const Room& room, int l, int m, int n);
+
 ModeSolution solveMode(const Room& room, const Admittance& admittance, int l, int m, int n);
 
 RoomModes solveRoomModes(const Room& room, const Admittance& admittance, int nmx, int nmy,

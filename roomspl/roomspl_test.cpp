@@ -1,5 +1,6 @@
 // Physics and arithmetic of the room sound program: room modes, pressure synthesis, octave
 // bands and the plate grid.
+#include <array>
 #include <cmath>
 #include <limits>
 #include <complex>
@@ -25,17 +26,18 @@ roomspl::Admittance constantAdmittance(float g, float b) { return {g, 0.0f, b, 0
 
 double hz(float omega) { return omega / (2.0 * std::numbers::pi); }
 
-// A uniform grid built as the deck reader builds it.
-roomspl::PlateGrid uniformGrid(int nx, int ny, float plx, float ply, float x0, float y0) {
+// A plate grid placed with its node 1 at (x0, y0) of the room.
+roomspl::PlateGrid placed(const plategrid::PlateGrid& plate, float x0, float y0) {
   roomspl::PlateGrid g;
-  g.nx = nx;
-  g.ny = ny;
+  static_cast<plategrid::PlateGrid&>(g) = plate;
   g.x0 = x0;
   g.y0 = y0;
-  g.dx.assign(static_cast<std::size_t>(nx * ny), plx / static_cast<float>(nx));
-  g.dy.assign(static_cast<std::size_t>(nx * ny), ply / static_cast<float>(ny));
-  roomspl::placeNodesAndCentres(g);
   return g;
+}
+
+// A uniform grid built as the deck reader builds it.
+roomspl::PlateGrid uniformGrid(int nx, int ny, float plx, float ply, float x0, float y0) {
+  return placed(plategrid::uniformGrid(nx, ny, plx, ply), x0, y0);
 }
 
 }  // namespace
@@ -198,12 +200,9 @@ bool sameBits(const roomspl::PressureSpectra& a, const roomspl::PressureSpectra&
 // and changes no digit.
 TEST(ProgressHooks, RoomPressureSumReportsElementsFromTheCallingThread) {
   const roomspl::Room room{5.0f, 4.0f, 2.7f};
-  roomspl::PlateGrid grid;
-  grid.nx = 10;
-  grid.ny = 8;
-  grid.dx.assign(80, 0.4f);
-  grid.dy.assign(80, 0.35f);
-  roomspl::placeNodesAndCentres(grid);
+  const std::vector<int> columns{10}, rows{8};
+  const std::vector<float> width{0.4f}, height{0.35f};
+  const roomspl::PlateGrid grid = placed(plategrid::groupedGrid(10, 8, columns, width, rows, height), 0.0f, 0.0f);
   const std::vector<roomspl::Point> points{{1.0f, 1.0f, 1.2f}, {3.5f, 2.5f, 0.3f}};
   const roomspl::RoomModes modes =
       roomspl::solveRoomModes(room, {0.05f, 0.0f, 0.02f, 0.0f}, 3, 3, 2, points);
@@ -244,13 +243,13 @@ TEST(PressureSynthesis, BitIdenticalToTheLiteralSumForEveryThreadCount) {
 // mode and every other sum is the literal one, bit for bit.
 TEST(PressureSynthesis, PointGroupsGradedGridAndAnUndampedModeOnALine) {
   SynthesisFixture fx;
-  for (int ix = 1; ix <= fx.grid.nx; ++ix)
-    for (int iy = 1; iy <= fx.grid.ny; ++iy) {
-      const auto e = static_cast<std::size_t>(fx.grid.element(ix, iy) - 1);
-      fx.grid.dx[e] = 0.4f + 0.1f * static_cast<float>(ix % 3);
-      fx.grid.dy[e] = 0.5f + 0.05f * static_cast<float>(iy);
-    }
-  roomspl::placeNodesAndCentres(fx.grid);
+  // One column and one row to a group.
+  std::vector<int> columns(static_cast<std::size_t>(fx.grid.nx), 1), rows(static_cast<std::size_t>(fx.grid.ny), 1);
+  std::vector<float> widths, heights;
+  for (int ix = 1; ix <= fx.grid.nx; ++ix) widths.push_back(0.4f + 0.1f * static_cast<float>(ix % 3));
+  for (int iy = 1; iy <= fx.grid.ny; ++iy) heights.push_back(0.5f + 0.05f * static_cast<float>(iy));
+  fx.grid = placed(plategrid::groupedGrid(fx.grid.nx, fx.grid.ny, columns, widths, rows, heights), fx.grid.x0,
+                   fx.grid.y0);
   std::vector<roomspl::Point> points;
   for (int k = 0; k < 23; ++k)
     points.push_back({0.2f + 0.2f * static_cast<float>(k), 0.3f + 0.15f * static_cast<float>(k),
@@ -430,15 +429,11 @@ TEST(PlateGrid, NodesCornersAndCentres) {
   EXPECT_EQ(g.nodes(), 36);
   for (int e = 1; e <= g.elements(); ++e) EXPECT_EQ(g.width(e), 0.5f);
   // Element 5 lies in column 2, row 2: corners 6, 7, 10, 11.
-  const auto k = g.corners(5);
-  EXPECT_EQ(k.a, 6);
-  EXPECT_EQ(k.b, 7);
-  EXPECT_EQ(k.c, 10);
-  EXPECT_EQ(k.d, 11);
+  EXPECT_EQ(g.corners(5), (std::array<int, 4>{6, 7, 10, 11}));
   EXPECT_FLOAT_EQ(g.centreX(5), 0.75f + 0.25f);
   EXPECT_FLOAT_EQ(g.centreY(5), 0.75f + 0.1f);
-  EXPECT_FLOAT_EQ(g.xn[35], 4.0f);
-  EXPECT_FLOAT_EQ(g.yn[35], 1.5f);
+  EXPECT_FLOAT_EQ(g.x[35], 4.0f);
+  EXPECT_FLOAT_EQ(g.y[35], 1.5f);
 }
 
 // Column groups of 3 × 0.4 m and 5 × 0.56 m: node columns at 0, 0.4, 0.8, 1.2, 1.76, ... 4.0,
@@ -457,9 +452,9 @@ TEST(PlateGrid, GradedGroupsGiveNodeColumnsAndCentres) {
   run.gridType = 1;
   const auto g = roomspl::readPlateGrid(deck, run);
   const double columns[] = {0.0, 0.4, 0.8, 1.2, 1.76, 2.32, 2.88, 3.44, 4.0};
-  for (int ix = 1; ix <= 9; ++ix) EXPECT_NEAR(g.xn[static_cast<std::size_t>((ix - 1) * 3)], columns[ix - 1], 1e-6);
-  EXPECT_NEAR(g.yn[1], 0.3, 1e-7);
-  EXPECT_NEAR(g.yn[2], 1.0, 1e-7);
+  for (int ix = 1; ix <= 9; ++ix) EXPECT_NEAR(g.x[static_cast<std::size_t>((ix - 1) * 3)], columns[ix - 1], 1e-6);
+  EXPECT_NEAR(g.y[1], 0.3, 1e-7);
+  EXPECT_NEAR(g.y[2], 1.0, 1e-7);
   for (int iy = 1; iy <= 2; ++iy) {
     EXPECT_EQ(g.width(g.element(3, iy)), 0.4f);
     EXPECT_EQ(g.width(g.element(4, iy)), 0.56f);

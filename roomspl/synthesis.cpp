@@ -23,6 +23,7 @@
 #include <immintrin.h>
 #endif
 
+#include "constants.hpp"
 #include "synthesis.hpp"
 #include "team.hpp"
 #include "vector_clones.hpp"
@@ -34,7 +35,7 @@ using spectral::csinh;
 
 namespace {
 
-constexpr Complex kAirImpedanceFactor{138720.0f, 0.0f};  // ρc² of air, density 1.2f kg/m³ times (340 m/s)², in Pa
+constexpr Complex kAirImpedanceFactor{physics::kAirBulkModulus, 0.0f};  // ρc² of air (Pa)
 
 // Lines are taken in chunks small enough that a chunk of P for every point stays in the
 // nearest cache while the modes run over it.

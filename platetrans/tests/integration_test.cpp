@@ -14,7 +14,7 @@
 
 namespace {
 
-using platecore::BandMatrix;
+using band::BandMatrix;
 using platetrans::WilsonState;
 
 // A chain of three masses on springs, with some damping: tridiagonal K and D, diagonal M.
@@ -53,7 +53,7 @@ void runChain(float theta, int steps, float force, bool checkAtStepEnd, WilsonSt
   const BandMatrix k = c.k;
   const platetrans::WilsonConstants w = platetrans::wilsonConstants(theta, 0.002f);
   platetrans::formEffectiveStiffness(c.k, c.d, c.m, w);
-  ASSERT_EQ(platecore::bandFactor(c.k), 0);
+  ASSERT_EQ(band::bandFactor(c.k), 0);
   const std::vector<float> f(3, force);
   for (int n = 1; n <= steps; ++n) {
     platetrans::wilsonStep(c.k, c.m, c.d, w, f, s);
@@ -77,7 +77,7 @@ TEST(WilsonStep, ThetaOneIsTheLinearAccelerationMethod) {
   const platetrans::WilsonConstants w = platetrans::wilsonConstants(1.0f, 0.002f);
   EXPECT_EQ(w.tau, 0.002f);
   platetrans::formEffectiveStiffness(c.k, c.d, c.m, w);
-  ASSERT_EQ(platecore::bandFactor(c.k), 0);
+  ASSERT_EQ(band::bandFactor(c.k), 0);
   const std::vector<float> f = {100.0f, -50.0f, 20.0f};
   WilsonState t(3);
   t.u = {1.0e-3f, 2.0e-3f, -1.0e-3f};
@@ -160,7 +160,7 @@ struct LongChain {
     }
     w = platetrans::wilsonConstants(1.4f, 0.002f);
     platetrans::formEffectiveStiffness(k, d, m, w);
-    failedPivot = platecore::bandFactor(k, 1);
+    failedPivot = band::bandFactor(k, 1);
   }
 };
 
@@ -251,7 +251,7 @@ float freeGrowth(float theta, float pitch, int steps) {
   const BandMatrix none(3, 2);
   const platetrans::WilsonConstants w = platetrans::wilsonConstants(theta, pitch);
   platetrans::formEffectiveStiffness(c.k, none, c.m, w);
-  EXPECT_EQ(platecore::bandFactor(c.k), 0);
+  EXPECT_EQ(band::bandFactor(c.k), 0);
   WilsonState s(3);
   const std::vector<float> kick(3, 100.0f), rest(3, 0.0f);
   float first = 0.0f, last = 0.0f;

@@ -62,7 +62,7 @@ Study readTwoSlabStudy(const TwoSlabOptions& o) {
 }
 
 // Full entry (i, j), i <= j, of a band matrix.
-float full(const platecore::BandMatrix& a, int i, int j) { return a.at(i, j - i + 1); }
+float full(const band::BandMatrix& a, int i, int j) { return a.at(i, j - i + 1); }
 
 int lowerW(const TwoSlabModel& m, int n) { return m.wDegree(n, false); }
 int upperW(const TwoSlabModel& m, int n) { return m.wDegree(n, true); }

@@ -7,9 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "platecore.hpp"
+#include "band.hpp"
+#include "band_kernels.hpp"
 
-using namespace platecore;
+using namespace band;
 
 namespace {
 
@@ -249,40 +250,7 @@ TEST(BandSolverBlocks, ManyVectorsEqualOneAtATime) {
   EXPECT_THROW(bandProduct(k, other, other, 3), std::invalid_argument);
 }
 
-TEST(Assembly, ElementBlockAddsItsLowerTriangleIntoTheBand) {
-  // Two blocks over nodes (1, 3) and (2, 3) of a 3-node matrix; dense reference.
-  const int order = 15, nb = 15;
-  BandMatrix a(order, nb);
-  std::vector<double> dense(order * order, 0.0);
-  std::mt19937 rng(4);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  const std::vector<std::vector<int>> lists = {{1, 3}, {2, 3}, {2}};
-  for (const auto& nodes : lists) {
-    const int size = 5 * static_cast<int>(nodes.size());
-    std::vector<float> block(size * size);
-    for (float& v : block) v = d(rng);  // unsymmetric on purpose: only the lower part counts
-    addElementBlock(a, nodes, block);
-    for (int r = 0; r < size; ++r) {
-      for (int c = 0; c <= r; ++c) {
-        const int gr = 5 * (nodes[r / 5] - 1) + r % 5, gc = 5 * (nodes[c / 5] - 1) + c % 5;
-        dense[std::min(gr, gc) * order + std::max(gr, gc)] += block[r * size + c];
-      }
-    }
-  }
-  for (int i = 1; i <= order; ++i)
-    for (int j = i; j <= order; ++j) EXPECT_FLOAT_EQ(a.at(i, j - i + 1), static_cast<float>(dense[(i - 1) * order + (j - 1)])) << i << " " << j;
-
-  // Nodes 1 and 2 reach 5·(2 - 1) + 5 = 10 band columns.
-  const std::vector<int> pair{1, 2};
-  const std::vector<float> block(100, 1.0f);
-  BandMatrix narrow(15, 9), enough(15, 10);
-  EXPECT_THROW(addElementBlock(narrow, pair, block), std::invalid_argument);
-  EXPECT_NO_THROW(addElementBlock(enough, pair, block));
-  const std::vector<int> outside{3, 4};
-  EXPECT_THROW(addElementBlock(enough, outside, block), std::invalid_argument);
-}
-
-TEST(Assembly, CondensesInPlaceToTheFreeDegrees) {
+TEST(BandCondense, InPlaceToTheFreeDegrees) {
   const int n = 20, nb = 7;
   const BandMatrix k = randomBand(n, nb, 21u);
   struct Case { std::vector<int> free; };
@@ -542,7 +510,7 @@ TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
       for (int bits : {512, 256}) {
         for (int threads : {1, 3}) {
           BandMatrix u = k;
-          ASSERT_EQ(bandFactor(u, threads, bits), 0);
+          ASSERT_EQ(bandFactorAtWidth(u, threads, bits), 0);
           EXPECT_TRUE(sameBits(u.data(), ref.data(), s.n * s.nb))
               << s.n << " " << s.nb << (sparse ? " sparse" : "") << " at " << bits << " bits on " << threads;
         }
@@ -555,7 +523,7 @@ TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
     for (int row : {145, 138, 300}) {
       BandMatrix d = randomBand(300, 90, 2u);
       d.at(row, 1) = -1.0f;
-      EXPECT_EQ(bandFactor(d, 2, bits), row) << bits << " bits";
+      EXPECT_EQ(bandFactorAtWidth(d, 2, bits), row) << bits << " bits";
     }
   }
 }
