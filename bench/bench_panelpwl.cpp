@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "plategrid.hpp"
-#include "panelpwl.hpp"
-#include "radiation.hpp"
+#include "panelpwl/panelpwl.hpp"
+#include "panelpwl/radiation.hpp"
 #include "records.hpp"
-#include "spectra.hpp"
+#include "panelpwl/spectra.hpp"
 
 namespace {
 

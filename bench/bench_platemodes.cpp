@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "platecore.hpp"
-#include "platemodes.hpp"
+#include "platemodes/platemodes.hpp"
 #include "program.hpp"
 #include "records.hpp"
 

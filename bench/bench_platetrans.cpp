@@ -19,9 +19,9 @@
 #include "platecore.hpp"
 #include "program.hpp"
 #include "records.hpp"
-#include "deck.hpp"
-#include "integration.hpp"
-#include "run.hpp"
+#include "platetrans/deck.hpp"
+#include "platetrans/integration.hpp"
+#include "platetrans/run.hpp"
 
 namespace {
 

@@ -29,7 +29,7 @@
 
 #include "accwork.hpp"
 #include "records.hpp"
-#include "roomspl.hpp"
+#include "roomspl/roomspl.hpp"
 
 namespace {
 

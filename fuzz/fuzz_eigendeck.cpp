@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "fuzz_support.hpp"
-#include "model.hpp"
-#include "platemodes.hpp"
+#include "platemodes/model.hpp"
+#include "platemodes/platemodes.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "deck.hpp"
+#include "panelpwl/deck.hpp"
 #include "fuzz_support.hpp"
-#include "panelpwl.hpp"
+#include "panelpwl/panelpwl.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "deck.hpp"
+#include "platetrans/deck.hpp"
 #include "fuzz_support.hpp"
-#include "run.hpp"
+#include "platetrans/run.hpp"
 
 namespace {
 

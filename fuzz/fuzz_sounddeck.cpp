@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fuzz_support.hpp"
-#include "roomspl.hpp"
+#include "roomspl/roomspl.hpp"
 
 namespace {
 

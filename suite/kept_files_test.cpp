@@ -23,7 +23,7 @@
 
 #include "program.hpp"
 #include "records.hpp"
-#include "run.hpp"
+#include "platetrans/run.hpp"
 #include "test_support.hpp"
 
 namespace {

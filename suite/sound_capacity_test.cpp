@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "accwork.hpp"
-#include "panelpwl.hpp"
+#include "panelpwl/panelpwl.hpp"
 #include "records.hpp"
-#include "roomspl.hpp"
+#include "roomspl/roomspl.hpp"
 #include "test_records.hpp"
 #include "test_support.hpp"
 

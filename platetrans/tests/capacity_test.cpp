@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "capacities.hpp"
+#include "platetrans/capacities.hpp"
 #include "decks.hpp"
 #include "records.hpp"
 #include "test_records.hpp"

@@ -1,6 +1,6 @@
 // Force evaluation: the four kinds at the Wilson point, normalisation of value lists, sums at
 // one node and the transfer to the lower node beneath a connected upper node.
-#include "forces.hpp"
+#include "platetrans/forces.hpp"
 
 #include <cmath>
 #include <functional>

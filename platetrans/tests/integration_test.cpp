@@ -1,6 +1,6 @@
 // The Wilson θ step on small band systems: θ = 1 is the linear-acceleration method, a system
 // at rest without force stays exactly at rest, and θ > 1 keeps equilibrium at the Wilson point.
-#include "integration.hpp"
+#include "platetrans/integration.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The global matrices of the two-slab plate on decks of 2 by 2 elements of 0.5 m: springs
 // between the slabs, the point-spring list, connections, beams on shared grid lines and
 // point masses on the upper slab.
-#include "matrices.hpp"
+#include "platetrans/matrices.hpp"
 
 #include <array>
 #include <functional>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "deck.hpp"
+#include "platetrans/deck.hpp"
 #include "decks.hpp"
 #include "test_support.hpp"
 

@@ -1,6 +1,6 @@
 // The two-slab model: combined numbering, restraint sets with connections, the slave map,
 // the output region and beam segments.
-#include "model.hpp"
+#include "platetrans/model.hpp"
 
 #include <vector>
 
