@@ -52,9 +52,9 @@ BandLevels bandLevels(const BandSums& sums, int band) {
   if (efficiency > 0.0f) levels.radiation = 10.0f * floatmath::log10(efficiency);
   if (qb > 0.0f) {
     levels.velocity = 10.0f * floatmath::log10(qb);
-    levels.acceleration = 20.0f * floatmath::log10(2.0f * pi * centre * std::sqrt(qb) / physics::kReferenceAcceleration);
+    levels.acceleration = 20.0f * floatmath::log10(2.0f * pi * centre * std::sqrt(qb) / physics::kReferenceAcceleration<float>);
   }
-  if (ptb > 0.0f) levels.power = 10.0f * floatmath::log10(ptb / physics::kReferencePower);
+  if (ptb > 0.0f) levels.power = 10.0f * floatmath::log10(ptb / physics::kReferencePower<float>);
   return levels;
 }
 

@@ -22,7 +22,7 @@ namespace panelpwl {
 
 Air air() {
   const float pi = 4.0f * floatmath::atan(1.0f);
-  return {pi, physics::kSoundSpeed, physics::kAirDensity * physics::kSoundSpeed};
+  return {pi, physics::kSoundSpeed<float>, physics::kAirDensity<float> * physics::kSoundSpeed<float>};
 }
 
 namespace {

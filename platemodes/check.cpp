@@ -92,7 +92,7 @@ void listSupports(const SlabModel& m) {
 void listPoints(const SlabModel& m) {
   if (!m.masses.empty()) understoodHeading("point masses");
   for (const PointEntry& e : m.masses) {
-    const float weight = e.value * physics::kGravity;
+    const float weight = e.value * physics::kGravity<float>;
     understood("node " + std::to_string(e.node) + ": weight " + records::forceKgf(weight) + " (mass " + shown(weight) +
                " kg)");
   }

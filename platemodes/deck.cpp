@@ -16,7 +16,7 @@ namespace {
 
 using records::InputFile;
 
-using physics::kGravity;
+constexpr float kGravity = physics::kGravity<float>;
 
 // t/m³ to kg·s²/m⁴.
 float massDensity(float tonnesPerCubicMetre) { return tonnesPerCubicMetre * 1000.0f / kGravity; }

@@ -95,7 +95,7 @@ void writeInputList(records::OutputFile& report, const SlabModel& model) {
                model.modulus, model.poisson);
   report.write("('0',T20,'DENSITY  --------------- ',F8.1,' (KG/M**3)',T75,"
                "'THICKNESS(PLATE)  ------ ',F6.3,' (M)')",
-               model.density * physics::kGravity, model.thicknessMm / 1000.0f);
+               model.density * physics::kGravity<float>, model.thicknessMm / 1000.0f);
   report.write("('0',T20,'X-LENGTH  -------------- ',F7.3,' (M)',T75,"
                "'Y-LENGTH  -------------- ',F7.3,' (M)')",
                model.xLength, model.yLength);

@@ -193,7 +193,7 @@ void listPointRecords(const TwoSlabModel& m) {
       for (const int n : r.nodes) nodes += " " + std::to_string(n);
       std::string value;
       if (k.records == &m.masses) {
-        const float weight = r.value * physics::kGravity;
+        const float weight = r.value * physics::kGravity<float>;
         value = "weight " + forceKgf(weight) + " (mass " + shown(weight) + " kg)";
       } else if (k.records == &m.springs) {
         value = shown(r.value) + " kgf/m = " + shown(r.value * records::kNewtonPerKgf) + " N/m";

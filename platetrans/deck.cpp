@@ -12,7 +12,7 @@ namespace platetrans {
 
 namespace {
 
-using physics::kGravity;
+constexpr float kGravity = physics::kGravity<float>;
 
 // Deck units to the gravitational metre system.
 float fromMillimetres(float v) { return v / 1000.0f; }

@@ -3,6 +3,7 @@
 // node order (Y fastest).  Neither grid nor time step is stored: each reader's deck repeats them.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -26,26 +27,32 @@ inline std::string workFileHint(int workFileMode, int steps) {
          std::to_string(steps) + " steps";
 }
 
-// Writes one step: all values on one record, ten columns each.
-inline void writeWorkRecord(OutputFile& file, std::span<const float> values) {
-  file.write("(2501E10.3)", values);
-}
+// Writes one step: all values on one record, ten columns each (floats or doubles: the record
+// is the same text in both precisions).
+inline void writeWorkRecord(OutputFile& file, std::span<const float> values) { file.write("(2501E10.3)", values); }
+inline void writeWorkRecord(OutputFile& file, std::span<const double> values) { file.write("(2501E10.3)", values); }
 
 // Reads one step into values (its size is the reader's node count); values missing from a
-// short record read as 0, values beyond it are skipped with the rest of the record.
-inline void readWorkRecord(InputFile& file, std::span<float> values) {
+// short record read as 0, values beyond it are skipped with the rest of the record.  Each value
+// is the correctly rounded float or double of its text.
+template <std::floating_point Real>
+void readWorkRecordOf(InputFile& file, std::span<Real> values) {
   if (values.size() <= static_cast<std::size_t>(kWorkRecordCapacity) && file.readPlainExponents(values)) return;
   file.read("(2501E10.3)", values);
 }
+inline void readWorkRecord(InputFile& file, std::span<float> values) { readWorkRecordOf(file, values); }
+inline void readWorkRecord(InputFile& file, std::span<double> values) { readWorkRecordOf(file, values); }
 
 // The histories a sound program reads: step i (1..stepCount) holds the nodeCount node values
 // at values[(i - 1)·nodeCount .. i·nodeCount - 1], in node order.
-struct WorkHistories {
+template <std::floating_point Real = float>
+struct WorkHistoriesOf {
   int stepCount = 0;
   int nodeCount = 0;
-  std::vector<float> values;
-  const float* step(int i) const { return values.data() + static_cast<std::size_t>(i - 1) * nodeCount; }
+  std::vector<Real> values;
+  const Real* step(int i) const { return values.data() + static_cast<std::size_t>(i - 1) * nodeCount; }
 };
+using WorkHistories = WorkHistoriesOf<float>;
 
 // Reads stepCount records of the work file `work`, each holding the nodeCount values of the
 // grid of the reader's deck `deckName` (program `program`).  A record shorter or longer than the
@@ -54,8 +61,9 @@ struct WorkHistories {
 // is finite: a field beyond the largest real stops the read with one line naming the record
 // and the node value, "accwork0, record 3, node value 18 (columns 171-180): value 0.400E+39
 // is out of range, limit 3.4028235e+38 (the largest 32-bit real)".
-WorkHistories readWorkHistories(InputFile& work, std::string_view deckName, std::string_view program,
-                                int stepCount, int nodeCount);
+template <std::floating_point Real = float>
+WorkHistoriesOf<Real> readWorkHistories(InputFile& work, std::string_view deckName, std::string_view program,
+                                        int stepCount, int nodeCount);
 
 // True when a work record, as read by (2501E10.3), ends before the field of its last wanted
 // value begins: the values from there on are missing and read as 0.  Fields are ten columns,

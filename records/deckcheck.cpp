@@ -87,34 +87,45 @@ void understoodHeading(std::string_view heading) {
   std::printf("%s\n", shownEscaped(heading).c_str());
 }
 
-std::string shown(float value) {
+template <std::floating_point Real>
+std::string shown(Real value) {
   char buf[48];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
 }
 
-std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue, std::string_view siUnit) {
+template <std::floating_point Real>
+std::string sideBySide(Real deckValue, std::string_view deckUnit, Real siValue, std::string_view siUnit) {
   return shown(deckValue) + " " + std::string(deckUnit) + " = " + shown(siValue) + " " + std::string(siUnit);
 }
 
-std::string lengthMm(float metres) { return sideBySide(metres * 1000.0f, "mm", metres, "m"); }
-
-std::string modulusKgCm2(float kgPerM2) {
-  const float kgPerCm2 = kgPerM2 / 10000.0f;
-  return sideBySide(kgPerCm2, "kg/cm2", kgPerCm2 * kPascalPerKgfCm2, "Pa");
+template <std::floating_point Real>
+std::string lengthMm(Real metres) {
+  return sideBySide(metres * Real(1000), "mm", metres, "m");
 }
 
-std::string densityTm3(float massDensity) {
-  const float tonnes = massDensity * physics::kGravity / 1000.0f;
-  return sideBySide(tonnes, "t/m3", tonnes * 1000.0f, "kg/m3");
+template <std::floating_point Real>
+std::string modulusKgCm2(Real kgPerM2) {
+  const Real kgPerCm2 = kgPerM2 / Real(10000);
+  return sideBySide(kgPerCm2, "kg/cm2", kgPerCm2 * kPascalPerKgfCm2In<Real>, "Pa");
 }
 
-std::string forceKgf(float kgf) { return sideBySide(kgf, "kgf", kgf * kNewtonPerKgf, "N"); }
+template <std::floating_point Real>
+std::string densityTm3(Real massDensity) {
+  const Real tonnes = massDensity * physics::kGravity<Real> / Real(1000);
+  return sideBySide(tonnes, "t/m3", tonnes * Real(1000), "kg/m3");
+}
 
-std::string sectionRigidities(float area, float ea, float es, float ei) {
-  return "area " + shown(area) + " m2, EA " + sideBySide(ea, "kgf", ea * kNewtonPerKgf, "N") + ", ES " +
-         sideBySide(es, "kgf.m", es * kNewtonPerKgf, "N.m") + ", EI " +
-         sideBySide(ei, "kgf.m2", ei * kNewtonPerKgf, "N.m2");
+template <std::floating_point Real>
+std::string forceKgf(Real kgf) {
+  return sideBySide(kgf, "kgf", kgf * kNewtonPerKgfIn<Real>, "N");
+}
+
+template <std::floating_point Real>
+std::string sectionRigidities(Real area, Real ea, Real es, Real ei) {
+  const Real n = kNewtonPerKgfIn<Real>;
+  return "area " + shown(area) + " m2, EA " + sideBySide(ea, "kgf", ea * n, "N") + ", ES " +
+         sideBySide(es, "kgf.m", es * n, "N.m") + ", EI " + sideBySide(ei, "kgf.m2", ei * n, "N.m2");
 }
 
 void understoodRuns(std::string_view what, const std::vector<std::string>& perItem) {
@@ -154,13 +165,15 @@ std::string quotedTitle(std::string_view title) {
 // ---------------------------------------------------------------------------------------------
 // Range and positivity checks
 
-std::string shownInLayout(float value, std::string_view layout) {
+template <std::floating_point Real>
+std::string shownInLayout(Real value, std::string_view layout) {
   std::string text = format(layout, value).front();
   text.erase(0, text.find_first_not_of(' '));
   return text;
 }
 
-void rejectReal(const InputFile& deck, int line, std::string_view field, float value, std::string_view limit,
+template <std::floating_point Real>
+void rejectReal(const InputFile& deck, int line, std::string_view field, Real value, std::string_view limit,
                 std::string_view layout) {
   throw RunError(deck.fileName() + ", line " + std::to_string(line) + ", field " + std::string(field) +
                  ": value " + shownInLayout(value, layout) + " is out of range, limit " + std::string(limit));
@@ -177,13 +190,15 @@ void requireRange(const InputFile& deck, int line, std::string_view field, long 
   if (value < low || value > high) rejectValue(deck, line, field, value, limit);
 }
 
-void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
+template <std::floating_point Real>
+void requirePositive(const InputFile& deck, int line, std::string_view field, Real value,
                      std::string_view layout) {
-  if (!(value > 0.0f)) rejectReal(deck, line, field, value, "above 0", layout);
+  if (!(value > Real(0))) rejectReal(deck, line, field, value, "above 0", layout);
 }
 
-void rejectNonFinite(std::string_view what, float value, std::string_view cause) {
-  const char* shownValue = std::isnan(value) ? "nan" : value > 0.0f ? "inf" : "-inf";
+template <std::floating_point Real>
+void rejectNonFinite(std::string_view what, Real value, std::string_view cause) {
+  const char* shownValue = std::isnan(value) ? "nan" : value > Real(0) ? "inf" : "-inf";
   throw RunError(std::string(what) + " is not finite (" + shownValue + "): " + std::string(cause));
 }
 
@@ -201,7 +216,8 @@ CountedList readCountedList(InputFile& deck, std::string_view layout, std::strin
   return list;
 }
 
-SpacingGroups readSpacingGroups(InputFile& deck, const SpacingFields& fields, int capacity, int divisions) {
+template <std::floating_point Real>
+SpacingGroupsOf<Real> readSpacingGroups(InputFile& deck, const SpacingFields& fields, int capacity, int divisions) {
   const CountedList list = readCountedList(deck, "(30I2)", fields.groups, 1, capacity);
   long long covered = 0;
   for (std::size_t g = 0; g < list.values.size(); ++g) {
@@ -212,9 +228,9 @@ SpacingGroups readSpacingGroups(InputFile& deck, const SpacingFields& fields, in
   if (covered != divisions)
     rejectValue(deck, list.countLine, fields.count + "s (sum)", covered,
                 fields.divisions + " = " + std::to_string(divisions));
-  SpacingGroups groups;
+  SpacingGroupsOf<Real> groups;
   groups.counts = list.values;
-  groups.sizes.assign(list.values.size(), 0.0f);
+  groups.sizes.assign(list.values.size(), Real(0));
   deck.read("(7F10.3)", groups.sizes);
   for (std::size_t g = 0; g < groups.sizes.size(); ++g)
     if (groups.counts[g] > 0)
@@ -239,13 +255,14 @@ void warnLongTitle(InputFile& deck, std::size_t printed) {
 // ---------------------------------------------------------------------------------------------
 // Sound programs
 
-void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const std::vector<float>& lowerEdges,
+template <std::floating_point Real>
+void warnBandsAboveNyquist(const InputFile& deck, int line, Real stepMs, const std::vector<Real>& lowerEdges,
                            const std::vector<std::string>& names) {
-  if (!(stepMs > 0.0f) || lowerEdges.empty()) return;
-  const float nyquist = 1000.0f / (2.0f * stepMs);
+  if (!(stepMs > Real(0)) || lowerEdges.empty()) return;
+  const Real nyquist = Real(1000) / (Real(2) * stepMs);
   for (std::size_t b = 0; b < lowerEdges.size(); ++b) {
     if (lowerEdges[b] > nyquist) {
-      const float needed = 1000.0f / (2.0f * lowerEdges.back());
+      const Real needed = Real(1000) / (Real(2) * lowerEdges.back());
       warn(fieldPlace(deck, line, "dt (time step, ms)") + "value " + shown(stepMs) + " ms puts the Nyquist frequency 1/(2 dt) at " +
            shown(nyquist) + " Hz, below the lower edge " + shown(lowerEdges[b]) + " Hz of the " + names[b] +
            " band: that band and those above it hold only leakage from lower lines; a time step of at most " +
@@ -289,5 +306,28 @@ void understoodWorkNeeds(const InputFile& work, int records, std::size_t nodes, 
 }
 
 void understoodWorkRead(int records) { understood("the first " + std::to_string(records) + " records are there"); }
+
+// ---------------------------------------------------------------------------------------------
+// The two reals of the programs
+
+#define FLOOR_RECORDS_REAL_FUNCTIONS(Real)                                                                  \
+  template std::string shown<Real>(Real);                                                                   \
+  template std::string sideBySide<Real>(Real, std::string_view, Real, std::string_view);                    \
+  template std::string lengthMm<Real>(Real);                                                                \
+  template std::string modulusKgCm2<Real>(Real);                                                            \
+  template std::string densityTm3<Real>(Real);                                                              \
+  template std::string forceKgf<Real>(Real);                                                                \
+  template std::string sectionRigidities<Real>(Real, Real, Real, Real);                                     \
+  template std::string shownInLayout<Real>(Real, std::string_view);                                         \
+  template void rejectReal<Real>(const InputFile&, int, std::string_view, Real, std::string_view,           \
+                                 std::string_view);                                                         \
+  template void requirePositive<Real>(const InputFile&, int, std::string_view, Real, std::string_view);     \
+  template void rejectNonFinite<Real>(std::string_view, Real, std::string_view);                            \
+  template SpacingGroupsOf<Real> readSpacingGroups<Real>(InputFile&, const SpacingFields&, int, int);       \
+  template void warnBandsAboveNyquist<Real>(const InputFile&, int, Real, const std::vector<Real>&,          \
+                                            const std::vector<std::string>&);
+FLOOR_RECORDS_REAL_FUNCTIONS(float)
+FLOOR_RECORDS_REAL_FUNCTIONS(double)
+#undef FLOOR_RECORDS_REAL_FUNCTIONS
 
 }  // namespace records

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -61,25 +62,40 @@ void understood(std::string_view line);
 // A heading of the check listing, on a line of its own, escaped as understood() escapes.
 void understoodHeading(std::string_view heading);
 
-// A float as the shortest decimal text that reads back to the same float ("0.18", "2.1e+05").
-std::string shown(float value);
+// The functions below that take a real take a float or a double (the two precisions of the
+// programs) and form their values in that real.
+
+// A real as the shortest decimal text that reads back to the same real ("0.18", "2.1e+05").
+template <std::floating_point Real>
+std::string shown(Real value);
 
 // "<deck value> <deck unit> = <SI value> <SI unit>", for the listing.
-std::string sideBySide(float deckValue, std::string_view deckUnit, float siValue, std::string_view siUnit);
+template <std::floating_point Real>
+std::string sideBySide(Real deckValue, std::string_view deckUnit, Real siValue, std::string_view siUnit);
 
-// The SI equivalents of the deck units of the suite (1 kgf = 9.80665 N exactly).
-inline constexpr float kNewtonPerKgf = 9.80665f;
-inline constexpr float kPascalPerKgfCm2 = 98066.5f;
+// The SI equivalents of the deck units of the suite (1 kgf = 9.80665 N exactly), in the real
+// of the caller: the nearest float or double.
+template <std::floating_point Real>
+inline constexpr Real kNewtonPerKgfIn = static_cast<Real>(9.80665L);
+template <std::floating_point Real>
+inline constexpr Real kPascalPerKgfCm2In = static_cast<Real>(98066.5L);
+inline constexpr float kNewtonPerKgf = kNewtonPerKgfIn<float>;
+inline constexpr float kPascalPerKgfCm2 = kPascalPerKgfCm2In<float>;
 
 // The quantities of the plate decks, held in the gravitational metre system, side by side in
 // the deck's unit and in SI: a length (m) as mm, a modulus (kg/m², that is kgf/m²) as kg/cm²,
 // a mass density (kgf·s²/m⁴, from t/m³ by ·1000/g with physics::kGravity) as t/m³, a force (kgf), and
 // the rigidities of a beam section (kgf, kgf·m, kgf·m²).
-std::string lengthMm(float metres);
-std::string modulusKgCm2(float kgPerM2);
-std::string densityTm3(float massDensity);
-std::string forceKgf(float kgf);
-std::string sectionRigidities(float area, float ea, float es, float ei);
+template <std::floating_point Real>
+std::string lengthMm(Real metres);
+template <std::floating_point Real>
+std::string modulusKgCm2(Real kgPerM2);
+template <std::floating_point Real>
+std::string densityTm3(Real massDensity);
+template <std::floating_point Real>
+std::string forceKgf(Real kgf);
+template <std::floating_point Real>
+std::string sectionRigidities(Real area, Real ea, Real es, Real ei);
 
 // The layers of an element section and the data of a beam, for the listings of both plate
 // programs: any section with `layers` and `layer[k]` (thickness in m, factors f1 to f4,
@@ -98,10 +114,11 @@ std::string sectionText(const Section& s) {
 }
 template <class Beam>
 std::vector<std::string> beamText(const Beam& beam) {
+  using Real = decltype(beam.gj);
   return {"nodes " + std::to_string(beam.first) + " to " + std::to_string(beam.last) + " in " +
               std::to_string(beam.segments) + " segments, E " + modulusKgCm2(beam.modulus) + ", density " +
               densityTm3(beam.density) + ", GJ " +
-              sideBySide(beam.gj * 10000.0f, "kg.cm2", beam.gj * kNewtonPerKgf, "N.m2"),
+              sideBySide(beam.gj * Real(10000), "kg.cm2", beam.gj * kNewtonPerKgfIn<Real>, "N.m2"),
           "  section about the reference face: " + sectionRigidities(beam.section.area, beam.section.ea, beam.section.es, beam.section.ei)};
 }
 
@@ -148,11 +165,13 @@ std::string quotedTitle(const std::array<Text<L>, N>& pieces) {
 
 // A real value as a diagnostic shows it: in the given layout of one field, without leading
 // blanks.
-std::string shownInLayout(float value, std::string_view layout = "(E10.3)");
+template <std::floating_point Real>
+std::string shownInLayout(Real value, std::string_view layout = "(E10.3)");
 
 // Rejects a real deck value: one line naming the file, the line, the field, the value (in the
 // given layout) and the limit, thrown as RunError.
-[[noreturn]] void rejectReal(const InputFile& deck, int line, std::string_view field, float value,
+template <std::floating_point Real>
+[[noreturn]] void rejectReal(const InputFile& deck, int line, std::string_view field, Real value,
                              std::string_view limit, std::string_view layout = "(E10.3)");
 
 // Throws rejectValue unless low <= value <= high; the limit reads "low to high" unless given.
@@ -162,14 +181,16 @@ void requireRange(const InputFile& deck, int line, std::string_view field, long 
                   long long high, std::string_view limit);
 
 // Throws rejectReal with the limit "above 0" unless value > 0 (a NaN fails too).
-void requirePositive(const InputFile& deck, int line, std::string_view field, float value,
+template <std::floating_point Real>
+void requirePositive(const InputFile& deck, int line, std::string_view field, Real value,
                      std::string_view layout = "(E10.3)");
 
 // Stops a run whose result came out infinite or not a number although its inputs are finite
 // (a sum that overflowed the reals), before the result is printed: throws RunError with the
 // line "<what> is not finite (inf): <cause>" ("inf", "-inf" or "nan"), e.g.
 //   "sound-r.txt: the vibration level of element 2 in the 31.5 Hz band is not finite (inf): ..."
-[[noreturn]] void rejectNonFinite(std::string_view what, float value, std::string_view cause);
+template <std::floating_point Real>
+[[noreturn]] void rejectNonFinite(std::string_view what, Real value, std::string_view cause);
 
 // ---------------------------------------------------------------------------------------------
 // Counted lists and spacing groups
@@ -199,11 +220,14 @@ struct SpacingFields {
   std::string size;       // "column width"
   std::string divisions;  // "NX"
 };
-struct SpacingGroups {
+template <std::floating_point Real = float>
+struct SpacingGroupsOf {
   std::vector<int> counts;
-  std::vector<float> sizes;  // as read, in the deck's unit
+  std::vector<Real> sizes;  // as read, in the deck's unit
 };
-SpacingGroups readSpacingGroups(InputFile& deck, const SpacingFields& fields, int capacity, int divisions);
+using SpacingGroups = SpacingGroupsOf<float>;
+template <std::floating_point Real = float>
+SpacingGroupsOf<Real> readSpacingGroups(InputFile& deck, const SpacingFields& fields, int capacity, int divisions);
 
 // ---------------------------------------------------------------------------------------------
 // Titles
@@ -219,7 +243,8 @@ void warnLongTitle(InputFile& deck, std::size_t printed = 60);
 // edge of a band lies above the Nyquist frequency 1/(2 dt) (the band holds only leakage from
 // lower lines), naming the first such band and the time step that would reach the highest.
 // `lowerEdges` and `names` run over the bands in increasing order.
-void warnBandsAboveNyquist(const InputFile& deck, int line, float stepMs, const std::vector<float>& lowerEdges,
+template <std::floating_point Real>
+void warnBandsAboveNyquist(const InputFile& deck, int line, Real stepMs, const std::vector<Real>& lowerEdges,
                            const std::vector<std::string>& names);
 
 // Warns once when a work-file record is shorter or longer than the region the deck describes

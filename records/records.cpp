@@ -246,13 +246,14 @@ void formatInt(std::string& out, int value, int width) {
 // Fw.d: the value rounded from its exact binary value to d fraction digits.  The single 0
 // before the point of a value below 1 is left out only when that is the only way to fit; a
 // value that rounds to zero is written without a minus sign.
-void formatFixed(std::string& out, float value, int width, int digits) {
+template <class Real>
+void formatFixed(std::string& out, Real value, int width, int digits) {
   if (!std::isfinite(value)) {
     putAsterisks(out, width);
     return;
   }
-  char buf[80];
-  const float magnitude = std::fabs(value);
+  char buf[400];  // the largest double has 309 digits before the point
+  const Real magnitude = std::fabs(value);
   const auto r = std::to_chars(buf + 1, buf + sizeof buf, magnitude, std::chars_format::fixed, digits);
   char* begin = buf + 1;
   char* end = r.ptr;
@@ -276,16 +277,17 @@ void formatFixed(std::string& out, float value, int width, int digits) {
 }
 
 // Ew.d: sign, 0, point, d significant digits, E, the exponent's sign and two digits.
-void formatExponent(std::string& out, float value, int width, int digits) {
+template <class Real>
+void formatExponent(std::string& out, Real value, int width, int digits) {
   if (!std::isfinite(value)) {
     putAsterisks(out, width);
     return;
   }
   char mantissa[16];  // the d digits
   int exponent = 0;
-  const float magnitude = std::fabs(value);
-  const bool negative = std::signbit(value) && magnitude != 0.0f;
-  if (magnitude == 0.0f) {
+  const Real magnitude = std::fabs(value);
+  const bool negative = std::signbit(value) && magnitude != Real(0);
+  if (magnitude == Real(0)) {
     std::memset(mantissa, '0', static_cast<std::size_t>(digits));
   } else {
     char buf[64];
@@ -306,10 +308,17 @@ void formatExponent(std::string& out, float value, int width, int digits) {
   text[n++] = '.';
   std::memcpy(text + n, mantissa, static_cast<std::size_t>(digits));
   n += static_cast<std::size_t>(digits);
-  text[n++] = 'E';
-  text[n++] = exponent < 0 ? '-' : '+';
   const int a = exponent < 0 ? -exponent : exponent;
-  text[n++] = static_cast<char>('0' + a / 10);
+  if (a > 99) {
+    // A double's exponent of three digits takes the place of the E, as Ew.d has always
+    // written it: 0.100+301.
+    text[n++] = exponent < 0 ? '-' : '+';
+    text[n++] = static_cast<char>('0' + a / 100);
+  } else {
+    text[n++] = 'E';
+    text[n++] = exponent < 0 ? '-' : '+';
+  }
+  text[n++] = static_cast<char>('0' + a / 10 % 10);
   text[n++] = static_cast<char>('0' + a % 10);
   std::string_view s(text, n);
   if (static_cast<int>(n) > width) {
@@ -458,11 +467,15 @@ class Writer {
       case Item::Fixed:
         if (s.kind == detail::OutSegment::Real)
           formatFixed(field_, static_cast<const float*>(s.data)[i], item.width, item.digits);
+        else if (s.kind == detail::OutSegment::Double)
+          formatFixed(field_, static_cast<const double*>(s.data)[i], item.width, item.digits);
         else mismatch(item);
         break;
       case Item::Exponent:
         if (s.kind == detail::OutSegment::Real)
           formatExponent(field_, static_cast<const float*>(s.data)[i], item.width, item.digits);
+        else if (s.kind == detail::OutSegment::Double)
+          formatExponent(field_, static_cast<const double*>(s.data)[i], item.width, item.digits);
         else mismatch(item);
         break;
       case Item::Chars:
@@ -534,9 +547,11 @@ Parse parseInt(std::string_view field, int& value) {
 
 // Fw.d and Ew.d: an optional sign, digits with an optional point, an optional exponent (E or
 // D and an optionally signed integer, or a sign and an integer).  Without a point the
-// rightmost d digits are the fraction.  The decimal text is rounded correctly to a float; a
-// text beyond the largest float is Parse::Overflow, one too small for the least reads as zero.
-Parse parseReal(std::string_view field, int digits, float& value) {
+// rightmost d digits are the fraction.  The decimal text is rounded correctly to the real (a
+// float or a double); a text beyond its largest value is Parse::Overflow, one too small for
+// the least reads as zero.
+template <class Real>
+Parse parseReal(std::string_view field, int digits, Real& value) {
   char mant[96];
   std::size_t nm = 0;  // significant digits collected
   bool negative = false, sign = false, point = false, anyDigit = false;
@@ -592,7 +607,7 @@ Parse parseReal(std::string_view field, int digits, float& value) {
     if (!anyDigit) return Parse::Bad;  // an exponent needs a mantissa
   }
   if (!anyDigit) {
-    value = negative ? -0.0f : 0.0f;
+    value = negative ? -Real(0) : Real(0);
     return Parse::Ok;
   }
   // value = 0.mant... scaled: digits before the point, or the implied fraction of d digits
@@ -606,18 +621,18 @@ Parse parseReal(std::string_view field, int digits, float& value) {
   text[t++] = 'e';
   const auto r = std::to_chars(text + t, text + sizeof text, scale);
   t = static_cast<std::size_t>(r.ptr - text);
-  float v = 0.0f;
+  Real v = 0;
   const auto res = std::from_chars(text, text + t, v, std::chars_format::scientific);
   if (res.ec == std::errc::result_out_of_range) {
-    // Too small for a float reads as zero; too large is no number the field can hold.
+    // Too small for the real reads as zero; too large is no number the field can hold.
     std::size_t lead = 0;
     while (lead < nm && mant[lead] == '0') ++lead;
     if (lead == nm) {
-      v = 0.0f;
+      v = 0;
     } else {
       const long long magnitude = scale + static_cast<long long>(nm - lead);  // digits left of point
       if (magnitude > 0) return Parse::Overflow;
-      v = 0.0f;
+      v = 0;
     }
     if (negative) v = -v;
   } else if (res.ec != std::errc()) {
@@ -743,13 +758,15 @@ void InputFile::readCounted(std::string_view layout, int& count, std::vector<int
 
 namespace {
 
-// 10^k for k = 0 .. 10, each exact in a float (5^10 < 2^24).
-constexpr float kExactPowers[11] = {1.0f, 10.0f, 100.0f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+// 10^k for k = 0 .. 10, each exact in a float (5^10 < 2^24) and in a double.
+template <class Real>
+constexpr Real kExactPowers[11] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
 
 // One field " 0.dddE+ee" or "-0.dddE-ee" of the work file: false for any other text.  The value
-// is ddd·10^(ee - 3).  Where 10^|ee - 3| is exact in a float, one product or one quotient of two
-// exact floats gives the correctly rounded value; other exponents go the general way.
-inline bool plainExponent(const char* f, float& value) {
+// is ddd·10^(ee - 3).  Where 10^|ee - 3| is exact in the real, one product or one quotient of
+// two exact reals gives the correctly rounded value; other exponents go the general way.
+template <class Real>
+inline bool plainExponent(const char* f, Real& value) {
   const bool negative = f[0] == '-';
   if ((f[0] != ' ' && !negative) || f[1] != '0' || f[2] != '.' || f[6] != 'E' || (f[7] != '+' && f[7] != '-'))
     return false;
@@ -759,11 +776,11 @@ inline bool plainExponent(const char* f, float& value) {
   if (d1 > 9u || d2 > 9u || d3 > 9u || e1 > 9u || e2 > 9u) return false;
   const int mantissa = static_cast<int>(100u * d1 + 10u * d2 + d3);
   const int exponent = (f[7] == '-' ? -1 : 1) * static_cast<int>(10u * e1 + e2) - 3;
-  float v;
+  Real v;
   if (exponent >= 0 && exponent <= 10) {
-    v = static_cast<float>(mantissa) * kExactPowers[exponent];
+    v = static_cast<Real>(mantissa) * kExactPowers<Real>[exponent];
   } else if (exponent < 0 && exponent >= -10) {
-    v = static_cast<float>(mantissa) / kExactPowers[-exponent];
+    v = static_cast<Real>(mantissa) / kExactPowers<Real>[-exponent];
   } else {
     return parseReal(std::string_view(f, 10), 3, value) == Parse::Ok;  // the sign included
   }
@@ -773,7 +790,11 @@ inline bool plainExponent(const char* f, float& value) {
 
 }  // namespace
 
-bool InputFile::readPlainExponents(std::span<float> values) {
+bool InputFile::readPlainExponents(std::span<float> values) { return readPlainExponentsOf(values); }
+bool InputFile::readPlainExponents(std::span<double> values) { return readPlainExponentsOf(values); }
+
+template <class Real>
+bool InputFile::readPlainExponentsOf(std::span<Real> values) {
   if (!havePeeked_) {
     if (!nextRecord()) return false;
     havePeeked_ = true;  // kept for the layout's read should the record not be plain
@@ -841,9 +862,9 @@ std::string InputFile::fieldAt(std::size_t pos, std::size_t width) const {
 }
 
 void InputFile::warnImpliedDecimals(std::size_t pos, std::size_t width, int digits, std::string_view field,
-                                    float value) const {
+                                    const std::string& value) const {
   warn(fieldAt(pos, width) + ": \"" + trimmed(field) + "\" has no decimal point, so its last " +
-       std::to_string(digits) + " digits are read as decimals: the value is " + shown(value));
+       std::to_string(digits) + " digits are read as decimals: the value is " + value);
 }
 
 void InputFile::warnComma(std::size_t pos, std::string_view before, std::string_view whole) const {
@@ -852,9 +873,9 @@ void InputFile::warnComma(std::size_t pos, std::string_view before, std::string_
        "\" and the next field begins after the comma");
 }
 
-void InputFile::failBeyondReals(std::size_t pos, std::size_t width, std::string_view field) const {
-  throw RunError(fieldAt(pos, width) + ": value " + trimmed(field) + " is out of range, limit " +
-                 shown(std::numeric_limits<float>::max()) + " (the largest 32-bit real)");
+void InputFile::failBeyondReals(std::size_t pos, std::size_t width, std::string_view field,
+                                const std::string& largest) const {
+  throw RunError(fieldAt(pos, width) + ": value " + trimmed(field) + " is out of range, limit " + largest);
 }
 
 // The read engine: one read of a layout's worth of places from the records of `file`, the
@@ -921,17 +942,33 @@ class Reader {
         if (s.kind != detail::InSegment::Int) throw std::invalid_argument("I item given a place of another kind");
         ok = parseInt(field, static_cast<int*>(s.data)[i]);
       } else {
-        if (s.kind != detail::InSegment::Real) throw std::invalid_argument("F or E item given a place of another kind");
-        ok = parseReal(field, item.digits, static_cast<float*>(s.data)[i]);
-        if (ok == Parse::Overflow) file_.failBeyondReals(pos_, w, field);
-        if (ok == Parse::Ok && item.digits > 0 && impliesDecimals(field))
-          file_.warnImpliedDecimals(pos_, w, item.digits, field, static_cast<float*>(s.data)[i]);
+        if (s.kind == detail::InSegment::Real) {
+          ok = readReal(field, item.digits, w, static_cast<float*>(s.data)[i]);
+        } else if (s.kind == detail::InSegment::Double) {
+          ok = readReal(field, item.digits, w, static_cast<double*>(s.data)[i]);
+        } else {
+          throw std::invalid_argument("F or E item given a place of another kind");
+        }
       }
       if (ok != Parse::Ok) file_.fail("input conversion error", file_.lineNumber_);
       pos_ += advance;
     }
     file_.valueLines_.push_back(file_.lineNumber_);
     places_.advance();
+  }
+
+  // One real field into a float or a double: its parse, the refusal of a text beyond the
+  // real's range, and the warning of implied decimals.
+  template <class Real>
+  Parse readReal(std::string_view field, int digits, std::size_t width, Real& place) {
+    const Parse ok = parseReal(field, digits, place);
+    if (ok == Parse::Overflow)
+      file_.failBeyondReals(pos_, width, field,
+                            shown(std::numeric_limits<Real>::max()) + " (the largest " +
+                                std::to_string(8 * sizeof(Real)) + "-bit real)");
+    if (ok == Parse::Ok && digits > 0 && impliesDecimals(field))
+      file_.warnImpliedDecimals(pos_, width, digits, field, shown(place));
+    return ok;
   }
 
   InputFile& file_;

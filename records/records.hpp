@@ -9,7 +9,7 @@
 //     deck.read("(2F10.3,2I5,F10.3,I5)", xLength, yLength, nx, ny, tol, freqListFlag);
 //     report.write("('0',T20,'X-DIVISION  ------------ ',I4,T75,'Y-DIVISION  ------------ ',I4)", nx, ny);
 //
-// Values are int, float and fixed-length text (records::Text<L>, or a string_view on output),
+// Values are int, float, double and fixed-length text (records::Text<L>, or a string_view on output),
 // singly or as spans of them (std::span, std::vector, std::array): a span stands for its
 // elements in order.  Every read begins at a new record and consumes whole records; every
 // write begins a new record and ends each record with CR LF.
@@ -65,14 +65,14 @@ namespace detail {
 
 // One run of values of one kind, as handed to the formatting engine without copying.
 struct OutSegment {
-  enum Kind { Int, Real, Chars } kind;
+  enum Kind { Int, Real, Double, Chars } kind;  // Real: float
   const void* data;
   std::size_t count;
   std::size_t length;  // characters per text (Chars only)
 };
 
 struct InSegment {
-  enum Kind { Int, Real, Chars } kind;
+  enum Kind { Int, Real, Double, Chars } kind;  // Real: float
   void* data;
   std::size_t count;
   std::size_t length;  // declared length of each text (Chars only)
@@ -94,6 +94,8 @@ void addOut(std::vector<OutSegment>& out, const T& value) {
     out.push_back({OutSegment::Int, &value, 1, 0});
   } else if constexpr (std::is_same_v<U, float>) {
     out.push_back({OutSegment::Real, &value, 1, 0});
+  } else if constexpr (std::is_same_v<U, double>) {
+    out.push_back({OutSegment::Double, &value, 1, 0});
   } else if constexpr (IsText<U>::value) {
     out.push_back({OutSegment::Chars, value.chars.data(), 1, value.chars.size()});
   } else if constexpr (std::is_convertible_v<const U&, std::string_view>) {
@@ -106,6 +108,8 @@ void addOut(std::vector<OutSegment>& out, const T& value) {
       out.push_back({OutSegment::Int, std::data(value), n, 0});
     } else if constexpr (std::is_same_v<E, float>) {
       out.push_back({OutSegment::Real, std::data(value), n, 0});
+    } else if constexpr (std::is_same_v<E, double>) {
+      out.push_back({OutSegment::Double, std::data(value), n, 0});
     } else if constexpr (IsText<E>::value) {
       // Text<L> is a plain array of L characters: consecutive texts are consecutive characters.
       static_assert(sizeof(E) == sizeof(E::chars));
@@ -127,6 +131,8 @@ void addIn(std::vector<InSegment>& in, T&& place) {
     in.push_back({InSegment::Int, &place, 1, 0});
   } else if constexpr (std::is_same_v<U, float>) {
     in.push_back({InSegment::Real, &place, 1, 0});
+  } else if constexpr (std::is_same_v<U, double>) {
+    in.push_back({InSegment::Double, &place, 1, 0});
   } else if constexpr (IsText<U>::value) {
     in.push_back({InSegment::Chars, place.chars.data(), 1, place.chars.size()});
   } else if constexpr (Contiguous<U>) {
@@ -138,6 +144,8 @@ void addIn(std::vector<InSegment>& in, T&& place) {
       in.push_back({InSegment::Int, std::data(place), n, 0});
     } else if constexpr (std::is_same_v<E, float>) {
       in.push_back({InSegment::Real, std::data(place), n, 0});
+    } else if constexpr (std::is_same_v<E, double>) {
+      in.push_back({InSegment::Double, std::data(place), n, 0});
     } else if constexpr (IsText<E>::value) {
       static_assert(sizeof(E) == sizeof(E::chars));
       in.push_back({InSegment::Chars, std::data(place), n, sizeof(E)});
@@ -215,20 +223,24 @@ class InputFile {
 
   // Reads the next record as values.size() fields of ten columns in the form the work file is
   // written in, a blank or '-', then 0.dddE and a signed two-digit exponent, as (E10.3) would
-  // read them (the same correctly rounded floats).  When the record is not wholly of that form
-  // (shorter, blanks or commas inside a field, another notation), or there is none, nothing is
-  // consumed and false returned: the caller then reads the record by its layout.
+  // read them (the same correctly rounded floats or doubles).  When the record is not wholly of
+  // that form (shorter, blanks or commas inside a field, another notation), or there is none,
+  // nothing is consumed and false returned: the caller then reads the record by its layout.
   bool readPlainExponents(std::span<float> values);
+  bool readPlainExponents(std::span<double> values);
 
  private:
   bool nextRecord();  // loads the next record into record_; false at end of file
   [[noreturn]] void fail(const char* what, int line) const;
   // Warnings of a field that reads otherwise than it looks (records::warn).
   void warnImpliedDecimals(std::size_t pos, std::size_t width, int digits, std::string_view field,
-                           float value) const;
+                           const std::string& value) const;
   void warnComma(std::size_t pos, std::string_view before, std::string_view whole) const;
-  // A real field whose text overflows a float.
-  [[noreturn]] void failBeyondReals(std::size_t pos, std::size_t width, std::string_view field) const;
+  // A real field whose text overflows the real it is read into (largest: its largest value).
+  [[noreturn]] void failBeyondReals(std::size_t pos, std::size_t width, std::string_view field,
+                                    const std::string& largest) const;
+  template <class Real>
+  bool readPlainExponentsOf(std::span<Real> values);
   // "F, line L, field at columns A-B" (or the node-value form) for the field being read.
   std::string fieldAt(std::size_t pos, std::size_t width) const;
 

@@ -191,3 +191,65 @@ TEST(RecordWrites, LongRecordsAreNeitherCutNorFolded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same layouts in 64 bits: a field becomes the correctly rounded double of its text, and a
+// double prints from its exact binary value.
+TEST(RecordsInDoubles, FieldsRoundOnceToTheDouble) {
+  struct ReadCase {
+    const char* layout;
+    const char* record;
+    const char* value;  // the decimal value the field stands for
+  };
+  const ReadCase cases[] = {
+      {"(F10.3)", "       9.8", "9.8"},
+      {"(F10.3)", "       180", "0.180"},          // implied decimals
+      {"(F10.3)", " 0.1E-330 ", "0"},              // below the least double: zero
+      {"(E10.3)", " 0.300E+39", "0.300E+39"},      // beyond the floats, a double
+      {"(F10.4)", "0.33333333", "0.33333333"},
+      {"(E10.3)", "-0.123D+02", "-12.3"},
+  };
+  testsupport::TempDir dir;
+  for (const ReadCase& c : cases) {
+    testsupport::writeFile(dir.path() + "/deck.txt", std::string(c.record) + "\n");
+    records::InputFile deck(2, dir.path() + "/deck.txt");
+    double value = -1.0;
+    deck.read(c.layout, value);
+    EXPECT_EQ(value, std::strtod(c.value, nullptr)) << c.layout << " \"" << c.record << "\"";
+  }
+  testsupport::writeFile(dir.path() + "/deck.txt", " 0.1E+400\n");
+  records::InputFile deck(2, dir.path() + "/deck.txt");
+  double value = 0.0;
+  try {
+    deck.read("(E10.3)", value);
+    ADD_FAILURE() << "a field beyond the doubles was read";
+  } catch (const records::RunError& e) {
+    EXPECT_NE(std::string(e.what()).find("(the largest 64-bit real)"), std::string::npos) << e.what();
+  }
+}
+
+TEST(RecordsInDoubles, ValuesPrintFromTheirExactBinaryValue) {
+  struct WriteCase {
+    const char* layout;
+    double value;
+    const char* expected;
+  };
+  const WriteCase cases[] = {
+      {"(F20.17)", 0.1, " 0.10000000000000001"},  // 0.1000000000000000055511...
+      {"(F10.3)", 9.8, "     9.800"},
+      {"(E10.3)", 0.3e39, " 0.300E+39"},
+      {"(E10.3)", 1.0e-300, " 0.100-299"},        // three exponent digits take the E's place
+      {"(E12.5)", -2.5e307, "-0.25000+308"},
+      {"(F5.2)", -0.001, " 0.00"},                // a negative value that rounds to zero
+      {"(F8.1)", 1.0e300, "********"},
+  };
+  for (const WriteCase& c : cases) {
+    EXPECT_EQ(records::format(c.layout, c.value), std::vector<std::string>{c.expected}) << c.layout;
+  }
+  // A double and a float of the same value print alike wherever both hold it.
+  EXPECT_EQ(records::format("(2501E10.3)", std::vector<double>{0.25, -1024.0}),
+            records::format("(2501E10.3)", std::vector<float>{0.25f, -1024.0f}));
+}
+
+}  // namespace

@@ -15,8 +15,8 @@ constexpr std::array<float, kBands> kCentres{31.5f, 63.0f, 125.0f, 250.0f, 500.0
 constexpr float kRollOff = 35.0f;            // used as 35/20 decades of energy per doubling
 constexpr float kOctaveDivisor = 0.30103f;   // log10 2 to five places
 constexpr float kOneSided = 2.0f;            // energy of a line of the one-sided spectrum
-constexpr float kAccelerationReference = physics::kReferenceAccelerationSquared;
-constexpr float kPressureReference = physics::kReferencePressureSquared;
+constexpr float kAccelerationReference = physics::kReferenceAccelerationSquared<float>;
+constexpr float kPressureReference = physics::kReferencePressureSquared<float>;
 
 // Why a level formed from finite accelerations is not finite: a sum behind it overflowed.
 constexpr const char* kOverflowCause =

@@ -16,9 +16,9 @@ using spectral::isFinite;
 
 namespace {
 
-constexpr float kSoundSpeed = physics::kSoundSpeed;                            // c (m/s)
-constexpr float kSoundSpeedSquared = physics::kSoundSpeed * physics::kSoundSpeed;  // c² (m²/s²), exact
-constexpr float kHalfSoundSpeed = physics::kSoundSpeed / 2.0f;  // c/2, for the rigid-wall frequency, exact
+constexpr float kSoundSpeed = physics::kSoundSpeed<float>;                            // c (m/s)
+constexpr float kSoundSpeedSquared = physics::kSoundSpeed<float> * physics::kSoundSpeed<float>;  // c² (m²/s²), exact
+constexpr float kHalfSoundSpeed = physics::kSoundSpeed<float> / 2.0f;  // c/2, for the rigid-wall frequency, exact
 constexpr float kStartOffset = 1.0e-6f;          // start of μ beside the integer
 constexpr float kTolerance = 0.001f;             // relative change of every part of μ
 constexpr int kIterationLimit = 200;

@@ -35,7 +35,7 @@ using spectral::csinh;
 
 namespace {
 
-constexpr Complex kAirImpedanceFactor{physics::kAirBulkModulus, 0.0f};  // ρc² of air (Pa)
+constexpr Complex kAirImpedanceFactor{physics::kAirBulkModulus<float>, 0.0f};  // ρc² of air (Pa)
 
 // Lines are taken in chunks small enough that a chunk of P for every point stays in the
 // nearest cache while the modes run over it.
