@@ -76,3 +76,67 @@ def ribbed_plate(a, b, e, nu, t, rho, rib, terms=60):
         freqs += list(np.sqrt(omega2) / (2.0 * math.pi))
     return sorted(freqs)
 
+
+def navier_point(a, b, e, nu, t, force, x, y, at=None, terms=2001):
+    """Deflection (m) at (x, y) of a simply supported rectangle under a point force at `at`
+    (default (x, y)): Navier's double sine series,
+    w = 4F/(π⁴abD) Σ Σ sin(mπξ/a)sin(nπη/b)sin(mπx/a)sin(nπy/b) / ((m/a)² + (n/b)²)²,
+    summed over m, n = 1 … terms (the tail beyond is below 10⁻⁶ of the sum)."""
+    xi, eta = at if at is not None else (x, y)
+    d = flexural_rigidity(e, nu, t)
+    m = np.arange(1, terms + 1)[:, None]
+    n = np.arange(1, terms + 1)[None, :]
+    shape = (np.sin(m * np.pi * xi / a) * np.sin(m * np.pi * x / a) *
+             np.sin(n * np.pi * eta / b) * np.sin(n * np.pi * y / b))
+    return float(4.0 * force / (np.pi ** 4 * a * b * d) * np.sum(shape / ((m / a) ** 2 + (n / b) ** 2) ** 2))
+
+
+def navier_uniform(a, b, e, nu, t, pressure, x, y, terms=401):
+    """Deflection (m) at (x, y) of a simply supported rectangle under a uniform pressure:
+    w = 16q/(π⁶D) Σ Σ sin(mπx/a)sin(nπy/b) / (m·n·((m/a)² + (n/b)²)²), m, n odd."""
+    d = flexural_rigidity(e, nu, t)
+    m = np.arange(1, terms + 1, 2)[:, None]
+    n = np.arange(1, terms + 1, 2)[None, :]
+    shape = np.sin(m * np.pi * x / a) * np.sin(n * np.pi * y / b)
+    return float(16.0 * pressure / (np.pi ** 6 * d) * np.sum(shape / (m * n * ((m / a) ** 2 + (n / b) ** 2) ** 2)))
+
+
+# ---------------------------------------------------------------------------------------------
+# Wilson θ on one mode
+
+def wilson_step(omega, dt, theta):
+    """The amplification matrix A of the Wilson θ method for ü + ω²u = 0, (u, v, a)ₙ₊₁ =
+    A·(u, v, a)ₙ, formed from the method's definition: acceleration linear over τ = θΔt,
+    equilibrium at t + τ, the new acceleration interpolated back to t + Δt."""
+    tau = theta * dt
+
+    def step(u, v, a):
+        # u(t+τ) = u + τv + τ²a/3 + τ²aθ/6 and aθ + ω²u(t+τ) = 0
+        a_theta = -omega ** 2 * (u + tau * v + tau * tau * a / 3.0) / (1.0 + omega ** 2 * tau * tau / 6.0)
+        a1 = a + (a_theta - a) / theta
+        v1 = v + dt / 2.0 * (a + a1)
+        u1 = u + dt * v + dt * dt / 3.0 * a + dt * dt / 6.0 * a1
+        return u1, v1, a1
+
+    return np.array([step(*column) for column in np.eye(3)]).T
+
+
+def wilson_accuracy(ratio, theta):
+    """Period elongation T̄/T − 1 and amplitude decay per computed cycle 1 − |λ|^(2π/φ) at
+    Δt/T = ratio, from the principal eigenvalue λ = |λ|·e^(iφ) of the amplification matrix;
+    also the largest magnitude of its other eigenvalue, relative to |λ|."""
+    omega, dt = 2.0 * math.pi, ratio
+    eig = linalg.eigvals(wilson_step(omega, dt, theta))
+    principal = max(eig, key=lambda z: abs(z.imag))
+    other = min(eig, key=lambda z: abs(z.imag))
+    phi = abs(np.angle(principal))
+    elongation = 2.0 * math.pi * ratio / phi - 1.0
+    decay = 1.0 - abs(principal) ** (2.0 * math.pi / phi)
+    return elongation, decay, abs(other) / abs(principal)
+
+
+def wilson_ratio_for_elongation(target, theta):
+    """Δt/T at which the period elongation is target (for Δt/T from 0.001 to 0.5)."""
+    from scipy import optimize
+    return optimize.brentq(lambda r: wilson_accuracy(r, theta)[0] - target, 1e-3, 0.5, xtol=1e-12)
+

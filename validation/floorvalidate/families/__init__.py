@@ -5,10 +5,12 @@
     evaluate(case, outcomes)     its CaseResult, from outcomes[(run key, precision)]
 """
 
-from . import plates
+from . import plates, static, timeint
 
 FAMILIES = {
     "plates": plates,
+    "static": static,
+    "time-integration": timeint,
 }
 
 
