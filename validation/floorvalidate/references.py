@@ -140,3 +140,159 @@ def wilson_ratio_for_elongation(target, theta):
     from scipy import optimize
     return optimize.brentq(lambda r: wilson_accuracy(r, theta)[0] - target, 1e-3, 0.5, xtol=1e-12)
 
+
+# ---------------------------------------------------------------------------------------------
+# Room below the floor
+
+SOUND_SPEED = 340.0
+RHO_C2 = 1.2 * SOUND_SPEED ** 2     # Pa
+
+
+def rigid_room_modes(lx, ly, lz, count):
+    """The count lowest modes of a rigid-walled box above (0, 0, 0): (f Hz, l, m, n) with
+    f = (c/2)·√((l/lx)² + (m/ly)² + (n/lz)²)."""
+    top = count + 1
+    modes = [(SOUND_SPEED / 2.0 * math.sqrt((l / lx) ** 2 + (m / ly) ** 2 + (n / lz) ** 2), l, m, n)
+             for l in range(top) for m in range(top) for n in range(top) if (l, m, n) != (0, 0, 0)]
+    return sorted(modes)[:count]
+
+
+def uniform_ceiling_pressure(acceleration, frequency, lz):
+    """Amplitude (Pa) of the pressure in a closed rigid box below its first mode when the whole
+    ceiling moves uniformly with the given acceleration amplitude: the adiabatic compression
+    p = ρc²·S·w/V = ρc²·w/lz, w = a/ω²."""
+    w = acceleration / (2.0 * math.pi * frequency) ** 2
+    return RHO_C2 * w / lz
+
+
+class RoomModel:
+    """The modal model of the room with locally reacting walls, in double: complex mode numbers
+    per axis by Newton's method on the wall condition, their modal frequencies, shapes and
+    source factors, and the pressure spectra at points from element acceleration spectra."""
+
+    def __init__(self, room, modes, admittance, points):
+        self.lx, self.ly, self.lz = room
+        self.points = points
+        gc, ge, bc, be = admittance
+        self.modes = []
+        self.unconverged = 0
+        for l in range(modes[0]):
+            for m in range(modes[1]):
+                for n in range(modes[2]):
+                    if (l, m, n) == (0, 0, 0):
+                        continue
+                    f0 = SOUND_SPEED / 2.0 * math.sqrt((l / self.lx) ** 2 + (m / self.ly) ** 2 + (n / self.lz) ** 2)
+                    beta = gc * f0 ** ge + 1j * bc * f0 ** be
+                    mode = self._solve((l, m, n), beta)
+                    if mode is not None:
+                        self.modes.append(mode)
+
+    def _solve(self, indices, beta):
+        lengths = (self.lx, self.ly, self.lz)
+        offset = -1e-6 if beta.imag >= 0 else 1e-6
+        mu = [complex(i + offset, 1e-6) for i in indices]
+        c, pi = SOUND_SPEED, math.pi
+        for _ in range(200):
+            k2 = sum((mu[a] / lengths[a]) ** 2 for a in range(3))
+            if k2.real < 0:
+                return None
+            omega = pi * c * math.sqrt(k2.real)
+            ks = [lengths[a] * omega / (c * pi) for a in range(3)]
+            changes = []
+            for a in range(3):
+                big_a = -1j * pi * (mu[a] - indices[a]) / 2.0
+                ep, em = np.exp(big_a), np.exp(-big_a)
+                f = (em + ep) / (ep - em) - (mu[a] / ks[a]) / beta
+                fp = 2j * pi / (ep - em) ** 2 - (1.0 / ks[a]) / beta
+                new = mu[a] - f / fp
+                changes += [new.real / mu[a].real - 1.0, new.imag / mu[a].imag - 1.0]
+                mu[a] = new
+            if all(abs(r) < 1e-3 for r in changes):
+                break
+        else:
+            self.unconverged += 1
+            return None
+        k2 = sum((mu[a] / lengths[a]) ** 2 for a in range(3))
+        omega_n = omega + 1j * (pi * pi * c * c * k2.imag) / (2.0 * omega)
+        norms = [lengths[a] * (1.0 + (2j * ks[a] * beta / pi) / (mu[a] ** 2 - (ks[a] * beta) ** 2)) / 2.0
+                 for a in range(3)]
+        phases = []
+        for a in range(3):
+            z = (mu[a] / beta) / ks[a]
+            phases.append(-np.log((z + 1.0) / (z - 1.0)) / 2.0)
+        source = ((-4.0 * self.lx * self.ly / pi ** 2) / mu[0]) / mu[1] / (norms[2] * (norms[1] * norms[0]))
+        shapes = []
+        for x, y, z in self.points:
+            zp = self.lz - z
+            shapes.append(np.cosh(1j * pi * mu[2] * zp / self.lz - phases[2]) *
+                          np.cosh(1j * pi * mu[1] * y / self.ly - phases[1]) *
+                          np.cosh(1j * pi * mu[0] * x / self.lx - phases[0]))
+        return {"mu": mu, "phi": phases, "omega": omega_n, "source": source, "shapes": np.array(shapes)}
+
+    def pressures(self, elements, spectra, frequencies):
+        """P[p, j] (Pa) for elements (dx, dy, xe, ye in room coordinates of the plate grid, the
+        centre's x measured from the wall x = lx) and spectra[e, j] at frequencies[j]."""
+        pi = math.pi
+        w2 = (2.0 * pi * np.asarray(frequencies)) ** 2
+        total = np.zeros((len(self.points), len(frequencies)), dtype=complex)
+        for (dx, dy, xe, ye), spectrum in zip(elements, spectra):
+            xs, ys = self.lx - xe, ye
+            for mode in self.modes:
+                mu, phi = mode["mu"], mode["phi"]
+                sx = np.sinh((1j * pi * dx / 2.0 / self.lx) * mu[0])
+                sy = np.sinh((1j * pi * dy / 2.0 / self.ly) * mu[1])
+                ce = np.cosh(-phi[2]) * (np.cosh(1j * pi * mu[1] * ys / self.ly - phi[1]) *
+                                          np.cosh(1j * pi * mu[0] * xs / self.lx - phi[0]))
+                q = ce * ((sy * sx) * (spectrum * mode["source"])) / (w2 - mode["omega"] ** 2)
+                total += np.outer(mode["shapes"], q)
+        return total * RHO_C2
+
+
+OCTAVES = (31.5, 63.0, 125.0, 250.0, 500.0, 1000.0)
+
+
+def octave_weight(centre, f):
+    """The energy weight of the suite's octave bands: 1 from fc/√2·1.06 to √2·fc/1.06, and
+    falling by 17.5 dB per octave beyond."""
+    low, high = centre / math.sqrt(2.0) * 1.06, math.sqrt(2.0) * centre / 1.06
+    f = np.asarray(f, dtype=float)
+    w = np.ones_like(f)
+    below, above = f < low, f > high
+    w[below] = 10.0 ** (-(np.log10(low / f[below]) / 0.30103) * 35.0 / 20.0)
+    w[above] = 10.0 ** (-(np.log10(f[above] / high) / 0.30103) * 35.0 / 20.0)
+    return w
+
+
+def octave_levels(spectrum, frequencies, reference_square):
+    """10·lg(Σ 2|X|²·W_b(f) / reference) for the six bands."""
+    energy = 2.0 * np.abs(np.asarray(spectrum)) ** 2
+    return [10.0 * math.log10(float(np.sum(energy * octave_weight(fc, frequencies))) / reference_square)
+            for fc in OCTAVES]
+
+
+# ---------------------------------------------------------------------------------------------
+# Radiation of a baffled plate
+
+def _directivity(x, order):
+    """cos(x/2) (odd order) or sin(x/2) (even order), over (x/(order·π))² − 1, with its limit
+    where the denominator vanishes."""
+    q = order * math.pi
+    den = (x / q) ** 2 - 1.0
+    if abs(den) < 1e-9:
+        return -(q / 4.0) * math.sin(q / 2.0) if order % 2 else (q / 4.0) * math.cos(q / 2.0)
+    return (math.cos(x / 2.0) if order % 2 else math.sin(x / 2.0)) / den
+
+
+def plate_mode_efficiency(m, n, k, a, b):
+    """Radiation efficiency of mode (m, n), sin(mπx/a)·sin(nπy/b), of a simply supported plate
+    in an infinite rigid baffle: its far-field power from the Rayleigh integral over the
+    quarter hemisphere, integrated numerically,
+    σ = 64k²ab/(π⁶m²n²) ∫∫ [D_m(ka sinθ cosφ)·D_n(kb sinθ sinφ)]² sinθ dθ dφ."""
+    def integrand(theta, phi):
+        s = math.sin(theta)
+        return (_directivity(k * a * s * math.cos(phi), m) * _directivity(k * b * s * math.sin(phi), n)) ** 2 * s
+
+    scale = 64.0 * k * k * a * b / (math.pi ** 6 * m * m * n * n)
+    value, _ = integrate.dblquad(integrand, 0.0, math.pi / 2.0, 0.0, math.pi / 2.0, epsabs=0.0, epsrel=1e-9)
+    return scale * value
+

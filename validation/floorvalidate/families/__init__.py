@@ -5,12 +5,14 @@
     evaluate(case, outcomes)     its CaseResult, from outcomes[(run key, precision)]
 """
 
-from . import plates, static, timeint
+from . import plates, static, timeint, room, radiation
 
 FAMILIES = {
     "plates": plates,
     "static": static,
     "time-integration": timeint,
+    "room": room,
+    "radiation": radiation,
 }
 
 
