@@ -296,3 +296,64 @@ def plate_mode_efficiency(m, n, k, a, b):
     value, _ = integrate.dblquad(integrand, 0.0, math.pi / 2.0, 0.0, math.pi / 2.0, epsabs=0.0, epsrel=1e-9)
     return scale * value
 
+
+# ---------------------------------------------------------------------------------------------
+# Ratings: frequency and time weightings
+
+# IEC 61672-1:2013, Table 3: the A weighting (dB) at the exact base-ten one-third-octave
+# frequencies 1000·10^(k/10) Hz, k = -20 … 13, labelled by their nominal frequencies.
+A_WEIGHTS = {
+    10: -70.4, 12.5: -63.4, 16: -56.7, 20: -50.5, 25: -44.7, 31.5: -39.4, 40: -34.6, 50: -30.2,
+    63: -26.2, 80: -22.5, 100: -19.1, 125: -16.1, 160: -13.4, 200: -10.9, 250: -8.6, 315: -6.6,
+    400: -4.8, 500: -3.2, 630: -1.9, 800: -0.8, 1000: 0.0, 1250: 0.6, 1600: 1.0, 2000: 1.2,
+    2500: 1.3, 3150: 1.2, 4000: 1.0, 5000: 0.5, 6300: -0.1, 8000: -1.1, 10000: -2.5,
+    12500: -4.3, 16000: -6.6, 20000: -9.3,
+}
+
+
+def exact_third_octave(nominal):
+    """The exact base-ten mid-band frequency of a nominal one-third-octave frequency."""
+    return 1000.0 * 10.0 ** (round(10.0 * math.log10(nominal / 1000.0)) / 10.0)
+
+
+# The vibration weightings as products of analogue stages (ISO 2631-1:1997 Annex A for W_k
+# and W_d, ISO 8041 for W_b): band limits f1, f2 (Q = 1/√2), the acceleration-velocity
+# transition f3, f4, Q4 and the upward step f5, Q5, f6, Q6, gain K.
+WEIGHTINGS = {
+    "W_b": dict(f3=16.0, f4=16.0, q4=0.55, f5=2.5, q5=0.9, f6=4.0, q6=0.95, k=1.024),
+    "W_k": dict(f3=12.5, f4=12.5, q4=0.63, f5=2.37, q5=0.91, f6=3.35, q6=0.91, k=1.0),
+    "W_d": dict(f3=2.0, f4=2.0, q4=0.63, k=1.0),
+}
+
+
+def vibration_weight(name, f):
+    """|W(j2πf)| = K·|H_h·H_l·H_t·H_s|, the step H_s scaled to rise from (f5/f6)² to 1."""
+    p = WEIGHTINGS[name]
+    s = 2j * math.pi * f
+    w = lambda x: 2.0 * math.pi * x          # noqa: E731
+    q1 = 1.0 / math.sqrt(2.0)
+    h = s * s / (s * s + w(0.4) * s / q1 + w(0.4) ** 2)
+    l = 1.0 / (1.0 + s / (q1 * w(100.0)) + s * s / w(100.0) ** 2)
+    t = (1.0 + s / w(p["f3"])) / (1.0 + s / (p["q4"] * w(p["f4"])) + s * s / w(p["f4"]) ** 2)
+    step = 1.0
+    if "f5" in p:
+        step = ((1.0 + s / (p["q5"] * w(p["f5"])) + s * s / w(p["f5"]) ** 2) /
+                (1.0 + s / (p["q6"] * w(p["f6"])) + s * s / w(p["f6"]) ** 2) * (p["f5"] / p["f6"]) ** 2)
+    return p["k"] * abs(h * l * t * step)
+
+
+FAST_S = 0.125
+
+
+def exponential_maximum_level(pressure, dt, tau=FAST_S):
+    """The largest exponentially time-weighted level (dB re 20 µPa) of a sampled pressure:
+    the running mean of p² with time constant tau, y(n) = y(n−1) + (p(n)² − y(n−1))·(1 − e^(−Δt/τ))."""
+    from scipy import signal
+    decay = math.exp(-dt / tau)
+    mean = signal.lfilter([1.0 - decay], [1.0, -decay], np.asarray(pressure, dtype=float) ** 2)
+    return 10.0 * math.log10(float(np.max(mean)) / 4.0e-10)
+
+
+def toneburst_response(duration, tau=FAST_S):
+    """The reference toneburst response of an exponential time weighting: 10·lg(1 − e^(−T/τ))."""
+    return 10.0 * math.log10(1.0 - math.exp(-duration / tau))

@@ -5,7 +5,7 @@
     evaluate(case, outcomes)     its CaseResult, from outcomes[(run key, precision)]
 """
 
-from . import plates, static, timeint, room, radiation
+from . import plates, static, timeint, room, radiation, ratings, precision
 
 FAMILIES = {
     "plates": plates,
@@ -13,6 +13,8 @@ FAMILIES = {
     "time-integration": timeint,
     "room": room,
     "radiation": radiation,
+    "ratings": ratings,
+    "precision": precision,
 }
 
 
