@@ -26,13 +26,20 @@ def error_text(row, precision):
         return "–"
     if row.tolerance.kind == "relative":
         return "%+.3g %%" % (100.0 * error)
-    return "%+.3g%s" % (error, " " + row.unit if row.unit else "")
+    return "%+.3g%s" % (error, _absolute_unit(row))
 
 
 def tolerance_text(row):
     if row.tolerance.kind == "relative":
         return "%.3g %%" % (100.0 * row.tolerance.amount)
-    return "%.3g%s" % (row.tolerance.amount, " " + row.unit if row.unit else "")
+    return "%.3g%s" % (row.tolerance.amount, _absolute_unit(row))
+
+
+def _absolute_unit(row):
+    """The unit of an absolute error; of a quantity in per cent it is percentage points."""
+    if row.unit == "%":
+        return " points"
+    return " " + row.unit if row.unit else ""
 
 
 def value_text(row, precision, available):

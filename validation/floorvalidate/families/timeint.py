@@ -89,6 +89,15 @@ def measured(outcome, pulse_ms, pitch_ms):
     return 2.0 * math.pi / phi, 1.0 - r ** (2.0 * math.pi / phi)
 
 
+def _outcomes(outcomes, key, label, labelled):
+    """The outcomes of one run by precision, each noted in labelled under label."""
+    for precision in PRECISIONS:
+        outcome = outcomes.get((key, precision))
+        if outcome is not None:
+            labelled.append(((label, precision), outcome))
+            yield precision, outcome
+
+
 def evaluate(case, outcomes):
     result = CaseResult(case)
     theta = case["theta"]
@@ -108,11 +117,7 @@ def evaluate(case, outcomes):
                             case["source"])
         ad_row = result.row("amplitude decay per cycle, Δt/T = %g" % ratio, 100.0 * ref_ad, tol_elongation, "%",
                             case["source"])
-        for precision in PRECISIONS:
-            outcome = outcomes.get((run.key, precision))
-            if outcome is None:
-                continue
-            labelled.append((("Δt/T = %g" % ratio, precision), outcome))
+        for precision, outcome in _outcomes(outcomes, run.key, "Δt/T = %g" % ratio, labelled):
             m = measured(outcome, pulse, pitch)
             if m is None:
                 pe_row.set(precision, None, failure_text(outcome))
@@ -134,11 +139,7 @@ def evaluate(case, outcomes):
     run, pulse, pitch = _run(case, ratio, "advice")
     row = result.row("period elongation at the advised Δt/T = %.4f" % ratio, 100.0 * target, tol_elongation, "%",
                      case["source"])
-    for precision in PRECISIONS:
-        outcome = outcomes.get((run.key, precision))
-        if outcome is None:
-            continue
-        labelled.append((("advised Δt", precision), outcome))
+    for precision, outcome in _outcomes(outcomes, run.key, "advised Δt", labelled):
         m = measured(outcome, pulse, pitch)
         row.set(precision, 100.0 * (m[0] * ratio - 1.0) if m else None, None if m else failure_text(outcome))
     lines = []
