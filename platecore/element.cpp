@@ -473,10 +473,12 @@ Matrix20 plateStiffness(const Section& section, float dx, float dy) {
 // ---------------------------------------------------------------------------------------------
 // Beam section sums
 
-void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre) {
+void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre, BendingGrouping grouping) {
   s.ea += width * modulus * height;
   s.es += width * modulus * height * centre;
-  s.ei += (height * height * height / 12.0f + centre * centre * height) * modulus * width;
+  const float secondMoment = height * height * height / 12.0f + centre * centre * height;
+  s.ei += grouping == BendingGrouping::modulusFirst ? modulus * width * secondMoment
+                                                    : secondMoment * modulus * width;
   s.area += width * height;
 }
 

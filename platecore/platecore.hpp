@@ -93,7 +93,7 @@ PlateElement plateElement(const Section& section, float dx, float dy);
 // from zero in the order the deck lists them:
 //   ea    axial stiffness EA = Σ E·b·h          (kgf)
 //   es    first moment ES = Σ E·b·h·e           (kgf·m)
-//   ei    bending stiffness EI = Σ (h³/12 + e²·h)·E·b   (kgf·m²)
+//   ei    bending stiffness EI = Σ E·b·(h³/12 + e²·h), in the grouping of BendingGrouping (kgf·m²)
 //   area  cross-section A = Σ b·h               (m²)
 struct BeamSection {
   float ea = 0.0f;
@@ -102,11 +102,17 @@ struct BeamSection {
   float area = 0.0f;
 };
 
+// The order in which a part's bending stiffness E·b·(h³/12 + e²·h) is multiplied out; the two
+// differ in the last bit for ordinary concrete moduli, and each program keeps its own.
+enum class BendingGrouping {
+  secondMomentFirst,  // (h³/12 + e²·h)·E·b: platemodes
+  modulusFirst,       // E·b·(h³/12 + e²·h): platetrans
+};
+
 // Adds one rectangular part to the sums of s: modulus E (kg/m²), width b and height h (m),
-// and the height e (m) of the part's centre above the reference face.  Both plate programs
-// form their beams through this one routine, so that a beam of the same parts has the same
-// rigidities to the bit in either.
-void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre);
+// and the height e (m) of the part's centre above the reference face; grouping says how EI's
+// term is multiplied out.  Both plate programs form their beams through this one routine.
+void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre, BendingGrouping grouping);
 
 // Beam segment stiffness; direction 1 along X, 0 along Y; transverse adds EA/L on the
 // in-plane component across the segment at both ends.  Beam vector: end 1's five degrees,

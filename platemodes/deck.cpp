@@ -279,7 +279,7 @@ void readBeams(InputFile& deck, SlabModel& model) {
       const float bm = width / 1000.0f;
       const float hm = height / 1000.0f;
       const float em = (offset + model.thicknessMm) / 1000.0f;
-      platecore::addBeamPart(beam.section, beam.modulus, bm, hm, em);
+      platecore::addBeamPart(beam.section, beam.modulus, bm, hm, em, platecore::BendingGrouping::secondMomentFirst);
     }
     model.beams.push_back(beam);
   }

@@ -1,5 +1,6 @@
 #include "platemodes.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -95,26 +96,87 @@ void warnUnconvergedModes(const records::OutputFile& report, const SlabModel& mo
   }
 }
 
-// A mode whose transverse displacement is negligible against its in-plane displacement is a
-// sliding of the face, not a bending mode: the plate is not held in-plane along its edges.
-void warnInPlaneModes(const records::OutputFile& report, const std::vector<int>& free, const EigenSolution& s) {
-  const band::VectorBlock& x = s.modes;
-  for (int j = 1; j <= x.cols; ++j) {
-    const float* mode = x.column(j);
-    float w = 0.0f;
-    float uv = 0.0f;
-    for (int r = 0; r < x.rows && static_cast<std::size_t>(r) < free.size(); ++r) {
-      const int component = (free[static_cast<std::size_t>(r)] - 1) % 5;  // 0 u, 1 v, 2 w
-      const float a = std::fabs(mode[r]);
-      if (component == 2 && a > w) w = a;
-      if (component < 2 && a > uv) uv = a;
+// A mode is an in-plane mode when most of its kinetic energy lies in the in-plane
+// displacements u, v of the reference face: T_p = φ_pᵀ·M·φ_p against T_b = φ_bᵀ·M·φ_b, φ_p the
+// mode with its w, θ1, θ2 set to zero and φ_b the mode with its u, v set to zero (the mass
+// terms that couple the two parts are left out of both), and the share T_p / (T_p + T_b) above
+// one half.  A bending mode moves its face in-plane by half the thickness t times its slope,
+// which gives it a share of (tk/2)² / (1 + (tk)²/2) for a wave number k: below one half for any
+// wave, below 0.42 while its half wave spans at least one thickness, and below 0.1 on the
+// grids a slab is modelled with.  A stretching or shearing mode has nearly all its energy in
+// u and v.  The share tells the kind of motion, whatever the number of iteration vectors.
+constexpr float kInPlaneShare = 0.5f;
+
+// The in-plane share of every mode, index j - 1 for mode j.
+std::vector<float> inPlaneShares(const band::BandMatrix& mass, const std::vector<int>& free,
+                                 const band::VectorBlock& modes) {
+  band::VectorBlock inPlane(modes.rows, modes.cols);
+  band::VectorBlock bending(modes.rows, modes.cols);
+  for (int j = 1; j <= modes.cols; ++j) {
+    for (int r = 0; r < modes.rows; ++r) {
+      const bool uv = (free[static_cast<std::size_t>(r)] - 1) % 5 < 2;
+      (uv ? inPlane : bending).column(j)[r] = modes.column(j)[r];
     }
-    if (uv > 0.0f && w < 1.0e-3f * uv) {
-      records::warn(report.fileName() + ": mode " + std::to_string(j) + " (" +
-                    shownReal(s.frequency[static_cast<std::size_t>(j - 1)]) +
-                    " Hz) is an in-plane mode: its largest transverse displacement is below 1e-3 of its largest "
-                    "in-plane displacement; hold the plate in-plane along its edges (u along the edges parallel "
-                    "to X, v along those parallel to Y)");
+  }
+  band::VectorBlock massInPlane(modes.rows, modes.cols);
+  band::VectorBlock massBending(modes.rows, modes.cols);
+  band::bandProduct(mass, inPlane, massInPlane, modes.cols);
+  band::bandProduct(mass, bending, massBending, modes.cols);
+  std::vector<float> share;
+  for (int j = 1; j <= modes.cols; ++j) {
+    float tp = 0.0f;
+    float tb = 0.0f;
+    for (int r = 0; r < modes.rows; ++r) {
+      tp += inPlane.column(j)[r] * massInPlane.column(j)[r];
+      tb += bending.column(j)[r] * massBending.column(j)[r];
+    }
+    share.push_back(tp + tb > 0.0f ? tp / (tp + tb) : 0.0f);
+  }
+  return share;
+}
+
+// The first node of an edge whose w is held but whose in-plane displacement along that edge
+// is not (u on the edges parallel to X, v on those parallel to Y, both at a corner), or 0 when
+// every supported edge node is held so.  Supports act on the reference face: where the face
+// is free to slide over them, the slab shows modes of the sliding face.
+int nodeSlidingOnItsSupport(const SlabModel& model) {
+  const int nx = model.grid.nx;
+  const int ny = model.grid.ny;
+  for (int i = 1; i <= nx + 1; ++i) {
+    for (int j = 1; j <= ny + 1; ++j) {
+      const bool alongX = j == 1 || j == ny + 1;  // on an edge parallel to X: u along it
+      const bool alongY = i == 1 || i == nx + 1;  // on an edge parallel to Y: v along it
+      if (!alongX && !alongY) continue;
+      const int node = (i - 1) * (ny + 1) + j;
+      const std::array<int, 5> held = platecore::restraintFlags(model.inPlaneCode[static_cast<std::size_t>(node - 1)],
+                                                                model.bendingCode[static_cast<std::size_t>(node - 1)]);
+      if (held[2] == 0) continue;
+      if ((alongX && held[0] == 0) || (alongY && held[1] == 0)) return node;
+    }
+  }
+  return 0;
+}
+
+// Names every in-plane mode.  On a slab held in-plane along its supported edges it is a mode of
+// the slab's own stretching; otherwise the face slides over the supports, and the line says
+// where to hold it.
+void warnInPlaneModes(const records::OutputFile& report, const SlabModel& model, const band::BandMatrix& mass,
+                      const std::vector<int>& free, const EigenSolution& s) {
+  const std::vector<float> share = inPlaneShares(mass, free, s.modes);
+  const int sliding = nodeSlidingOnItsSupport(model);
+  for (std::size_t i = 0; i < share.size(); ++i) {
+    if (share[i] <= kInPlaneShare) continue;
+    const std::string head = report.fileName() + ": mode " + std::to_string(i + 1) + " (" +
+                             shownReal(s.frequency[i]) + " Hz) is an in-plane mode: " +
+                             records::shownInLayout(share[i], "(F5.3)") +
+                             " of its kinetic energy lies in the in-plane displacements u, v; ";
+    if (sliding == 0) {
+      records::warn(head + "the slab is held in-plane along its supported edges, so this is a stretching "
+                           "mode of the slab itself, not a bending mode");
+    } else {
+      records::warn(head + "the face slides over its supports (node " + std::to_string(sliding) +
+                    " has its w held but not its in-plane displacement along the edge): hold the plate in-plane "
+                    "along its edges (u along the edges parallel to X, v along those parallel to Y)");
     }
   }
 }
@@ -155,7 +217,7 @@ void runEigenAnalysis() {
   report.close();
   warnNegativeModes(report, solution);
   warnUnconvergedModes(report, model, solution);
-  warnInPlaneModes(report, free, solution);
+  warnInPlaneModes(report, model, g.mass, free, solution);
 }
 
 }  // namespace platemodes

@@ -294,9 +294,19 @@ std::size_t linesWith(const std::string& console, const std::string& text) {
   return n;
 }
 
+// The modes the in-plane lines of a run's console name, in order.
+std::vector<int> modesNamedInPlane(const std::string& console) {
+  std::vector<int> named;
+  for (const std::string& line : testsupport::linesOf(console))
+    if (line.find("is an in-plane mode") != std::string::npos)
+      named.push_back(std::stoi(line.substr(std::string("warning: eigen-r.txt: mode ").size())));
+  return named;
+}
+
 // A plate held in w at every node but in-plane at two nodes only: the face slides with the
-// rotations, and every mode it finds has no transverse displacement at all; each is named an
-// in-plane mode on standard error.  The simply supported plate has none.
+// rotations, and every mode it finds is a sliding of the face; each is named an in-plane mode
+// with the advice to hold the edges, naming a node that lacks the hold.  The simply supported
+// plate has none.
 TEST(EigenRun, ModesOfASlidingFaceAreNamedInPlane) {
   Deck sliding;
   sliding.q = 4;
@@ -307,18 +317,53 @@ TEST(EigenRun, ModesOfASlidingFaceAreNamedInPlane) {
   const RunOutput r = testdeck::run(sliding);
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_TRUE(testsupport::onlyWarnings(r.console)) << r.console;
-  EXPECT_EQ(linesWith(r.console, "is an in-plane mode: its largest transverse displacement is below 1e-3 of its "
-                                 "largest in-plane displacement"),
+  EXPECT_EQ(modesNamedInPlane(r.console), (std::vector<int>{1, 2, 3, 4})) << r.console;
+  EXPECT_EQ(linesWith(r.console, "of its kinetic energy lies in the in-plane displacements u, v; the face slides over "
+                                 "its supports (node 2 has its w held but not its in-plane displacement along the "
+                                 "edge): hold the plate in-plane along its edges"),
             4u)
       << r.console;
-  std::vector<int> named;  // the modes the in-plane lines name, in order
-  for (const std::string& line : testsupport::linesOf(r.console))
-    if (line.find("is an in-plane mode") != std::string::npos)
-      named.push_back(std::stoi(line.substr(std::string("warning: eigen-r.txt: mode ").size())));
-  EXPECT_EQ(named, (std::vector<int>{1, 2, 3, 4}));
 
   const RunOutput held = testdeck::run(Deck{});
   EXPECT_EQ(linesWith(held.console, "in-plane mode"), 0u) << held.console;
+}
+
+// A slab held in-plane along its edges has stretching and shearing modes of its own among its
+// bending modes: 6.0 x 4.8 m, 180 mm, 20 x 16, with one at 190.4 Hz and one at 238 Hz.  Each is
+// named whatever the number of iteration vectors, as the slab's own mode and without the
+// advice to hold the edges; no bending mode is named.
+TEST(EigenRun, InPlaneModesOfAHeldSlabAreNamedWhateverTheVectors) {
+  struct Case {
+    int q;
+    std::vector<int> inPlane;
+  };
+  // With q = 20 the highest vector has not settled: it is a mixture at 312 Hz with 0.72 of its
+  // energy in u, v, on its way to the in-plane mode at 305 Hz that more vectors find.
+  const Case cases[] = {{12, {12}}, {20, {12, 15, 20}}};
+  for (const Case& c : cases) {
+    Deck d;
+    d.modulus = 3.06e5f;
+    d.thickness = 180.0f;
+    d.xLength = 6000.0f;
+    d.yLength = 4800.0f;
+    d.nx = 20;
+    d.ny = 16;
+    d.q = c.q;
+    const RunOutput r = testdeck::run(d);
+    ASSERT_EQ(r.status, 0) << r.console;
+    const std::vector<double> f = testdeck::frequencies(r);
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(c.q));
+    EXPECT_NEAR(f[11], 190.4, 0.1);
+    if (c.q >= 15) {
+      EXPECT_NEAR(f[14], 238.1, 0.1);
+    }
+    EXPECT_EQ(modesNamedInPlane(r.console), c.inPlane) << "q = " << c.q << "\n" << r.console;
+    EXPECT_EQ(linesWith(r.console, "the slab is held in-plane along its supported edges, so this is a stretching mode "
+                                   "of the slab itself, not a bending mode"),
+              modesNamedInPlane(r.console).size())
+        << r.console;
+    EXPECT_EQ(linesWith(r.console, "hold the plate in-plane"), 0u) << r.console;
+  }
 }
 
 TEST(EigenRun, SectionLayersPointsAndBeamsChangeTheFrequenciesAsTheyShould) {

@@ -66,7 +66,7 @@ EquationLists equationLists(const std::vector<int>& physical, const std::vector<
 
 void addBeamRectangle(Beam& beam, float slabThickness, const BeamRectangle& r) {
   const float e = slabThickness + r.offset;
-  platecore::addBeamPart(beam.section, beam.modulus, r.width, r.height, e);
+  platecore::addBeamPart(beam.section, beam.modulus, r.width, r.height, e, platecore::BendingGrouping::modulusFirst);
 }
 
 std::vector<float> nodalAreas(const platecore::PlateGrid& grid) {

@@ -12,5 +12,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The pictures, ratings and studies are Python, which no sanitizer sees, and the float
 # functions' comparison with MPFR runs uninstrumented libraries on millions of arguments: those
-# tests run in the plain build.
-ctest --test-dir "$build" --output-on-failure -j "$jobs" -E 'floorplot|floorrate|floorstudy|^Floatmath/'
+# tests run in the plain build.  So does the validation (label validation): its hundreds of
+# runs, capacity grids among them, are the programs' results, the same bits in either build.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -E 'floorplot|floorrate|floorstudy|^Floatmath/' -LE validation

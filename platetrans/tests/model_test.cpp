@@ -119,15 +119,19 @@ TEST(TwoSlabModel, BeamSegmentsAndSection) {
   EXPECT_NEAR(beam.section.ei, 2 * b * (h * h * h / 12 + e * e * h), 1e-6);
   EXPECT_NEAR(beam.section.area, b * h, 1e-7);
 
-  // The sums are the plate core's, which platemodes forms its beams with too: for a concrete
-  // modulus the other grouping of E·b·(h³/12 + e²·h) differs in the last bit.
+  // platetrans multiplies its EI out as E·b·(h³/12 + e²·h), E·b first; platemodes forms the
+  // same part as (h³/12 + e²·h)·E·b.  For a concrete modulus the two differ in the last bit.
   Beam concrete;
   concrete.modulus = 2.1e9f;
   addBeamRectangle(concrete, 0.1f, BeamRectangle{0.2f, 0.3f, 0.05f});
-  platecore::BeamSection shared;
-  platecore::addBeamPart(shared, 2.1e9f, 0.2f, 0.3f, 0.1f + 0.05f);
-  EXPECT_EQ(concrete.section.ei, shared.ei);
-  EXPECT_EQ(concrete.section.es, shared.es);
+  const float centre = 0.1f + 0.05f;
+  const float secondMoment = 0.3f * 0.3f * 0.3f / 12.0f + centre * centre * 0.3f;
+  EXPECT_EQ(concrete.section.ei, 2.1e9f * 0.2f * secondMoment);
+  EXPECT_NE(concrete.section.ei, secondMoment * 2.1e9f * 0.2f);
+  platecore::BeamSection platemodesForm;
+  platecore::addBeamPart(platemodesForm, 2.1e9f, 0.2f, 0.3f, centre, platecore::BendingGrouping::secondMomentFirst);
+  EXPECT_EQ(platemodesForm.ei, secondMoment * 2.1e9f * 0.2f);
+  EXPECT_EQ(concrete.section.es, platemodesForm.es);
 }
 
 TEST(TwoSlabModel, NodalAreasAreQuarterElements) {

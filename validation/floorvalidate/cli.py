@@ -1,0 +1,159 @@
+"""python3 -m floorvalidate: runs every case and writes the validation manual."""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+
+from . import cases as case_folders
+from . import manual
+from .families import FAMILIES, family
+from .runner import REPOSITORY, Toolbox, run_all
+
+KEPT_MANUAL = os.path.join(REPOSITORY, "docs", "validation", "README.md")
+
+
+def arguments(argv):
+    p = argparse.ArgumentParser(prog="python3 -m floorvalidate", description=(
+        "Runs the validation cases of validation/cases/ through the suite's programs and writes "
+        "the validation manual (docs/validation/README.md and its plots)."))
+    p.add_argument("--bin", help="folder of the programs (default: build/bin of the repository "
+                   "when it is there, else the programs on PATH)")
+    p.add_argument("--out", default=os.path.dirname(KEPT_MANUAL),
+                   help="folder the manual is written to (default: docs/validation)")
+    p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1),
+                   help="runs side by side (default: 4, each on one thread)")
+    p.add_argument("--full", action="store_true",
+                   help="also the grids and steps the CI run leaves out (a finer curve)")
+    p.add_argument("--cases", nargs="+", metavar="NAME", help="only these cases")
+    p.add_argument("--scratch", help="keep the runs' folders here (default: a temporary folder, removed)")
+    p.add_argument("--write-decks", action="store_true",
+                   help="write every case's decks/ (the decks of the CI runs) from its case.toml and stop")
+    p.add_argument("--compare", metavar="MANUAL",
+                   help="only compare MANUAL (a generated README.md) with docs/validation/README.md")
+    return p.parse_args(argv)
+
+
+def compare(generated):
+    try:
+        with open(generated, encoding="utf-8") as f:
+            new = f.read().splitlines()
+        with open(KEPT_MANUAL, encoding="utf-8") as f:
+            kept = f.read().splitlines()
+    except OSError as fault:
+        print("floorvalidate: %s: %s" % (fault.filename, fault.strerror))
+        return 1
+    if new == kept:
+        print("docs/validation/README.md is what the cases give")
+        return 0
+    for k, (a, b) in enumerate(zip(kept + [""] * len(new), new + [""] * len(kept))):
+        if a != b:
+            print("docs/validation/README.md is stale: line %d reads\n  %s\nbut the cases now give\n  %s\n"
+                  "regenerate it: cd validation && python3 -m floorvalidate" % (k + 1, a, b))
+            return 1
+    return 1
+
+
+def main(argv=None):
+    args = arguments(sys.argv[1:] if argv is None else argv)
+    if args.compare:
+        return compare(args.compare)
+    try:
+        cases = case_folders.load(args.cases)
+        families = {name: [] for name in FAMILIES}
+        for case in cases:
+            family(case.family)
+            families[case.family].append(case)
+    except (case_folders.CaseError, ValueError) as fault:
+        print("floorvalidate: %s" % fault)
+        return 1
+
+    if args.write_decks:
+        for case in cases:
+            shutil.rmtree(os.path.join(case.folder, "decks"), ignore_errors=True)
+            case_folders.write_decks(case, family(case.family).plan(case, full=False))
+        print("wrote the decks of %d cases" % len(cases))
+        return 0
+
+    planned, faults = [], []
+    for case in cases:
+        faults += case_folders.check_decks(case, family(case.family).plan(case, full=False))
+        planned.append((case, family(case.family).plan(case, args.full)))
+    if faults:
+        print("floorvalidate: the kept decks are not what the case files give "
+              "(python3 -m floorvalidate --write-decks writes them):\n  " + "\n  ".join(faults))
+        return 1
+
+    bin_dir = args.bin
+    if bin_dir is None and os.path.isdir(os.path.join(REPOSITORY, "build", "bin")):
+        bin_dir = os.path.join(REPOSITORY, "build", "bin")
+    toolbox = Toolbox(bin_dir)
+    available = {32, 64} if all(64 in p for p in toolbox.precisions.values()) else {32}
+
+    scratch = args.scratch or tempfile.mkdtemp(prefix="floorvalidate-")
+    try:
+        work = [(case.name, run, precision) for case, runs in planned for run in runs
+                for precision in sorted(available)
+                if precision in (run.precisions or (32, 64))
+                and (run.program == "floorrate" or precision in toolbox.precisions[run.program])]
+        outcomes = run_all(toolbox, args.jobs, scratch, work)
+        results = []
+        for case, _ in planned:
+            mine = {(key, p): o for (name, key, p), o in outcomes.items() if name == case.name}
+            results.append(family(case.family).evaluate(case, mine))
+    finally:
+        if not args.scratch:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+    grouped = []
+    for name, module in FAMILIES.items():
+        mine = sorted((r for r in results if r.case.family == name), key=lambda r: (r.case.order, r.case.name))
+        if mine:
+            grouped.append((module, mine))
+    manual.write(args.out, grouped, available, intro)
+    print("wrote %s" % os.path.join(args.out, "README.md"))
+    return gate(results, available)
+
+
+def gate(results, available):
+    """Fails on a gated row outside its tolerance in 64 bits; until the programs take 64
+    bits, names the rows whose 32-bit result is outside, without failing."""
+    precision = 64 if 64 in available else 32
+    outside = [(r.case.name, row) for r in results for row in r.rows if row.gated and not row.holds(precision)]
+    for name, row in outside:
+        value = row.values.get(precision)
+        print("%s: %s: %d-bit %s against %s (tolerance %s)" % (
+            name, row.quantity, precision, manual.number(value) if value is not None else row.failures.get(precision),
+            manual.number(row.reference), manual.tolerance_text(row)))
+    if precision == 64:
+        if outside:
+            print("%d rows outside their tolerance in 64 bits" % len(outside))
+            return 1
+        print("every row holds its tolerance in 64 bits")
+        return 0
+    print("%d rows outside their tolerance in 32 bits; the programs take no --precision 64, so "
+          "the gate of 64 bits waits for it" % len(outside))
+    return 0
+
+
+def intro(available):
+    state = ("Every case runs in both precisions: the default 32 bits and `--precision 64`."
+             if 64 in available else
+             "The programs of this build take no `--precision 64`, so every 64-bit column reads "
+             "\"not available\"; the tolerance gate of CI applies to 64 bits and waits for it, and "
+             "the rows whose 32-bit result lies outside its tolerance are named without failing.")
+    return ("# Validation manual\n\n"
+            "How close the suite's programs come to the references of the field: closed forms, "
+            "published values and independent models, case by case, with the grids and time steps "
+            "where each holds. This page is generated by the suite's own runs "
+            "(`cd validation && python3 -m floorvalidate`, which runs every case of "
+            "[validation/cases/](../../validation/cases/) in a scratch folder and writes this page "
+            "and its plots); CI checks that it is not stale and that every case holds its "
+            "tolerance. " + state + "\n\n"
+            "Each table gives the case, the compared quantity, the reference and its source, the "
+            "result of each precision with its error (relative, or in the quantity's unit where "
+            "the tolerance is absolute), the tolerance and whether the result lies within it. "
+            "A run that stops says so in its cell. A row marked *not gated* shows a departure of "
+            "the suite's model that the case documents; it is not held to its tolerance.\n")
+
