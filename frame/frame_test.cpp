@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,36 +21,58 @@ TEST(Arguments, OneReadingOfTheCommandLineAndItsAnswers) {
   using Answer = frame::Options::Answer;
   struct Case {
     std::vector<const char*> argv;  // after the program's name
+    const char* environment;        // FLOOR_PRECISION, or null for none
     Answer answer;
     bool check, histories;
+    int precision;
+    std::optional<int> status;  // what the frame answers: an exit status, or the run goes on
+    const char* printed;        // what it prints then ("" for the usage and version texts)
   };
   const Case cases[] = {
-      {{}, Answer::none, false, false},
-      {{"-x", "deck.txt", "--helpful", "-h"}, Answer::none, false, false},  // ignored
-      {{"--help"}, Answer::help, false, false},
-      {{"extra", "--version"}, Answer::version, false, false},
-      {{"--version", "--help"}, Answer::version, false, false},  // the first answer given
-      {{"--check", "--help"}, Answer::help, true, false},        // an answer stops before the check
-      {{"--histories", "--check"}, Answer::none, true, true},
-      {{"--histories"}, Answer::none, false, true},
+      {{}, nullptr, Answer::none, false, false, 32, {}, ""},
+      {{"-x", "deck.txt", "--helpful", "-h"}, nullptr, Answer::none, false, false, 32, {}, ""},  // ignored
+      {{"--help"}, nullptr, Answer::help, false, false, 32, 0, ""},
+      {{"extra", "--version"}, nullptr, Answer::version, false, false, 32, 0, ""},
+      {{"--version", "--help"}, nullptr, Answer::version, false, false, 32, 0, ""},  // the first answer given
+      {{"--check", "--help"}, nullptr, Answer::help, true, false, 32, 0, ""},        // an answer stops before the check
+      {{"--histories", "--check"}, nullptr, Answer::none, true, true, 32, {}, ""},
+      {{"--histories"}, nullptr, Answer::none, false, true, 32, {}, ""},
+      // The precision: the argument, else the environment, else 32.
+      {{"--precision", "64"}, nullptr, Answer::none, false, false, 64, {}, ""},
+      {{"--precision=64", "--check"}, nullptr, Answer::none, true, false, 64, {}, ""},
+      {{"--precision", "32"}, "64", Answer::none, false, false, 32, {}, ""},
+      {{}, "64", Answer::none, false, false, 64, {}, ""},
+      {{"--precision", "64", "--precision", "32"}, nullptr, Answer::none, false, false, 32, {}, ""},
+      {{"--precision", "16"}, nullptr, Answer::none, false, false, 32, 2,
+       "--precision 16: the precision is 32 or 64 (the bits of every real)\n"},
+      {{"--precision"}, nullptr, Answer::none, false, false, 32, 2,
+       "--precision : the precision is 32 or 64 (the bits of every real)\n"},
+      {{}, "double", Answer::none, false, false, 32, 2,
+       "FLOOR_PRECISION=double: the precision is 32 or 64 (the bits of every real)\n"},
+      {{"--precision", "64"}, "double", Answer::none, false, false, 64, {}, ""},  // the argument wins
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"roomspl"};
     argv.insert(argv.end(), c.argv.begin(), c.argv.end());
     std::string line;
     for (const char* a : c.argv) line += std::string(" ") + a;
-    SCOPED_TRACE("roomspl" + line);
+    SCOPED_TRACE(std::string(c.environment ? "FLOOR_PRECISION=" : "") + (c.environment ? c.environment : "") +
+                 " roomspl" + line);
+    if (c.environment) ::setenv("FLOOR_PRECISION", c.environment, 1);
+    else ::unsetenv("FLOOR_PRECISION");
     const frame::Options options = frame::readOptions(static_cast<int>(argv.size()), argv.data());
+    ::unsetenv("FLOOR_PRECISION");
     EXPECT_EQ(options.answer, c.answer);
     EXPECT_EQ(options.check, c.check);
     EXPECT_EQ(options.histories, c.histories);
+    EXPECT_EQ(options.precision, c.precision);
     ::testing::internal::CaptureStdout();
-    const bool answered = frame::answered(options, "roomspl", "usage: roomspl\n  reads sound-d.txt");
+    const std::optional<int> status = frame::answer(options, "roomspl", "usage: roomspl\n  reads sound-d.txt");
     const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(answered, c.answer != Answer::none);
+    EXPECT_EQ(status, c.status);
     EXPECT_EQ(printed, c.answer == Answer::help      ? "usage: roomspl\n  reads sound-d.txt\n"
                        : c.answer == Answer::version ? std::string("roomspl ") + frame::kSuiteVersion + "\n"
-                                                     : std::string());
+                                                     : std::string(c.printed));
   }
 }
 

@@ -28,7 +28,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
-  if (frame::answered(options, "panelpwl", kUsage)) return 0;
-  if (options.check) return records::runCheck(panelpwl::check);
+  if (const auto status = frame::answer(options, "panelpwl", kUsage)) return *status;
+  if (options.check) return records::runCheck(panelpwl::check, options);
   return frame::runProgram(panelpwl::run);
 }

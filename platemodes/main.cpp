@@ -25,7 +25,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
-  if (frame::answered(options, "platemodes", kUsage)) return 0;
-  if (options.check) return records::runCheck(platemodes::checkEigenDeck);
+  if (const auto status = frame::answer(options, "platemodes", kUsage)) return *status;
+  if (options.check) return records::runCheck(platemodes::checkEigenDeck, options);
   return frame::runProgram(platemodes::runEigenAnalysis);
 }

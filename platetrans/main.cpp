@@ -29,7 +29,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
-  if (frame::answered(options, "platetrans", kUsage)) return 0;
-  if (options.check) return records::runCheck(platetrans::checkPlatetrans);
+  if (const auto status = frame::answer(options, "platetrans", kUsage)) return *status;
+  if (options.check) return records::runCheck(platetrans::checkPlatetrans, options);
   return frame::runProgram(platetrans::runPlatetrans);
 }

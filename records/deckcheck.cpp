@@ -64,7 +64,9 @@ std::string fieldPlace(const InputFile& deck, int line, std::string_view field) 
 // ---------------------------------------------------------------------------------------------
 // Check listing
 
-int runCheck(const std::function<void()>& body) {
+int runCheck(const std::function<void()>& body, const frame::Options& options) {
+  understoodHeading("arithmetic");
+  understood(frame::precisionText(options));
   std::vector<std::string> warnings;
   const WarningSink before = setWarningSink([&warnings](std::string_view line) { warnings.emplace_back(line); });
   std::string diagnostic;

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "arguments.hpp"
 #include "records.hpp"
 
 namespace records {
@@ -50,10 +51,11 @@ std::string fieldPlace(const InputFile& deck, int line, std::string_view field);
 // ---------------------------------------------------------------------------------------------
 // Check listing
 
-// Runs `body` as a check run: prints what the body prints, then the warnings it gave (heard
-// through a warning sink for as long as the body runs), then the diagnostic of the fault that
-// ended it (frame::runBody).  Returns 0 when the body completed, 1 otherwise.
-int runCheck(const std::function<void()>& body);
+// Runs `body` as a check run: prints the run's arithmetic (the precision `options` name), what
+// the body prints, then the warnings it gave (heard through a warning sink for as long as the
+// body runs), then the diagnostic of the fault that ended it (frame::runBody).  Returns 0 when
+// the body completed, 1 otherwise.
+int runCheck(const std::function<void()>& body, const frame::Options& options = {});
 
 // One line of the check listing (the body's "understood" part), printed on standard output
 // with two blanks in front, its control characters escaped (shownEscaped).  For check bodies only.

@@ -481,6 +481,8 @@ TEST_F(Frame, CheckRunCreatesNoFileAndListsItsFindings) {
   const std::string listing = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(listing,
+            "arithmetic\n"
+            "  every real in 32 bits (the default; --precision 64 computes in 64 bits)\n"
             "  value 0.18\n"
             "warnings: 1\n"
             "warning: d.txt, line 1, field at columns 1-10: \"180\" has no decimal point, so its last 3 digits are "
@@ -513,6 +515,8 @@ TEST_F(Frame, ControlCharactersAreShownEscaped) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "arithmetic\n"
+            "  every real in 32 bits (the default; --precision 64 computes in 64 bits)\n"
             "d.txt \\x1b]0;owned\\x07\n"
             "  title \"\\x1b[31mRED\"\n"
             "warnings: 1\n"

@@ -31,7 +31,7 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
-  if (frame::answered(options, "roomspl", kUsage)) return 0;
-  if (options.check) return records::runCheck(roomspl::checkRoomSound);
+  if (const auto status = frame::answer(options, "roomspl", kUsage)) return *status;
+  if (options.check) return records::runCheck(roomspl::checkRoomSound, options);
   return frame::runProgram([&options] { roomspl::runRoomSoundWith(options); });
 }
