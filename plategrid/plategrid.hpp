@@ -3,14 +3,16 @@
 //
 // Conventions of the whole module: nodes and elements are numbered from 1, as the domain
 // numbers them; tables are stored from index 0 (element e at [e - 1], node n at [n - 1]);
-// every real is a 32-bit float.
+// every real is a 32-bit real.
 #pragma once
+
+#include "real.hpp"
 
 #include <array>
 #include <span>
 #include <vector>
 
-namespace plategrid {
+namespace plategrid::inline FLOOR_REAL_SPACE {
 
 // NX by NY rectangular elements numbered along Y first: element e = (i - 1)·NY + j in column
 // i = 1..NX and row j = 1..NY; node n = (i - 1)·(NY + 1) + j on grid line i = 1..NX + 1 and
@@ -23,12 +25,12 @@ namespace plategrid {
 struct PlateGrid {
   int nx = 0;
   int ny = 0;
-  std::vector<float> dx;  // element sides, index e - 1 (m)
-  std::vector<float> dy;
-  std::vector<float> x;   // node coordinates, index n - 1 (m), node 1 at the origin
-  std::vector<float> y;
-  std::vector<float> xe;  // element centres, index e - 1 (m), in the frame of the nodes
-  std::vector<float> ye;
+  std::vector<real> dx;  // element sides, index e - 1 (m)
+  std::vector<real> dy;
+  std::vector<real> x;   // node coordinates, index n - 1 (m), node 1 at the origin
+  std::vector<real> y;
+  std::vector<real> xe;  // element centres, index e - 1 (m), in the frame of the nodes
+  std::vector<real> ye;
 
   int elements() const { return nx * ny; }
   int nodes() const { return (nx + 1) * (ny + 1); }
@@ -46,13 +48,13 @@ struct PlateGrid {
 
 // Uniform spacing: every element X-length / NX by Y-length / NY.  Coordinates and centres are
 // formed too.  Both builders throw std::invalid_argument for a grid without an element.
-PlateGrid uniformGrid(int nx, int ny, float xLength, float yLength);
+PlateGrid uniformGrid(int nx, int ny, real xLength, real yLength);
 
 // Spacing groups: group g gives counts[g] element columns of width widths[g] (already in m),
 // rows likewise, in group order.  The caller has checked that the counts add up to nx and ny
 // (else std::invalid_argument).
 PlateGrid groupedGrid(int nx, int ny, std::span<const int> columnCounts,
-                      std::span<const float> columnWidths, std::span<const int> rowCounts,
-                      std::span<const float> rowHeights);
+                      std::span<const real> columnWidths, std::span<const int> rowCounts,
+                      std::span<const real> rowHeights);
 
-}  // namespace plategrid
+}  // namespace plategrid::inline FLOOR_REAL_SPACE
