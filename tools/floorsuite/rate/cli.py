@@ -59,6 +59,13 @@ def rate_directory(path, out, err, pictures=True):
                 % (shown, data_name(key), type(fault).__name__, fault))
             result[key] = None
             faults += 1
+            continue
+        unbounded = ratings.non_finite(result[key], key)
+        if unbounded:
+            err("floorrate: %s: %s could not be rated: %s is not a finite number"
+                % (shown, data_name(key), unbounded))
+            result[key] = None
+            faults += 1
     if result.get("room") is None and result.get("vibration") is None:
         if not faults:
             err("floorrate: %s: nothing to rate (looked for roomwave.txt with sound-d.txt "

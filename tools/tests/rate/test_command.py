@@ -175,6 +175,17 @@ class Faults(unittest.TestCase):
              "wave0.txt holds 10 records, but respn-d.txt gives 64 steps"),
             ("malformed wave0.txt", self.edit("wave0.txt", replace(0, "abc")),
              "wave0.txt, line 1"),
+            # Values no 32-bit real can hold: their squares were infinite, their levels inf dB.
+            ("a pressure beyond the reals", self.edit("roomwave.txt", replace(3, " 0.1000E+200")),
+             "roomwave.txt, line 4, columns 1-12: ' 0.1000E+200' is beyond the range of 32-bit "
+             "reals"),
+            ("an acceleration beyond the reals",
+             self.edit("wave0.txt", replace(2, "  0.1000E+99" + "  0.0000E+00" * 5)),
+             "wave0.txt, line 3, columns 1-12: ' 0.1000E+99' is beyond the range of 32-bit "
+             "reals"),
+            ("an acceleration printed as asterisks",
+             self.edit("wave0.txt", replace(4, "  0.0000E+00" * 3 + "*" * 12 + "  0.0000E+00" * 2)),
+             "wave0.txt, line 5: the acceleration of point 2 is printed as asterisks"),
             ("nothing to rate", self.remove("roomwave.txt", "wave0.txt"),
              "nothing to rate (looked for roomwave.txt with sound-d.txt and wave0.txt with "
              "respn-d.txt)"),
