@@ -35,6 +35,7 @@ from ..outputs import replace_file
 from . import chain as chains
 from . import folders
 from .collect import collect
+from .study import StudyError
 
 __all__ = ["run_study", "write_table", "read_table", "Progress", "output_lock", "BusyError"]
 
@@ -119,7 +120,7 @@ def _duration(seconds):
 
 class Plan:
     """Tells what a run does before it starts and, once the first variant has run, what the
-    rest will take: its time and its folder's size times the variants still to run."""
+    rest will take: its time and its folder's size times the variants left."""
 
     def __init__(self, study, jobs, pending, workers, out):
         self.study = study
@@ -143,7 +144,7 @@ class Plan:
         if not left:
             return
         need = size * left
-        progress.say(self.out, "the first variant took %s and fills %s: the %d still to run "
+        progress.say(self.out, "the first variant took %s and fills %s: the %d left "
                      "need about %s more and %s" % (
                          _duration(seconds), _size(size), left,
                          _duration(seconds * math.ceil(left / self.workers)), _size(need)))
@@ -427,6 +428,21 @@ def write_table(study, jobs):
 
 
 def read_table(study):
+    """The table of results.json; StudyError when it is none that a run writes, or names a
+    row's folder that is not a variant folder in the output folder (the report draws into
+    every one)."""
     path = os.path.join(study.output, "results.json")
     with open(path, encoding="utf-8") as handle:
-        return json.load(handle)
+        try:
+            table = json.load(handle)
+        except ValueError as fault:
+            raise StudyError("%s: not a table of a run: %s" % (path, fault)) from None
+    rows = table.get("rows") if isinstance(table, dict) else None
+    if not isinstance(rows, list) or not all(isinstance(row, dict) for row in rows):
+        raise StudyError("%s: not a table of a run (no rows)" % path)
+    for row in rows:
+        name = row.get("directory")
+        if not folders.plain_name(name) or os.path.islink(os.path.join(study.output, name)):
+            raise StudyError("%s: row folder %r is not a variant folder in %s"
+                             % (path, name, study.output))
+    return table

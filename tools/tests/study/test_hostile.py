@@ -231,6 +231,22 @@ class Confinement(unittest.TestCase):
         self.assertTrue(os.path.isfile(kept))
 
 
+    def test_a_table_whose_row_names_a_folder_out_of_the_output_is_not_drawn(self):
+        study = Study(self, {"eigen-d.txt": plain_slab()}, ["platemodes"], [THICKNESS])
+        self.assertEqual(study.run("run").returncode, 0)
+        path = os.path.join(study.out, "results.json")
+        with open(path) as handle:
+            table = json.load(handle)
+        table["rows"][1]["directory"] = "../../victim"
+        with open(path, "w") as handle:
+            json.dump(table, handle)
+        result = study.run("report")
+        self.assertEqual((result.returncode, result.stderr), (
+            2, "floorstudy: %s: row folder '../../victim' is not a variant folder in %s\n"
+            % (path, study.out)))
+        self.assertFalse(os.path.exists(os.path.join(study.out, "report.html")))
+
+
 class Limits(unittest.TestCase):
     def test_a_second_study_into_the_same_output_is_refused_at_once(self):
         # The stand-in holds the first study until the test lets it go.
@@ -266,7 +282,7 @@ class Limits(unittest.TestCase):
         self.assertEqual([row["status"] for row in first.table()], ["ok", "ok"])
         self.assertIn("plan: 2 of 2 variants to run, 1 at a time, into %s" % first.out, output)
         self.assertIn("the first variant took ", output)
-        self.assertIn(": the 1 still to run need about ", output)
+        self.assertIn(": the 1 left need about ", output)
 
     def test_a_variant_past_its_time_limit_is_ended_with_its_processes(self):
         # At 180 mm the stand-in starts a child that would outlive it, and waits for it.
