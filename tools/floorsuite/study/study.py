@@ -43,7 +43,7 @@ import tomllib
 import numpy as np
 
 from ..files.layout import REAL_LIMIT
-from .chain import COMPANIONS, PROGRAMS, STEP_OPTIONS
+from .chain import COMPANIONS, LOG, MARKER, PROGRAMS, STEP_OPTIONS
 from .collect import table_column
 from .folders import inside, plain_name
 
@@ -228,8 +228,9 @@ def _parse_step(path, step):
 
 def _read_base(path, base):
     """(texts, modes) of the files of the base folder.  A link is read only where it names
-    a file in the base folder; one that leads out of it is refused.  Subfolders, pipes and
-    devices are left out."""
+    a file in the base folder; one that leads out of it is refused, as is a file under a name
+    of floorstudy's own record of a run (a forged record would pass for a finished run).
+    Subfolders, pipes and devices are left out."""
     if not os.path.isdir(base):
         _fail(path, "base folder %s does not exist" % base)
     decks, modes = {}, {}
@@ -244,6 +245,9 @@ def _read_base(path, base):
             _fail(path, "base folder %s: %s is a link to nothing" % (base, name))
         if not stat.S_ISREG(status.st_mode):
             continue
+        if name in (LOG, MARKER):
+            _fail(path, "base folder %s holds %s, a name floorstudy keeps for its own record of "
+                  "a variant's run" % (base, name))
         with open(full, encoding="latin-1", newline="") as handle:
             decks[name] = handle.read()
         modes[name] = stat.S_IMODE(status.st_mode)

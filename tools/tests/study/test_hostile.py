@@ -113,6 +113,9 @@ class HostileStudyFiles(unittest.TestCase):
              "lies outside the study's folder"),
             ("a base deck linked out", (HEAD, link("outside/victim.txt", "study/base/rad-d.txt")),
              (), 2, "rad-d.txt is a link to"),
+            ("a record of a run in the base", (HEAD, link("study/base/eigen-d.txt",
+                                                          "study/base/.floorstudy.json")),
+             (), 2, "holds .floorstudy.json, a name floorstudy keeps for its own record"),
             ("the output folder linked out", (HEAD, link("outside", "study/out")), (), 2,
              "output folder out lies outside the study's folder"),
             ("a variant folder linked out", (HEAD + THICKNESS, variant_link), (), 2,
@@ -303,6 +306,31 @@ class Limits(unittest.TestCase):
                                             "ended with its processes")
         self.assertIn("t=180.: timeout: platemodes still running", result.stderr)
         self.assertTrue(gone(read_pid(os.path.join(study.out, "t=180.", "child.pid"))))
+
+
+class WorkerTask(unittest.TestCase):
+    """A task checks on the worker what it is given: it writes nothing outside its scratch
+    folder, runs no command but a step of a study, and leaves no scratch folder."""
+
+    def test_a_task_that_would_write_out_or_run_another_command_is_refused(self):
+        from floorsuite.study.chain import ChainError, run_remote
+        temporary = tempfile.mkdtemp(prefix="floorstudy-worker-")
+        self.addCleanup(shutil.rmtree, temporary, True)
+        self.addCleanup(setattr, tempfile, "tempdir", tempfile.tempdir)
+        tempfile.tempdir = temporary
+        deck = {"eigen-d.txt": plain_slab().encode()}
+        cases = (  # files, chain, fault
+            ({"../escaped.txt": b"out of the scratch folder\n"}, [("platemodes", [])], OSError),
+            ({os.path.join(temporary, "escaped.txt"): b"an absolute path\n"},
+             [("platemodes", [])], OSError),
+            (deck, [("sh", ["-c", "echo > %s/escaped.txt" % temporary])], ChainError),
+            (deck, [("platemodes", ["--fast"])], ChainError),
+        )
+        for files, chain, fault in cases:
+            with self.subTest(chain=chain, files=list(files)):
+                with self.assertRaises(fault):
+                    run_remote({"files": files, "modes": {}, "chain": chain, "timeout": None})
+                self.assertEqual(os.listdir(temporary), [])
 
 
 @needs_programs
