@@ -210,9 +210,9 @@ def run_remote(task):
     from .collect import collect
     check_chain(task["chain"])
     with Scratch() as scratch:
-        folders.write_files(scratch, task["files"], task["modes"])
+        folders.write_files(scratch, task["files"], task.get("modes"))
         began = time.monotonic()
-        status = run_chain(scratch, task["chain"], timeout=task["timeout"])
+        status = run_chain(scratch, task["chain"], timeout=task.get("timeout"))
         seconds = time.monotonic() - began
         row = {}
         if status == "ok":
