@@ -14,7 +14,7 @@ import time
 import unittest
 
 from tests import DATA, command
-from tests.study.test_floorstudy import BIN, Study, dask_cluster, needs_programs, plain_slab, vary
+from tests.study.test_floorstudy import Study, dask_cluster, needs_programs, plain_slab, vary
 
 HEAD = '[study]\nbase = "base"\nchain = ["platemodes"]\noutput = "out"\n'
 THICKNESS = vary("t", "eigen-d.txt", 2, (31, 40), [150.0, 180.0])
@@ -333,7 +333,6 @@ class WorkerTask(unittest.TestCase):
                 self.assertEqual(os.listdir(temporary), [])
 
 
-@needs_programs
 class ClusterFaults(unittest.TestCase):
     """On a Dask cluster: a worker killed while it runs a variant, and a variant past its
     time limit."""
