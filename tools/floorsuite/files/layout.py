@@ -189,6 +189,11 @@ def parse_layout(text):
 # ----------------------------------------------------------------------------------------
 # Field conversion
 
+# Every real of the suite's files is a 32-bit float.  A field whose number rounds to no finite
+# float (its magnitude at or beyond the largest float plus half its spacing) holds none, and
+# is refused: read as a double it would be taken for a real value, or squared to infinity.
+REAL_LIMIT = (2.0 - 2.0 ** -24) * 2.0 ** 127
+
 _DECK_REAL = re.compile(r"^([+-]?)(\d*)(?:\.(\d*))?(?:(?:[EeDd]([+-]?\d+))|([+-]\d+))?$")
 _DECK_INT = re.compile(r"^[+-]?\d+$")
 
@@ -379,6 +384,10 @@ class Records:
                 raise FieldError("%s, line %d, columns %d-%d: %r: %s"
                                  % (self.name, record + 1, column, column + width - 1,
                                     raw, fault), record + 1, column) from None
+        if isinstance(value, float) and not abs(value) < REAL_LIMIT:
+            raise FieldError("%s, line %d, columns %d-%d: %r is beyond the range of 32-bit "
+                             "reals" % (self.name, record + 1, column, column + width - 1, raw),
+                             record + 1, column)
         values.append(value)
         texts.append(raw.strip())
         return next_column

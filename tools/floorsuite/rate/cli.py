@@ -6,6 +6,9 @@ import os
 import sys
 import warnings
 
+from ..console import say, tell
+from ..outputs import replace_file
+
 USAGE = """usage: floorrate [--no-plots] [DIR ...]
 
 Rates each working directory (default: the current one) from the histories the programs wrote:
@@ -56,6 +59,13 @@ def rate_directory(path, out, err, pictures=True):
                 % (shown, data_name(key), type(fault).__name__, fault))
             result[key] = None
             faults += 1
+            continue
+        unbounded = ratings.non_finite(result[key], key)
+        if unbounded:
+            err("floorrate: %s: %s could not be rated: %s is not a finite number"
+                % (shown, data_name(key), unbounded))
+            result[key] = None
+            faults += 1
     if result.get("room") is None and result.get("vibration") is None:
         if not faults:
             err("floorrate: %s: nothing to rate (looked for roomwave.txt with sound-d.txt "
@@ -64,11 +74,9 @@ def rate_directory(path, out, err, pictures=True):
     result.setdefault("room", None)
     result.setdefault("vibration", None)
     try:
-        with open(os.path.join(path, "ratings.txt"), "w") as handle:
-            handle.write(ratings.table(result))
-        with open(os.path.join(path, "ratings.json"), "w") as handle:
-            json.dump(ratings.finite(result), handle, indent=1, allow_nan=False)
-            handle.write("\n")
+        replace_file(os.path.join(path, "ratings.txt"), ratings.table(result))
+        replace_file(os.path.join(path, "ratings.json"),
+                     json.dumps(result, indent=1, allow_nan=False) + "\n")
         picture = None
         if pictures:
             from . import plots   # matplotlib is loaded only where a picture is drawn
@@ -76,7 +84,9 @@ def rate_directory(path, out, err, pictures=True):
                 warnings.simplefilter("ignore")
                 picture = plots.draw(result, running, os.path.join(path, "plots"))
     except OSError as fault:
-        err("floorrate: %s: cannot write the ratings: %s" % (shown, fault.strerror or fault))
+        where = os.path.relpath(fault.filename, path) + ": " if fault.filename else ""
+        err("floorrate: %s: cannot write the ratings: %s%s"
+            % (shown, where, fault.strerror or fault))
         return False
     except Exception as fault:  # a picture that fails must not hide the numbers written
         err("floorrate: %s: plots/ratings could not be drawn: %s: %s"
@@ -103,15 +113,11 @@ def main(argv=None):
     argv = [arg for arg in argv if arg != "--no-plots"]
     options = [arg for arg in argv if arg.startswith("-") and arg != "-"]
     if options:
-        print("floorrate: unknown option %s" % options[0], file=sys.stderr)
+        tell("floorrate: unknown option %s" % options[0])
         print(USAGE, file=sys.stderr)
         return 2
 
-    def err(text):
-        sys.stdout.flush()
-        print(text, file=sys.stderr)
-
     ok = True
     for path in argv or ["."]:
-        ok = rate_directory(path, print, err, pictures) and ok
+        ok = rate_directory(path, say, tell, pictures) and ok
     return 0 if ok else 1

@@ -108,12 +108,16 @@ def table(result):
     return "\n".join(lines) + "\n"
 
 
-def finite(value):
-    """JSON has no infinities or non-numbers: such a value is written as null."""
+def non_finite(value, where):
+    """The key path (room.points[0].LAFmax_dB) of the first number of `value` that is
+    infinite or not a number, or None: such a number is never written as a rating."""
     if isinstance(value, float) and not math.isfinite(value):
-        return None
-    if isinstance(value, dict):
-        return {k: finite(v) for k, v in value.items()}
-    if isinstance(value, (list, tuple)):
-        return [finite(v) for v in value]
-    return value
+        return where
+    items = (value.items() if isinstance(value, dict)
+             else enumerate(value) if isinstance(value, (list, tuple)) else ())
+    for key, item in items:
+        found = non_finite(item, "%s[%d]" % (where, key) if isinstance(key, int)
+                           else "%s.%s" % (where, key))
+        if found:
+            return found
+    return None

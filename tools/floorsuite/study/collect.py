@@ -7,13 +7,26 @@ leaves its cells empty.  Column names carry their units.
 
 import math
 import os
+import re
 
 from ..files import reports
 from ..files.ratings import read_ratings
 
-__all__ = ["collect", "FREQUENCIES"]
+__all__ = ["collect", "FREQUENCIES", "table_column"]
 
 FREQUENCIES = 10
+RESPONSE = (("max_disp_um", "max_disp_node"), ("max_vel_cms", "max_vel_node"),
+            ("max_acc_gal", "max_acc_node"))
+# The columns the table itself fills: a row's folder and status, and every column a report
+# of some chain gives (the band columns and floorrate's key paths by their forms).
+OWN_COLUMNS = ("directory", "status", "inplane_Hz") + sum(RESPONSE, ())
+_REPORT_COLUMN = re.compile(r"f\d+_Hz|(spl|val)_total_.*_dB|pwl_.*_dB|(room|vibration)[.\[].*")
+
+
+def table_column(name):
+    """True for a name the table gives one of its own columns (a varied value may not take
+    it: it would hide that column, or be hidden by it)."""
+    return name in OWN_COLUMNS or bool(_REPORT_COLUMN.fullmatch(name))
 
 
 def _text(value, text):
@@ -38,9 +51,7 @@ def _eigen(path, row, notes):
 
 def _respn(path, row):
     report = reports.read_respn_report(path)
-    names = (("max_disp_um", "max_disp_node"), ("max_vel_cms", "max_vel_node"),
-             ("max_acc_gal", "max_acc_node"))
-    for index, (value_name, node_name) in enumerate(names):
+    for index, (value_name, node_name) in enumerate(RESPONSE):
         if report.maximum:
             row[value_name] = _text(report.maximum["value"][index],
                                     report.printed["maximum"]["value"][index])
