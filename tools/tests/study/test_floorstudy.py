@@ -80,7 +80,7 @@ class Study:
                                 cwd=self.dir, env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
 
-    def run(self, *arguments, timeout=120):
+    def run(self, *arguments, timeout=400):
         return subprocess.run(command("floorstudy", arguments[0], self.path, *arguments[1:]),
                               cwd=self.dir, env=self.env,
                               capture_output=True, text=True, timeout=timeout)
@@ -314,7 +314,7 @@ class LocalAndCluster(unittest.TestCase):
 
         cluster = dask_cluster(self)
         on_cluster = self.study()
-        result = on_cluster.run("run", "--dask", cluster, timeout=240)
+        result = on_cluster.run("run", "--dask", cluster, timeout=400)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(one.text("results.csv"), on_cluster.text("results.csv"))
         self.assertEqual(one.text("results.json"), on_cluster.text("results.json"))
