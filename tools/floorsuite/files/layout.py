@@ -580,14 +580,20 @@ def _field_text(item, value, rounded):
         if len(text) > width:
             raise ValueError("%s does not fit the %d columns of I%d" % (text, width, width))
         return text.rjust(width)
-    text = real_text(value, width, readable=True)
+    if value == 0.0:
+        value = 0.0                  # no minus sign on a zero
+    # A blank column before the number where an exact text leaves one, for the reader (the
+    # narrow fields of factors and materials are packed by design).
+    text = (real_text(value, width - 1, readable=True) if width > 5 else None) or \
+        real_text(value, width, readable=True)
+    if text is not None:
+        return text.rjust(width)
+    text = _rounded_text(value, width) if math.isfinite(value) else None
     if text is None:
-        text = _rounded_text(value, width) if math.isfinite(value) else None
-        if text is None:
-            raise ValueError("%r does not fit the %d columns of %s%d.%d"
-                             % (value, width, item.kind, width, item.digits))
-        if rounded is not None:
-            rounded.append((value, text.strip()))
+        raise ValueError("%r does not fit the %d columns of %s%d.%d"
+                         % (value, width, item.kind, width, item.digits))
+    if rounded is not None:
+        rounded.append((value, text.strip()))
     return text
 
 
@@ -607,6 +613,13 @@ class DeckWriter:
         self.lines.extend(format_record(layout, list(values), rounded))
         self.rounded.extend((first, value, text) for value, text in rounded)
         return first
+
+    def title(self, text, width=60):
+        """The title record (12A5): `text` in twelve pieces of five columns."""
+        if len(text) > width:
+            raise ValueError("the title %r is longer than %d characters" % (text, width))
+        padded = text.ljust(width)
+        return self.write("(12A5)", *[padded[k:k + 5] for k in range(0, width, 5)])
 
     def text(self):
         return "".join(line + "\n" for line in self.lines)

@@ -179,6 +179,9 @@ class DeckWriting(unittest.TestCase):
                                         0.0],
              ["    2        180.01.01.01.01.0    50.00.00.00.00.0"]),
             ("(30I2)", [2, 3, 4], [" 2 3 4"]),
+            # a blank column before a number where an exact text leaves one
+            ("(2F10.2)", [4.8332195, 121.728676], [" 4.8332195121.728676"]),
+            ("(F10.2)", [-0.0], ["       0.0"]),
         )
         for layout, values, records in cases:
             with self.subTest(layout=layout):
