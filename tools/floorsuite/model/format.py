@@ -418,7 +418,10 @@ def _analysis(data, slab):
     analysis.precision = table.integer("precision", default=32, low=32, high=64)
     if analysis.precision not in (32, 64):
         table.fail("precision", "%d is neither 32 nor 64" % analysis.precision)
-    analysis.top_band = table.number("top_band", default=500.0)
+    # The highest octave band the answers are for: the heavy impact rating's 500 Hz band
+    # where sound is asked for, else 125 Hz (the floor's modes and its vibration).
+    sound = table.boolean("impact") or table.boolean("power")
+    analysis.top_band = table.number("top_band", default=500.0 if sound else 125.0)
     if analysis.top_band not in TOP_BANDS:
         table.fail("top_band", "%g is none of the octave bands %s Hz"
                    % (analysis.top_band, ", ".join("%g" % b for b in TOP_BANDS)))

@@ -7,6 +7,7 @@ warning is one line naming the key it is about.
 
 import math
 
+from ..files.decks import G
 from ..rate import room as room_rating
 from ..rate import vibration as vibration_rating
 from .format import ModelError, STANDARD_KINDS
@@ -15,7 +16,6 @@ from . import sources
 __all__ = ["Plan", "Grid", "Chain", "make_plan", "G", "SPEED_OF_SOUND", "bending_wavelength",
            "diffuse_absorption", "wall_conductance"]
 
-G = 9.8                      # the programs' g: mass = weight / 9.8, 1 kgf weighs 1 kg
 SPEED_OF_SOUND = 340.0       # the room and radiation programs' c (m/s)
 ELEMENTS_PER_WAVELENGTH = 6  # about 3 % on the frequencies of modes at the top of the band
 ROOM_MODE_CAPACITY = 6000

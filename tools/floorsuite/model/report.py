@@ -70,8 +70,9 @@ def summary(plan, found, directory):
     if plan.vibration:
         lines.append("  vibration points: " + ", ".join("node %d %s" % (p.node, _xy(p.xy))
                                                         for p in plan.vibration))
-    lines.append("wrote %d folders in %s: %s" % (len(found), directory,
-                                                 " ".join(chain.folder for chain in found)))
+    lines.append("wrote %d folder%s in %s: %s" % (len(found), "" if len(found) == 1 else "s",
+                                                  directory,
+                                                  " ".join(chain.folder for chain in found)))
     return lines
 
 
