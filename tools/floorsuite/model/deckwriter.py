@@ -283,9 +283,14 @@ def _program(plan, name, *options):
     return (name, list(options))
 
 
-def _position_label(source, number, position):
-    return "%s S%d P%d (%.3g,%.3g)" % (source.kind.upper(), source.number, number,
-                                       position.xy[0], position.xy[1])
+SHORT_KINDS = {"rubber-ball": "BALL", "bang-machine": "BANG", "heel-drop": "HEEL",
+               "half-sine": "SINE", "table": "TABLE"}
+
+
+def _position_label(source, number):
+    """The start of a chain's titles: the source's kind, number and position, short, so that
+    the model's title (a study variant's values first) has the rest of the 60 characters."""
+    return "%s S%dP%d" % (SHORT_KINDS[source.kind], source.number, number)
 
 
 def chains(plan):
@@ -302,7 +307,7 @@ def chains(plan):
     for source, positions in zip(model.sources, plan.positions):
         for number, position in enumerate(positions, 1):
             stem = "s%d-%s-p%d" % (source.number, source.kind, number)
-            label = _position_label(source, number, position)
+            label = _position_label(source, number)
             for bare in variants:
                 suffix = "-bare" if bare else ""
                 tag = " BARE" if bare else ""
