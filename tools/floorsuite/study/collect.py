@@ -9,6 +9,7 @@ import math
 import os
 
 from ..files import reports
+from ..files.answers import read_answers
 from ..files.ratings import read_ratings
 
 __all__ = ["collect", "FREQUENCIES"]
@@ -108,4 +109,11 @@ def collect(directory, chain):
         except (OSError, ValueError) as fault:
             text = fault.strerror if isinstance(fault, OSError) and fault.strerror else fault
             notes.append("ratings.json: %s" % text)
+    if "floormodel" in commands:
+        path = os.path.join(directory, "answers.json")
+        try:
+            row.update(read_answers(path))
+        except (OSError, ValueError) as fault:
+            text = fault.strerror if isinstance(fault, OSError) and fault.strerror else fault
+            notes.append("answers.json: %s" % text)
     return row, notes

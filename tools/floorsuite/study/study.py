@@ -15,7 +15,8 @@ A study file (TOML) holds
     values = [150.0, 180.0]
     group = "a"                   # optional: entries of one group are zipped
 
-An entry may instead swap a whole deck: `decks = ["respn-bare.txt", "respn-floating.txt"]`
+A study may instead vary the keys of a floormodel model (`model = "floor.toml"`, entries with
+`key = "slab.thickness"`; see models).  An entry may instead swap a whole deck: `decks = ["respn-bare.txt", "respn-floating.txt"]`
 names one file of the base folder per value, written as `file` in the variant (values may
 then be left out: they default to the file names).  Field entries on the same file apply
 to whichever deck the variant has.
@@ -358,6 +359,9 @@ def load_study(path):
     head = data.get("study")
     if not isinstance(head, dict):
         _fail(path, "no [study] table")
+    if "model" in head:
+        from .models import load_model_study
+        return load_model_study(path, data, head)
     for key in ("base", "chain"):
         if key not in head:
             _fail(path, "[study] has no %s" % key)
