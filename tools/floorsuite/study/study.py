@@ -32,6 +32,8 @@ import tomllib
 
 import numpy as np
 
+from ..files.layout import real_text
+
 __all__ = ["StudyError", "Study", "Vary", "Variant", "load_study", "field_text"]
 
 PROGRAMS = ("platemodes", "platetrans", "roomspl", "panelpwl")
@@ -128,48 +130,14 @@ def _safe_name(text):
 # ----------------------------------------------------------------------------------------
 # Field texts
 
-def _shortest_float32(value):
-    """The shortest decimal digits and exponent that read back as float32(value).
-
-    Returns (digits, exponent) with value = 0.digits x 10^exponent, digits without
-    leading or trailing zeros ('0' for zero).
-    """
-    text = np.format_float_scientific(np.float32(value), unique=True, trim="-")
-    mantissa, exponent = text.split("e")
-    digits = mantissa.lstrip("-").replace(".", "")
-    digits = digits.rstrip("0") or "0"
-    return digits, int(exponent) + 1
-
-
-def _real_forms(value):
-    """Candidate texts of one real, the plainest first, each reading back to the same float."""
-    negative = "-" if np.signbit(np.float32(value)) else ""
-    digits, exponent = _shortest_float32(value)
-    if digits == "0":
-        return [negative + "0."]
-    forms = []
-    # Positional: 123.45, 150., .0012 (a decimal point always, so that no digit is implied).
-    if exponent <= 0:
-        forms.append(negative + "." + "0" * (-exponent) + digits)
-    elif exponent >= len(digits):
-        forms.append(negative + digits + "0" * (exponent - len(digits)) + ".")
-    else:
-        forms.append(negative + digits[:exponent] + "." + digits[exponent:])
-    # With an exponent: d.dddE-n (the decks read E with a signed integer after it).
-    forms.append(negative + digits[0] + "." + digits[1:] + "E" + str(exponent - 1))
-    forms.append(negative + "." + digits + "E" + str(exponent))
-    return sorted(forms, key=len)
-
-
 def field_text(value, width, kind):
-    """The text of a value in a field of `width` columns, right-justified, or None."""
+    """The text of a value in a field of `width` columns, right-justified, or None: an
+    integer as it is, a real in the shortest text the decks read back as the same 32-bit
+    float (the package's writer of the record layouts)."""
     if kind == "integer":
         text = str(int(value))
         return text.rjust(width) if len(text) <= width else None
-    for form in _real_forms(value):
-        if len(form) <= width and np.float32(float(form)) == np.float32(value):
-            return form.rjust(width)
-    return None
+    return real_text(value, width)
 
 
 # ----------------------------------------------------------------------------------------
