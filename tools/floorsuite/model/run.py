@@ -81,8 +81,8 @@ def run_model(plan, found, directory, jobs=None):
             shares.put(cpus)
 
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=jobs)
+    futures = [pool.submit(work, chain) for chain in found]
     try:
-        futures = [pool.submit(work, chain) for chain in found]
         for future in concurrent.futures.as_completed(futures):
             chain, status, seconds = future.result()
             statuses[chain.folder] = status
@@ -92,11 +92,9 @@ def run_model(plan, found, directory, jobs=None):
                 print("floormodel: warning: %s: %s" % (chain.folder, warning),
                       file=sys.stderr)
     except KeyboardInterrupt:
-        for future in futures:
-            future.cancel()
         for process in list(running):
             chains.stop(process)
-        pool.shutdown(wait=True, cancel_futures=True)
+        pool.shutdown(wait=True, cancel_futures=True)   # chains not yet begun never start
         raise
     pool.shutdown(wait=True)
     try:

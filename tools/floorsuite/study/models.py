@@ -20,7 +20,7 @@ import copy
 import os
 import re
 
-from .study import Study, StudyError, Vary, Variant, _combine, _fail
+from .study import Study, StudyError, Vary, Variant, _combine, _fail, entry_label
 
 __all__ = ["load_model_study", "MODEL"]
 
@@ -105,13 +105,8 @@ class ModelVariant(Variant):
 
 
 def _key_vary(path, index, entry, model):
-    label = "vary entry %d" % index
-    if not isinstance(entry, dict):
-        _fail(path, "%s is not a table" % label)
-    name = entry.get("name")
-    if not isinstance(name, str) or not name:
-        _fail(path, "%s has no name" % label)
-    label = "vary entry %d (%s)" % (index, name)
+    label = entry_label(path, index, entry)
+    name = entry["name"]
     unknown = sorted(set(entry) - {"name", "key", "values", "group"})
     if unknown:
         _fail(path, "%s: unknown key %s (a study of a model varies model keys: name, key, "

@@ -186,14 +186,20 @@ def _kind(entry, values, current):
     return ("real" if any(isinstance(v, float) for v in values) else "integer"), None
 
 
-def _vary(path, index, entry, decks):
+def entry_label(path, index, entry):
+    """`vary entry N (NAME)` of a vary entry that is a table with a name."""
     label = "vary entry %d" % index
     if not isinstance(entry, dict):
         _fail(path, "%s is not a table" % label)
     name = entry.get("name")
     if not isinstance(name, str) or not name:
         _fail(path, "%s has no name" % label)
-    label = "vary entry %d (%s)" % (index, name)
+    return "vary entry %d (%s)" % (index, name)
+
+
+def _vary(path, index, entry, decks):
+    label = entry_label(path, index, entry)
+    name = entry["name"]
     if "decks" in entry:
         return _deck_choice(path, index, label, entry, decks)
     for key in ("file", "line", "columns", "values"):
