@@ -5,6 +5,7 @@ Every fault is one line that names the key it is about (`slab.thickness: ...`, `
 deck is written.  docs/models.md describes every key.
 """
 
+import json
 import math
 import os
 import tomllib
@@ -457,6 +458,9 @@ def parse_model(data, path):
     if not isinstance(title, str):
         top.fail("title", "%s is not a text" % _shown(title))
     model.title = " ".join(title.split())
+    if any(not " " <= c <= "~" for c in model.title):
+        top.fail("title", "%s holds characters other than printable ASCII, which the decks' "
+                          "titles cannot hold" % json.dumps(title))
     if "slab" not in data:
         raise ModelError("slab: missing")
     model.slab = _slab(data["slab"])

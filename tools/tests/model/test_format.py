@@ -38,6 +38,8 @@ class ModelErrors(unittest.TestCase):
 
     def test_each_fault_is_one_line_naming_its_key(self):
         cases = (  # (path, value) set in the small model; the line's text after the file
+            ("title", "Decke 6\u00d74,8 m", 'title: "Decke 6\\u00d74,8 m" holds characters other '
+                                           "than printable ASCII"),
             ("slab.thickness", None, "slab.thickness: missing"),
             ("slab.thikness", 0.2, "slab.thikness: unknown key (slab takes length_x, "),
             ("slab.poisson", 0.5, "slab.poisson: 0.5 must be below 0.5"),
