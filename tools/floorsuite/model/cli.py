@@ -67,6 +67,12 @@ def main(argv=None):
                 print("floormodel: warning: %s, line %d: %r is written as %s, the most "
                       "digits its field holds" % (os.path.join(chain.folder, name), line,
                                                   value, text), file=sys.stderr)
+    if action == "run":
+        from . import run
+        lacking = run.lacking_precision(plan, found)
+        if lacking:
+            print("floormodel: %s" % lacking, file=sys.stderr)
+            return 2
     try:
         deckwriter.write_chains(found, directory)
     except OSError as fault:
@@ -78,7 +84,6 @@ def main(argv=None):
         print(line)
     if action == "write":
         return 0
-    from . import run
     try:
         return run.run_model(plan, found, directory, jobs)
     except KeyboardInterrupt:

@@ -14,7 +14,7 @@ from ..study.runner import _cpu_shares
 from . import answers as gathering
 from . import report
 
-__all__ = ["run_model"]
+__all__ = ["run_model", "lacking_precision"]
 
 _MODE = re.compile(r"eigen-r\.txt: mode (\d+) ")
 
@@ -52,17 +52,22 @@ def _warnings(plan, chain, folder):
     return found
 
 
+def lacking_precision(plan, found):
+    """The one line that says the build cannot run the 64-bit mode the model asks for, or
+    None."""
+    if plan.model.analysis.precision != 64:
+        return None
+    for name in ("platemodes", "platetrans", "roomspl", "panelpwl"):
+        if any(step[0] == name for chain in found for step in chain.steps) and \
+                not _has_precision(name):
+            return ("%s: analysis.precision: 64: %s of this build has no 64-bit mode (it takes "
+                    "no --precision)" % (plan.model.path, name))
+    return None
+
+
 def run_model(plan, found, directory, jobs=None):
     """Runs every chain in its folder, `jobs` at a time, each on its own share of the
     processors; prints the answers and writes answers.json.  Returns the exit status."""
-    if plan.model.analysis.precision == 64:
-        lacking = [name for name in ("platemodes", "platetrans", "roomspl", "panelpwl")
-                   if any(step[0] == name for chain in found for step in chain.steps)
-                   and not _has_precision(name)]
-        if lacking:
-            print("floormodel: %s: analysis.precision: 64: %s of this build has no 64-bit mode "
-                  "(it takes no --precision)" % (plan.model.path, lacking[0]), file=sys.stderr)
-            return 2
     jobs = max(1, min(jobs or len(os.sched_getaffinity(0)), len(found)))
     shares = queue.SimpleQueue()
     for share in _cpu_shares(jobs):

@@ -56,6 +56,24 @@ class Run(unittest.TestCase):
             self.assertIn("  bending frequencies (Hz): " + " ".join("%.2f" % f for f in found),
                           result.stdout.splitlines())
 
+    def test_precision_64_runs_the_programs_64_bit_mode_or_says_there_is_none(self):
+        data = models.minimal()
+        data["analysis"]["precision"] = 64
+        usage = subprocess.run([os.path.join(BIN, "platemodes"), "--help"],
+                               capture_output=True, text=True, timeout=30)
+        result, out = run(self, data)
+        if "--precision" in usage.stdout + usage.stderr:
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(os.path.join(out, "modes", "programs")) as handle:
+                self.assertEqual(handle.read(), "platemodes --precision 64\n")
+        else:
+            self.assertEqual(result.returncode, 2)
+            self.assertEqual(result.stderr.splitlines()[-1],
+                             "floormodel: %s: analysis.precision: 64: platemodes of this build "
+                             "has no 64-bit mode (it takes no --precision)"
+                             % os.path.join(os.path.dirname(out), "floor.toml"))
+            self.assertFalse(os.path.exists(out))
+
     def test_the_answers_of_every_analysis_and_every_deck_checked_after_the_run(self):
         data = models.small()
         result, out = run(self, data, "--jobs", "4")
