@@ -21,6 +21,8 @@ TOP_BANDS = (31.5, 63.0, 125.0, 250.0, 500.0, 1000.0)   # the room program's oct
 MAX_VIBRATION_POINTS = 5       # the output points of the transient program
 MAX_ROOM_POINTS = 50           # the calculation points of the room program
 MAX_MODES = 92                 # q = modes + 8 iteration vectors, at most 100
+MAX_ITEMS = 100                # ribs, point masses, point springs (the programs' beam and
+                               # point records, with the screed's lumped masses)
 
 
 class ModelError(ValueError):
@@ -232,19 +234,21 @@ def _slab(data):
         slab.grid = tuple(grid)
     plan = ((0.0, 0.0), (slab.length_x, slab.length_y))
     slab.ribs = [_rib(entry, "slab.ribs[%d]" % n, slab, plan)
-                 for n, entry in enumerate(_array(table, "ribs"), 1)]
+                 for n, entry in enumerate(_array(table, "ribs", MAX_ITEMS), 1)]
     slab.masses = [_point_item(entry, "slab.masses[%d]" % n, "mass", plan)
-                   for n, entry in enumerate(_array(table, "masses"), 1)]
+                   for n, entry in enumerate(_array(table, "masses", MAX_ITEMS), 1)]
     slab.springs = [_point_item(entry, "slab.springs[%d]" % n, "stiffness", plan)
-                    for n, entry in enumerate(_array(table, "springs"), 1)]
+                    for n, entry in enumerate(_array(table, "springs", MAX_ITEMS), 1)]
     return slab
 
 
-def _array(table, key):
+def _array(table, key, most):
     value = table.data.get(key, [])
     if not isinstance(value, list) or not all(isinstance(v, dict) for v in value):
         table.fail(key, "%s is not an array of tables ([[%s]])" % (_shown(value),
                                                                   table.key(key)))
+    if len(value) > most:
+        table.fail(key, "%d entries, more than the %d a model may have" % (len(value), most))
     return value
 
 

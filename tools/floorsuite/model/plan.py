@@ -36,6 +36,7 @@ MAX_LOWER_NODES = 2501       # platemodes, platetrans, panelpwl
 MAX_ROOM_NODES = 2400        # roomspl's nodes per time step
 MAX_BOTH_NODES = 5002        # platetrans, both slabs
 MAX_BAND = 700               # band width 5 NY + 15, 10 NY + 30 with an upper slab
+MAX_FORCE_VALUES = 2048      # values of a moving force group
 
 
 def _octave(top_band):
@@ -630,4 +631,18 @@ def make_plan(model):
             plan.pulses[source.number] = sources.Pulse(
                 "table", source.times[-1], sources.table_force(source.times, source.forces),
                 "the model's table")
+            _table_fits(plan, source)
     return plan
+
+
+def _table_fits(plan, source):
+    """A table travels as the values of a moving force group, at most 2048 of them."""
+    for dt_ms in (plan.sound_dt_ms, plan.power_dt_ms):
+        if dt_ms is None:
+            continue
+        count = len(sources.tabulate(plan.pulses[source.number], dt_ms / 1000.0))
+        if count > MAX_FORCE_VALUES:
+            raise ModelError("%s.times: a table of %g s takes %d values at a time step of %g "
+                             "ms, more than the %d of a force table"
+                             % (source.name, source.times[-1], count, dt_ms,
+                                MAX_FORCE_VALUES))

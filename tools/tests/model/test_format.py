@@ -64,6 +64,11 @@ class ModelErrors(unittest.TestCase):
                                     "no peak"),
             ("source.3.peak", None, "source[4].peak: missing"),
             ("source.4.times", [0, 0.02, 0.01], "source[5].times: the times must start "),
+            ([("source.4.times", [0.0, 0.3]), ("source.4.forces", [1.0, 0.0])], None,
+             "source[5].times: a table of 0.3 s takes 3002 values at a time step of 0.1 ms, "
+             "more than the 2048 of a force table"),
+            ("slab.masses", [{"at": [1.0, 1.0], "mass": 1.0}] * 101,
+             "slab.masses: 101 entries, more than the 100 a model may have"),
             ("source.1.positions", [[0.0, 1.2]], "source[2].positions[1]: node 5 at (0, 1.2) "
                                                  "m lies on the supported edge x0"),
             ("analysis.vibration", [[1.5, 0.0]], "analysis.vibration[1]: node 46 at (1.5, 0) m "
