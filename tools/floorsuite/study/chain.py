@@ -103,8 +103,16 @@ def diagnostic(command, output, errors):
     return _last_line(first) or _last_line(second)
 
 
+# The one step of a study of a model: floormodel writes and runs every chain of the variant's
+# model in its folder.
+MODEL_STEP = ("floormodel", ["run", "model.toml", "."])
+
+
 def check_chain(chain):
-    """Raises ChainError unless every step is a command of the suite with its own options."""
+    """Raises ChainError unless every step is a command of the suite with its own options
+    (or the model step, alone)."""
+    if [tuple(step) for step in chain] == [MODEL_STEP]:
+        return
     for command, options in chain:
         if command not in PROGRAMS + COMPANIONS or any(
                 option not in STEP_OPTIONS.get(command, ()) for option in options):

@@ -10,6 +10,7 @@ import os
 import re
 
 from ..files import reports
+from ..files.answers import read_answers
 from ..files.ratings import read_ratings
 
 __all__ = ["collect", "FREQUENCIES", "table_column"]
@@ -20,7 +21,7 @@ RESPONSE = (("max_disp_um", "max_disp_node"), ("max_vel_cms", "max_vel_node"),
 # The columns the table itself fills: a row's folder and status, and every column a report
 # of some chain gives (the band columns and floorrate's key paths by their forms).
 OWN_COLUMNS = ("directory", "status", "inplane_Hz") + sum(RESPONSE, ())
-_REPORT_COLUMN = re.compile(r"f\d+_Hz|(spl|val)_total_.*_dB|pwl_.*_dB|(room|vibration)[.\[].*")
+_REPORT_COLUMN = re.compile(r"f\d+_Hz|(spl|val)_total_.*_dB|pwl_.*_dB|(room|vibration|sources)[.\[].*")
 
 
 def table_column(name):
@@ -119,4 +120,11 @@ def collect(directory, chain):
         except (OSError, ValueError) as fault:
             text = fault.strerror if isinstance(fault, OSError) and fault.strerror else fault
             notes.append("ratings.json: %s" % text)
+    if "floormodel" in commands:
+        path = os.path.join(directory, "answers.json")
+        try:
+            row.update(read_answers(path))
+        except (OSError, ValueError) as fault:
+            text = fault.strerror if isinstance(fault, OSError) and fault.strerror else fault
+            notes.append("answers.json: %s" % text)
     return row, notes

@@ -15,7 +15,8 @@ A study file (TOML) holds
     values = [150.0, 180.0]
     group = "a"                   # optional: entries of one group are zipped
 
-An entry may instead swap a whole deck: `decks = ["respn-bare.txt", "respn-floating.txt"]`
+A study may instead vary the keys of a floormodel model (`model = "floor.toml"`, entries with
+`key = "slab.thickness"`; see models).  An entry may instead swap a whole deck: `decks = ["respn-bare.txt", "respn-floating.txt"]`
 names one file of the base folder per value, written as `file` in the variant (values may
 then be left out: they default to the file names).  Field entries on the same file apply
 to whichever deck the variant has.
@@ -42,7 +43,7 @@ import tomllib
 
 import numpy as np
 
-from ..files.layout import REAL_LIMIT
+from ..files.layout import REAL_LIMIT, real_text
 from .chain import COMPANIONS, LOG, MARKER, PROGRAMS, STEP_OPTIONS
 from .collect import table_column
 from .folders import inside, plain_name
@@ -163,48 +164,14 @@ def _safe_name(text):
 # ----------------------------------------------------------------------------------------
 # Field texts
 
-def _shortest_float32(value):
-    """The shortest decimal digits and exponent that read back as float32(value).
-
-    Returns (digits, exponent) with value = 0.digits x 10^exponent, digits without
-    leading or trailing zeros ('0' for zero).
-    """
-    text = np.format_float_scientific(np.float32(value), unique=True, trim="-")
-    mantissa, exponent = text.split("e")
-    digits = mantissa.lstrip("-").replace(".", "")
-    digits = digits.rstrip("0") or "0"
-    return digits, int(exponent) + 1
-
-
-def _real_forms(value):
-    """Candidate texts of one real, the plainest first, each reading back to the same float."""
-    negative = "-" if np.signbit(np.float32(value)) else ""
-    digits, exponent = _shortest_float32(value)
-    if digits == "0":
-        return [negative + "0."]
-    forms = []
-    # Positional: 123.45, 150., .0012 (a decimal point always, so that no digit is implied).
-    if exponent <= 0:
-        forms.append(negative + "." + "0" * (-exponent) + digits)
-    elif exponent >= len(digits):
-        forms.append(negative + digits + "0" * (exponent - len(digits)) + ".")
-    else:
-        forms.append(negative + digits[:exponent] + "." + digits[exponent:])
-    # With an exponent: d.dddE-n (the decks read E with a signed integer after it).
-    forms.append(negative + digits[0] + "." + digits[1:] + "E" + str(exponent - 1))
-    forms.append(negative + "." + digits + "E" + str(exponent))
-    return sorted(forms, key=len)
-
-
 def field_text(value, width, kind):
-    """The text of a value in a field of `width` columns, right-justified, or None."""
+    """The text of a value in a field of `width` columns, right-justified, or None: an
+    integer as it is, a real in the shortest text the decks read back as the same 32-bit
+    float (the package's writer of the record layouts)."""
     if kind == "integer":
         text = str(int(value))
         return text.rjust(width) if len(text) <= width else None
-    for form in _real_forms(value):
-        if len(form) <= width and np.float32(float(form)) == np.float32(value):
-            return form.rjust(width)
-    return None
+    return real_text(value, width)
 
 
 # ----------------------------------------------------------------------------------------
@@ -269,14 +236,20 @@ def _kind(entry, values, current):
     return ("real" if any(isinstance(v, float) for v in values) else "integer"), None
 
 
-def _vary(path, index, entry, decks):
+def entry_label(path, index, entry):
+    """`vary entry N (NAME)` of a vary entry that is a table with a name."""
     label = "vary entry %d" % index
     if not isinstance(entry, dict):
         _fail(path, "%s is not a table" % label)
     name = entry.get("name")
     if not isinstance(name, str) or not name:
         _fail(path, "%s has no name" % label)
-    label = "vary entry %d (%s)" % (index, name)
+    return "vary entry %d (%s)" % (index, name)
+
+
+def _vary(path, index, entry, decks):
+    label = entry_label(path, index, entry)
+    name = entry["name"]
     if table_column(name):
         _fail(path, "%s: %s names a column the table fills itself; give the entry another "
               "name" % (label, name))
@@ -497,10 +470,11 @@ def _folder(path, head, key, default=None):
     return value
 
 
-def _check_folders(path, study):
-    """The output folder never lies in the base folder, and no variant folder is a link, a
-    file or the base folder (or holds it)."""
-    if inside(study.output, study.base):
+def _check_folders(path, study, deck_folder=True):
+    """The output folder never lies in the base folder of decks, and no variant folder is a
+    link, a file or the base folder (or holds it).  A study of a model has no base of decks
+    (`deck_folder` false): its variants' folders are checked alone."""
+    if deck_folder and inside(study.output, study.base):
         _fail(path, "output folder %s lies in the base folder %s: the variants would be "
               "read as decks" % (study.output, study.base))
     for variant in study.variants:
@@ -509,7 +483,7 @@ def _check_folders(path, study):
             _fail(path, "variant folder %s is a link; remove it" % folder)
         if os.path.lexists(folder) and not os.path.isdir(folder):
             _fail(path, "variant folder %s is a file; remove it" % folder)
-        if inside(study.base, folder):
+        if deck_folder and inside(study.base, folder):
             _fail(path, "variant folder %s would be or hold the base folder; give the study "
                   "another output" % folder)
 
@@ -530,6 +504,9 @@ def load_study(path, max_variants=MAX_VARIANTS):
     head = data.get("study")
     if not isinstance(head, dict):
         _fail(path, "no [study] table")
+    if "model" in head:
+        from .models import load_model_study
+        return load_model_study(path, data, head, max_variants)
     for key in ("base", "chain"):
         if key not in head:
             _fail(path, "[study] has no %s" % key)
