@@ -8,7 +8,8 @@ deck is written.  docs/models.md describes every key.
 import json
 import math
 import os
-import tomllib
+
+from ..files.tomlfile import read_toml
 
 __all__ = ["ModelError", "Model", "load_model", "parse_model", "EDGES", "SUPPORTS",
            "KINDS", "STANDARD_KINDS", "TOP_BANDS"]
@@ -490,11 +491,4 @@ def parse_model(data, path):
 
 def load_model(path):
     """The checked model in the TOML file `path`; ModelError names what is wrong."""
-    try:
-        with open(path, "rb") as handle:
-            data = tomllib.load(handle)
-    except OSError as fault:
-        raise ModelError("%s: cannot read it: %s" % (path, fault.strerror)) from None
-    except tomllib.TOMLDecodeError as fault:
-        raise ModelError("%s: not a TOML file: %s" % (path, fault)) from None
-    return parse_model(data, path)
+    return parse_model(read_toml(path, "model", ModelError), path)

@@ -39,11 +39,11 @@ import math
 import os
 import re
 import stat
-import tomllib
 
 import numpy as np
 
 from ..files.layout import REAL_LIMIT, real_text
+from ..files.tomlfile import MAX_BYTES as MAX_STUDY_BYTES, read_toml
 from .chain import COMPANIONS, LOG, MARKER, PROGRAMS, STEP_OPTIONS
 from .collect import table_column
 from .folders import inside, plain_name
@@ -52,7 +52,6 @@ __all__ = ["StudyError", "Study", "Vary", "Variant", "load_study", "field_text",
            "MAX_VARIANTS"]
 
 MAX_VARIANTS = 10000               # the variants a study may have unless told otherwise
-MAX_STUDY_BYTES = 16 * 1024 * 1024  # no study file is larger
 
 
 class StudyError(ValueError):
@@ -423,27 +422,8 @@ def _combine(path, varies):
 
 
 def _read_study_file(path):
-    """The TOML data of a study file, which must be a regular file of at most
-    MAX_STUDY_BYTES bytes (never a device or a pipe, which could be read without end)."""
-    try:
-        if not stat.S_ISREG(os.stat(path).st_mode):
-            raise StudyError("%s: not a study file (not a regular file)" % path)
-        with open(path, "rb") as handle:
-            data = handle.read(MAX_STUDY_BYTES + 1)
-    except OSError as fault:
-        raise StudyError("%s: cannot read it: %s" % (path, fault.strerror)) from None
-    if len(data) > MAX_STUDY_BYTES:
-        raise StudyError("%s: not a study file (larger than %d MiB)"
-                         % (path, MAX_STUDY_BYTES >> 20))
-    try:
-        return tomllib.loads(data.decode("utf-8"))
-    except UnicodeDecodeError as fault:
-        raise StudyError("%s: not a TOML file: not UTF-8 text (byte %d)"
-                         % (path, fault.start)) from None
-    except tomllib.TOMLDecodeError as fault:
-        raise StudyError("%s: not a TOML file: %s" % (path, fault)) from None
-    except RecursionError:
-        raise StudyError("%s: not a TOML file: nested too deeply" % path) from None
+    """The TOML data of a study file (a regular file of at most MAX_STUDY_BYTES bytes)."""
+    return read_toml(path, "study file", StudyError)
 
 
 def _count(entries):
