@@ -182,6 +182,7 @@ int finishStep(real* u, int n, int nb, int i0, int rows, real* const* sums) {
 // floats (16 lanes) and doubles (8 lanes): the kernels below are written once over it.  Loads
 // and stores of a register's row of a block are aligned (the block rows begin on cache lines);
 // those into the band storage are not.  A mask names lanes by its bits, lane 0 the lowest.
+// Each build takes the one of its real and leaves the other unused.
 template <class R>
 struct Wide;
 
@@ -189,7 +190,7 @@ template <>
 struct Wide<float> {
   using Register = __m512;
   using Mask = __mmask16;
-  static constexpr int kLanes = 16;
+  [[maybe_unused]] static constexpr int kLanes = 16;
   [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register zero() { return _mm512_setzero_ps(); }
   [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register set1(float x) { return _mm512_set1_ps(x); }
   [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register load(const float* p) { return _mm512_load_ps(p); }
@@ -215,7 +216,7 @@ template <>
 struct Wide<double> {
   using Register = __m512d;
   using Mask = __mmask8;
-  static constexpr int kLanes = 8;
+  [[maybe_unused]] static constexpr int kLanes = 8;
   [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register zero() { return _mm512_setzero_pd(); }
   [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register set1(double x) { return _mm512_set1_pd(x); }
   [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register load(const double* p) { return _mm512_load_pd(p); }

@@ -569,8 +569,9 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   std::vector<VectorGroup> groups;
   forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); });
   const int parts = static_cast<int>(groups.size());
-  // A row of 16 interleaved entries is one cache line when the space begins on a line (else
-  // each row read or written in the solution's inner loops touches two).
+  // A row of 16 interleaved floats is one cache line when the space begins on a line, a row of
+  // 16 doubles two (else each row read or written in the solution's inner loops touches one
+  // line more).
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
   real* const zv = onCacheLine(work.z, room);
   real* const xv = onCacheLine(work.x, room);
