@@ -4,7 +4,13 @@
 #include "deckcheck.hpp"
 #include "program.hpp"
 #include "records.hpp"
-#include "run.hpp"
+
+// The entry points of the program's 32-bit build (run.hpp, which this file does not include:
+// it is compiled in no precision of its own).
+namespace platetrans::r32 {
+void runPlatetrans();
+void checkPlatetrans();
+}  // namespace platetrans::r32
 
 namespace {
 
@@ -30,6 +36,6 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
   if (const auto status = frame::answer(options, "platetrans", kUsage)) return *status;
-  if (options.check) return records::runCheck(platetrans::checkPlatetrans, options);
-  return frame::runProgram(platetrans::runPlatetrans);
+  if (options.check) return records::runCheck(platetrans::r32::checkPlatetrans, options);
+  return frame::runProgram(platetrans::r32::runPlatetrans);
 }
