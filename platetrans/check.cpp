@@ -8,6 +8,7 @@
 #include "real.hpp"
 #include "constants.hpp"
 #include "deckcheck.hpp"
+#include "rounding.hpp"
 #include "run.hpp"
 
 namespace platetrans::inline FLOOR_REAL_SPACE {
@@ -230,6 +231,7 @@ void checkPlatetrans() {
       case DeckBlock::beams: listBeams(model); break;
       case DeckBlock::timeControl:
         listTime(study.time);
+        warnOfFineGrid(model, wilsonConstants(study.time.theta, study.time.pitch));
         writeInputDataList(report, study.title, model, study.time.pitchMs, study.time.steps);
         break;
       case DeckBlock::forces: listForces(study, reader.forceUses()); break;

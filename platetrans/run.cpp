@@ -10,6 +10,7 @@
 #include "deckcheck.hpp"
 #include "integration.hpp"
 #include "report.hpp"
+#include "rounding.hpp"
 
 namespace platetrans::inline FLOOR_REAL_SPACE {
 
@@ -18,7 +19,7 @@ namespace {
 const char* const kComponentNames[5] = {"u", "v", "w", "theta1", "theta2"};
 
 // Names the node and slab of a solved equation whose pivot failed.
-[[noreturn]] void failedFactor(const TwoSlabModel& model, int equation) {
+[[noreturn]] void failedFactor(const TwoSlabModel& model, const WilsonConstants& c, int equation) {
   const int degree = at(model.equations.solved, equation);
   const int node = (degree + 4) / 5;
   const int component = degree - 5 * (node - 1);
@@ -36,7 +37,8 @@ const char* const kComponentNames[5] = {"u", "v", "w", "theta1", "theta2"};
       kComponentNames[component - 1] + " of node " + std::to_string(lowerNode) +
       (upper ? " of the upper slab" : " of the lower slab") +
       ") is not above zero; the plate may not be held against rigid motion, or theta, the time pitch or the "
-      "masses leave the matrix singular");
+      "masses leave the matrix singular" +
+      fineGridNote(model, c));
 }
 
 // No floor moves by a kilometre, nor does a linear model of one under any load a floor
@@ -94,9 +96,13 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
   const int neq1 = static_cast<int>(eq.reported.size());
 
   const WilsonConstants c = wilsonConstants(time.theta, time.pitch);
+  // The 64-bit arithmetic keeps the answer on every grid the capacities allow: only a 32-bit
+  // run measures what its rounding may have cost.
+  std::optional<RoundingMeasure> rounding;
+  if (kRealBits == 32) rounding.emplace(g.k);
   formEffectiveStiffness(g.k, g.d, g.m, c);
   const int failed = band::bandFactor(g.k);
-  if (failed != 0) failedFactor(model, failed);
+  if (failed != 0) failedFactor(model, c, failed);
   g.m.indexNonzeros();  // the products of each step leave out the zero entries of the band
   g.d.indexNonzeros();
 
@@ -114,6 +120,7 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
     formForceVector(study.forces, n, time.pitch, time.theta, full);
     for (int k = 1; k <= neq; ++k) at(force, k) = at(full, at(eq.solved, k));
     wilsonStep(g.k, g.m, g.d, c, force, state);
+    if (rounding && RoundingMeasure::sampled(n, time.steps)) rounding->sample(n, g.m, g.d, c, state.u1);
     for (int k = 1; k <= neq1; ++k) {
       const int s = at(eq.slave, k);
       at(acc, k) = s != 0 ? at(state.a1, s) : 0.0_r;
@@ -133,6 +140,7 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
     if (n >= time.firstStep) stats.addSquares(dis, vel, acc);
     progress.update(n);
   }
+  if (rounding) warnOfLostResponse(*rounding);
   return stats;
 }
 
