@@ -122,7 +122,7 @@ void DeckReader::readTitleAndControl() {
 void DeckReader::readWidthGroups(std::string_view field, int capacity, int divisions, std::vector<int>& counts,
                                  std::vector<real>& widths) {
   const std::string name(field);
-  records::SpacingGroups groups = records::readSpacingGroups(
+  records::SpacingGroupsOf<real> groups = records::readSpacingGroups<real>(
       deck_, {name + " groups", name + " group count", name + " group width", name + "-division"}, capacity,
       divisions);
   counts = groups.counts;
