@@ -15,30 +15,25 @@ namespace {
 
 constexpr double kRoundOff = static_cast<double>(std::numeric_limits<real>::epsilon()) / 2.0;
 
-// y += A·u when y is given, and z += scale·|A|·|u|, in 64 bits, over the full rows of the
-// symmetric band matrix A: from its lists of nonzero entries when it has them, else over the
-// band.
-void addProducts(const band::BandMatrix& a, std::span<const real> u, std::vector<double>* y, std::vector<double>& z,
-                 double scale) {
-  const int n = a.n();
-  auto term = [&](int row, int column, real value) {
-    const double entry = static_cast<double>(value);
-    const double x = static_cast<double>(u[static_cast<std::size_t>(column)]);
-    if (y != nullptr) (*y)[static_cast<std::size_t>(row)] += entry * x;
-    z[static_cast<std::size_t>(row)] += scale * (std::fabs(entry) * std::fabs(x));
-  };
-  if (const band::BandMatrix::Nonzeros* nz = a.nonzeros()) {
-    constexpr int group = band::BandMatrix::kNonzeroGroup;
-    for (int i = 0; i < n; ++i) {
-      const std::size_t first = nz->start[static_cast<std::size_t>(i / group)] + static_cast<std::size_t>(i % group);
-      const int length = nz->length[static_cast<std::size_t>(i)];
-      for (int p = 0; p < length; ++p) {
-        const std::size_t at = first + static_cast<std::size_t>(p) * group;
-        term(i, nz->column[at], nz->value[at]);
-      }
+// y += A·u when y is given, and z += scale·|A|·|u|, in 64 bits, over the full rows of a
+// symmetric matrix of order n: from its lists of nonzero entries, or over its band.
+template <class Term>
+void forEachTerm(int n, const band::BandMatrix::Nonzeros& nz, Term term) {
+  constexpr int group = band::BandMatrix::kNonzeroGroup;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t first = nz.start[static_cast<std::size_t>(i / group)] + static_cast<std::size_t>(i % group);
+    const int length = nz.length[static_cast<std::size_t>(i)];
+    for (int p = 0; p < length; ++p) {
+      const std::size_t at = first + static_cast<std::size_t>(p) * group;
+      term(i, nz.column[at], nz.value[at]);
     }
-    return;
   }
+}
+
+template <class Term>
+void forEachTerm(const band::BandMatrix& a, Term term) {
+  if (const band::BandMatrix::Nonzeros* nz = a.nonzeros()) return forEachTerm(a.n(), *nz, term);
+  const int n = a.n();
   for (int i = 1; i <= n; ++i) {
     for (int mm = 1; mm <= a.nb() && i + mm - 1 <= n; ++mm) {
       const real value = a.at(i, mm);
@@ -48,6 +43,16 @@ void addProducts(const band::BandMatrix& a, std::span<const real> u, std::vector
       if (j != i) term(j - 1, i - 1, value);
     }
   }
+}
+
+// The terms of y += A·u (when y is given) and z += scale·|A|·|u|, in 64 bits.
+auto productTerms(std::span<const real> u, std::vector<double>* y, std::vector<double>& z, double scale) {
+  return [u, y, &z, scale](int row, int column, real value) {
+    const double entry = static_cast<double>(value);
+    const double x = static_cast<double>(u[static_cast<std::size_t>(column)]);
+    if (y != nullptr) (*y)[static_cast<std::size_t>(row)] += entry * x;
+    z[static_cast<std::size_t>(row)] += scale * (std::fabs(entry) * std::fabs(x));
+  };
 }
 
 double norm(const std::vector<double>& v) {
@@ -65,15 +70,26 @@ std::string percent(double measure) {
 
 }  // namespace
 
-RoundingMeasure::RoundingMeasure(const band::BandMatrix& stiffness) : k_(stiffness) { k_.indexNonzeros(); }
+RoundingMeasure::RoundingMeasure(band::BandMatrix& stiffness) : n_(stiffness.n()) {
+  stiffness.indexNonzeros();
+  if (const band::BandMatrix::Nonzeros* nz = stiffness.nonzeros()) {
+    nonzeros_ = *nz;
+  } else {
+    k_ = stiffness;
+  }
+}
 
 void RoundingMeasure::sample(int step, const band::BandMatrix& m, const band::BandMatrix& d, const WilsonConstants& c,
                              std::span<const real> u) {
-  const std::size_t n = static_cast<std::size_t>(k_.n());
+  const std::size_t n = static_cast<std::size_t>(n_);
   std::vector<double> force(n, 0.0), bound(n, 0.0);
-  addProducts(k_, u, &force, bound, 1.0);
-  addProducts(d, u, nullptr, bound, static_cast<double>(c.a1));
-  addProducts(m, u, nullptr, bound, static_cast<double>(c.a0));
+  if (nonzeros_.start.empty()) {
+    forEachTerm(k_, productTerms(u, &force, bound, 1.0));
+  } else {
+    forEachTerm(n_, nonzeros_, productTerms(u, &force, bound, 1.0));
+  }
+  forEachTerm(d, productTerms(u, nullptr, bound, static_cast<double>(c.a1)));
+  forEachTerm(m, productTerms(u, nullptr, bound, static_cast<double>(c.a0)));
   const double restoring = norm(force);
   if (!(restoring > 0.0)) return;
   const double measure = kRoundOff * norm(bound) / restoring;

@@ -33,8 +33,10 @@ inline constexpr double kLostResponseLimit = 0.01;
 
 class RoundingMeasure {
  public:
-  // stiffness: K over the solved equations, before the effective stiffness replaces it.
-  explicit RoundingMeasure(const band::BandMatrix& stiffness);
+  // stiffness: K over the solved equations, before the effective stiffness replaces it.  The
+  // measure keeps the lists of its nonzero entries (or, for a matrix too full for them, a copy);
+  // the lists that this call makes on `stiffness` go as soon as it is changed.
+  explicit RoundingMeasure(band::BandMatrix& stiffness);
 
   // Every 32nd step and the last are sampled (one pass over the nonzero entries of K, M and
   // D each, about a thirtieth of a step's work on every step).
@@ -53,7 +55,9 @@ class RoundingMeasure {
   const std::optional<Largest>& largest() const { return largest_; }
 
  private:
-  band::BandMatrix k_;
+  int n_ = 0;
+  band::BandMatrix::Nonzeros nonzeros_;
+  band::BandMatrix k_;  // when K has no lists
   std::optional<Largest> largest_;
 };
 

@@ -1,9 +1,14 @@
 // The arithmetic of platetrans on the slab of 5.0 by 3.5 m by 150 mm, simply supported, under
-// a half sine of 100 kgf and 20 ms at its centre (1 ms steps, theta 1.4), over grids from 20 by
-// 14 to 60 by 40 elements: a 32-bit run says when its rounding may have cost more than 1 % of
-// the response, and --check says so from the deck.
+// a half sine of 100 kgf and 20 ms at its centre (1 ms steps, theta 1.4), over grids from 10 by
+// 7 to 60 by 40 elements: in 64 bits the largest displacement converges as the grid is refined
+// and is the same to the bit on any thread count; a 32-bit run agrees with it where 32 bits hold,
+// and says when its rounding may have cost more than 1 % of the response (--check says so from
+// the deck).
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@ struct Slab {
   float beta = 2.0e-4f;
   int steps = 256;
   bool omitLower = false;  // the lower slab's element matrices left out: nothing holds the plate
+  bool workFile = false;   // accelerations of every node to accwork0
 };
 
 std::string slabDeck(const Slab& s) {
@@ -28,6 +34,7 @@ std::string slabDeck(const Slab& s) {
   d.raw("SLAB 5.0 X 3.5 M");
   std::array<int, 14> c = decks::control();
   c[6] = 1;  // wave0.txt
+  c[5] = s.workFile ? 1 : 0;
   c[12] = s.omitLower ? 1 : 0;
   d.add("(14I5)", c);
   decks::concrete(d, 150.0f);
@@ -93,6 +100,10 @@ TEST(PlatetransPrecision, ThirtyTwoBitsWarnOnTheGridsWhereTheyLoseTheResponse) {
     const std::string fine = "on a grid this fine (" + std::to_string(g.nx) + " by " + std::to_string(g.ny) +
                              " elements) a 32-bit run may lose about ";
     EXPECT_EQ(check.out.find(fine) != std::string::npos, g.warned) << check.out;
+    const testsupport::Streams wide =
+        testsupport::runInSplit(dir.path(), std::string(FLOOR_BIN_DIR) + "/platetrans", "--check --precision 64");
+    EXPECT_EQ(wide.status, 0) << wide.out;
+    EXPECT_EQ(wide.out.find("grid this fine"), std::string::npos) << wide.out;
   }
 }
 
@@ -107,6 +118,120 @@ TEST(PlatetransPrecision, AFailedFactorNamesThe64BitModeOnAFineGridOnly) {
     EXPECT_NE(r.streams.status, 0);
     EXPECT_NE(r.streams.out.find("effective stiffness not positive definite"), std::string::npos) << r.streams.out;
     EXPECT_EQ(r.streams.out.find("run again with --precision 64") != std::string::npos, g.warned) << r.streams.out;
+  }
+}
+
+TEST(PlatetransPrecision, SixtyFourBitsConvergeWithRefinementAndWarnOfNothing) {
+  struct Case {
+    int nx, ny;
+    float beta;
+    double largest;  // micron
+  };
+  // The 32-bit runs of the same decks give 39.37, 39.19, 36.32 and 30.61 micron; with beta 0,
+  // 40.53 and 36.38.
+  const Case cases[] = {{20, 14, 2.0e-4f, 39.44}, {30, 20, 2.0e-4f, 39.44}, {40, 28, 2.0e-4f, 39.44},
+                        {60, 40, 2.0e-4f, 39.44}, {20, 14, 0.0f, 40.60},    {60, 40, 0.0f, 40.59}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nx) + " x " + std::to_string(c.ny) + ", beta " + std::to_string(c.beta));
+    testsupport::TempDir dir;
+    const SlabRun r = runSlab(dir, Slab{c.nx, c.ny, c.beta}, "--precision 64");
+    ASSERT_EQ(r.streams.status, 0) << r.streams.out << r.streams.err;
+    EXPECT_EQ(r.streams.err, "");
+    EXPECT_DOUBLE_EQ(r.largestDisplacement, c.largest);
+  }
+}
+
+// Every number of a line, and the line with each number taken out.
+struct Numbers {
+  std::string text;
+  std::vector<std::string> values;
+};
+Numbers numbersOf(const std::string& line) {
+  static const std::regex number(R"(-?\d*\.\d+(E[-+]\d+)?)");
+  Numbers n;
+  n.text = std::regex_replace(line, number, "#");
+  for (std::sregex_iterator i(line.begin(), line.end(), number), end; i != end; ++i) n.values.push_back(i->str());
+  return n;
+}
+
+// The unit of the last digit of a number as printed (0.01 for 102.77, 0.001E-02 for 0.277E-02).
+double lastDigit(const std::string& value) {
+  const std::size_t point = value.find('.');
+  const std::size_t e = value.find('E');
+  const std::size_t digits = (e == std::string::npos ? value.size() : e) - point - 1;
+  const double exponent = e == std::string::npos ? 0.0 : std::stod(value.substr(e + 1));
+  return std::pow(10.0, exponent - static_cast<double>(digits));
+}
+
+TEST(PlatetransPrecision, SixtyFourBitsAgreeWithThirtyTwoWhereThirtyTwoHold) {
+  // On 10 by 7 elements, 64 steps, the text of every file is the same and its numbers agree:
+  // each of the report within 1e-4 of its value and one unit of its last printed digit (the
+  // maxima differ by that unit, the root mean squares in the fifth figure); each of wave0.txt
+  // within 1e-3 of the largest of its column (acceleration, velocity, displacement), and each of
+  // accwork0 within 1e-3 of its largest value (E10.3: one unit of the last digit at the peak).
+  Slab s{10, 7};
+  s.steps = 64;
+  s.workFile = true;
+  testsupport::TempDir narrow, wide;
+  ASSERT_EQ(runSlab(narrow, s).streams.status, 0);
+  ASSERT_EQ(runSlab(wide, s, "--precision 64").streams.status, 0);
+  for (const std::string file : {"respn-r.txt", "wave0.txt", "accwork0"}) {
+    SCOPED_TRACE(file);
+    std::vector<Numbers> a, b;
+    for (const std::string& line : testsupport::readLines(narrow.file(file))) a.push_back(numbersOf(line));
+    for (const std::string& line : testsupport::readLines(wide.file(file))) b.push_back(numbersOf(line));
+    ASSERT_EQ(a.size(), b.size());
+    // The largest magnitude of each column of the 64-bit file, and of the whole file.
+    std::vector<double> columnPeak;
+    double filePeak = 0.0;
+    for (const Numbers& line : b) {
+      columnPeak.resize(std::max(columnPeak.size(), line.values.size()), 0.0);
+      for (std::size_t k = 0; k < line.values.size(); ++k) {
+        columnPeak[k] = std::max(columnPeak[k], std::fabs(std::stod(line.values[k])));
+        filePeak = std::max(filePeak, columnPeak[k]);
+      }
+    }
+    int differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(a[i].text, b[i].text) << "line " << i + 1;
+      ASSERT_EQ(a[i].values.size(), b[i].values.size());
+      for (std::size_t k = 0; k < a[i].values.size(); ++k) {
+        const double p = std::stod(a[i].values[k]), q = std::stod(b[i].values[k]);
+        const double scale = file == "respn-r.txt" ? 1e-4 * std::fabs(q) + lastDigit(a[i].values[k])
+                             : file == "wave0.txt" ? 1e-3 * columnPeak[k]
+                                                   : 1e-3 * filePeak;
+        EXPECT_LE(std::fabs(p - q), scale * 1.0001) << "line " << i + 1 << ": " << a[i].values[k] << " against "
+                                                    << b[i].values[k];
+        differing += a[i].values[k] != b[i].values[k];
+      }
+    }
+    EXPECT_GT(differing, 0) << "the two runs should not be one and the same arithmetic";
+  }
+}
+
+TEST(PlatetransPrecision, SixtyFourBitsAreTheSameOnAnyThreadCount) {
+  Slab s{40, 28};
+  s.steps = 64;
+  s.workFile = true;
+  std::vector<std::string> first;
+  for (const char* threads : {"1", "3", ""}) {
+    SCOPED_TRACE(std::string("FLOOR_THREADS ") + threads);
+    if (*threads != 0) {
+      setenv("FLOOR_THREADS", threads, 1);
+    } else {
+      unsetenv("FLOOR_THREADS");
+    }
+    testsupport::TempDir dir;
+    const SlabRun r = runSlab(dir, s, "--precision 64");
+    unsetenv("FLOOR_THREADS");
+    ASSERT_EQ(r.streams.status, 0) << r.streams.out << r.streams.err;
+    std::vector<std::string> files;
+    for (const char* file : {"respn-r.txt", "wave0.txt", "accwork0"}) files.push_back(testsupport::readFile(dir.file(file)));
+    if (first.empty()) {
+      first = files;
+    } else {
+      for (std::size_t f = 0; f < files.size(); ++f) EXPECT_TRUE(files[f] == first[f]) << "file " << f;
+    }
   }
 }
 
