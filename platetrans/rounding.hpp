@@ -3,17 +3,18 @@
 // Each step of the Wilson method carries the plate's restoring force K·u through the
 // effective stiffness K̂ = K + a₁·D + a₀·M: K̂ is formed, factored and applied in the run's
 // real, so each entry of it is rounded at about the unit round-off ε of that real, and what the
-// step sees of K·u carries an error of about ε·|K̂|·|u|.  On a fine grid the entries of K grow
-// as the fourth power of the element's inverse size while K·u of a smooth response does not:
-// K·u is the small sum of large entries of both signs, the rounding becomes a part of it, and
-// the response comes out too stiff or too soft with nothing else to show it.
+// step sees of K·u carries an error of about ε·|K̂|·|u|.  For a smooth response |K|·|u| grows
+// against K·u as the fourth power of the element's inverse size: on a fine grid K·u is the
+// small sum of large entries of both signs, the rounding becomes a part of it, and the response
+// comes out too stiff or too soft with nothing else to show it.
 //
 // The measure of a run is that error relative to the restoring force,
 //     ε · ‖ (|K| + a₁·|D| + a₀·|M|)·|u| ‖ / ‖ K·u ‖,
-// formed in 64 bits from a copy of K on the displacement of every sampled step and kept at its
-// largest.  Against the same decks run in 64 bits it bounds the error of the largest
-// displacement (README, "64-bit mode"): the response may be off by as much, and on the grids
-// where it passes a few per cent it is off by a quarter to the whole of it.
+// formed in 64 bits over the nonzero entries of K, M and D on the displacement of every sampled
+// step and kept at its largest.  Against the same decks run in 64 bits (24 of them: slabs of
+// 100 to 300 mm, 18 by 12 to 60 by 40 elements, time pitches of 0.25 to 2 ms, with and without
+// damping) the error of the largest displacement was from 0 to 0.94 times the measure: under
+// 1 % the response holds to 1 %, above it the response may be off by up to the measure.
 #pragma once
 
 #include "real.hpp"
