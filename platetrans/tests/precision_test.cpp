@@ -27,6 +27,7 @@ struct Slab {
   int steps = 256;
   bool omitLower = false;  // the lower slab's element matrices left out: nothing holds the plate
   bool workFile = false;   // accelerations of every node to accwork0
+  float theta = 1.4f;
 };
 
 std::string slabDeck(const Slab& s) {
@@ -41,7 +42,7 @@ std::string slabDeck(const Slab& s) {
   d.add("(2F10.1,2I5)", 5000.0f, 3500.0f, s.nx, s.ny);
   d.add("(F10.3,F10.4,3F10.3)", 0.0f, s.beta, 0.0f, 0.0f, 0.0f);
   const int centre = (s.nx / 2) * (s.ny + 1) + s.ny / 2 + 1;
-  d.add("(2F10.2,2I5,6I5)", 1.4f, 1.0f, s.steps, 1, 1, centre, 0, 0, 0, 0);
+  d.add("(2F10.2,2I5,6I5)", s.theta, 1.0f, s.steps, 1, 1, centre, 0, 0, 0, 0);
   d.add("(4I5,4I5)", 0, 0, 0, 1, 0, 0, 0, 0);
   d.add("(F10.2,I5,I5)", 100.0f, 0, 1);
   d.add("(14I5)", centre);
@@ -206,6 +207,24 @@ TEST(PlatetransPrecision, SixtyFourBitsAgreeWithThirtyTwoWhereThirtyTwoHold) {
       }
     }
     EXPECT_GT(differing, 0) << "the two runs should not be one and the same arithmetic";
+  }
+}
+
+TEST(PlatetransPrecision, SixtyFourBitsStopADivergingIntegrationAsThirtyTwoDo) {
+  Slab s;
+  s.theta = 1.0f;
+  for (const char* arguments : {"", "--precision 64"}) {
+    SCOPED_TRACE(arguments);
+    testsupport::TempDir dir;
+    const SlabRun r = runSlab(dir, s, arguments);
+    EXPECT_NE(r.streams.status, 0);
+    EXPECT_EQ(r.warnings, std::vector<std::string>{
+                              "warning: respn-d.txt, line 6, field theta: value 1 is below 1.37, where the Wilson method "
+                              "is no longer unconditionally stable: the response may grow without bound unless the "
+                              "time pitch is far below the shortest period of the model; use theta 1.4"});
+    EXPECT_EQ(r.streams.out.rfind("respn-d.txt: at step 32 (time 32.000 ms) the largest displacement, ", 0), 0u)
+        << r.streams.out;
+    EXPECT_NE(r.streams.out.find("the integration diverges: theta 1 (line 6) is below 1.37"), std::string::npos);
   }
 }
 
