@@ -37,7 +37,9 @@ void forEachTerm(const band::BandMatrix& a, Term term) {
   for (int i = 1; i <= n; ++i) {
     for (int mm = 1; mm <= a.nb() && i + mm - 1 <= n; ++mm) {
       const real value = a.at(i, mm);
-      if (value == 0.0_r) continue;
+      // No _r literal here: clang 14 leaves a consteval literal in a function template for the
+      // run to call, and the program then does not link.
+      if (value == static_cast<real>(0)) continue;
       const int j = i + mm - 1;
       term(i - 1, j - 1, value);
       if (j != i) term(j - 1, i - 1, value);
