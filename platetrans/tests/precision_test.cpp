@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -148,10 +147,23 @@ struct Numbers {
   std::vector<std::string> values;
 };
 Numbers numbersOf(const std::string& line) {
-  static const std::regex number(R"(-?\d*\.\d+(E[-+]\d+)?)");
+  // A number has a point and digits after it ("-0.1058E-02", "39.44"); integers stay text.
+  auto digit = [&](std::size_t k) { return k < line.size() && line[k] >= '0' && line[k] <= '9'; };
   Numbers n;
-  n.text = std::regex_replace(line, number, "#");
-  for (std::sregex_iterator i(line.begin(), line.end(), number), end; i != end; ++i) n.values.push_back(i->str());
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t j = line[i] == '-' ? i + 1 : i;
+    while (digit(j)) ++j;
+    if (j < line.size() && line[j] == '.' && digit(j + 1)) {
+      for (++j; digit(j);) ++j;
+      if (j + 1 < line.size() && line[j] == 'E' && (line[j + 1] == '+' || line[j + 1] == '-'))
+        for (j += 2; digit(j);) ++j;
+      n.values.push_back(line.substr(i, j - i));
+      n.text += '#';
+      i = j;
+    } else {
+      n.text += line[i++];
+    }
+  }
   return n;
 }
 
