@@ -1,9 +1,14 @@
 // platemodes: natural frequencies and mode shapes of a floor slab (eigen-d.txt → eigen-r.txt).
 #include "arguments.hpp"
 #include "deckcheck.hpp"
-#include "platemodes.hpp"
 #include "program.hpp"
-#include "records.hpp"
+
+// The entry points of the program's library, built once in each precision (platemodes.hpp
+// declares them; this file includes no header over the real type).
+namespace platemodes::r32 {
+void runEigenAnalysis();
+void checkEigenDeck();
+}  // namespace platemodes::r32
 
 namespace {
 
@@ -26,6 +31,6 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
   if (const auto status = frame::answer(options, "platemodes", kUsage)) return *status;
-  if (options.check) return records::runCheck(platemodes::checkEigenDeck, options);
-  return frame::runProgram(platemodes::runEigenAnalysis);
+  if (options.check) return records::runCheck(platemodes::r32::checkEigenDeck, options);
+  return frame::runProgram(platemodes::r32::runEigenAnalysis);
 }
