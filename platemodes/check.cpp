@@ -99,7 +99,7 @@ void listPoints(const SlabModel& m) {
   if (!m.springs.empty()) understoodHeading("point springs");
   for (const PointEntry& e : m.springs) {
     understood("node " + std::to_string(e.node) + ": stiffness " +
-               sideBySide(e.value, "kgf/m", e.value * records::kNewtonPerKgf, "N/m") + " on w");
+               sideBySide(e.value, "kgf/m", e.value * records::kNewtonPerKgfIn<real>, "N/m") + " on w");
   }
 }
 

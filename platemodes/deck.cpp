@@ -151,9 +151,9 @@ void readSpacing(InputFile& deck, SlabModel& model) {
   const int nx = model.grid.nx;
   const int ny = model.grid.ny;
   if (model.spacingMode == 1) {
-    records::SpacingGroups columns = records::readSpacingGroups(
+    records::SpacingGroupsOf<real> columns = records::readSpacingGroups<real>(
         deck, {"GX (column groups)", "column count", "column width", "NX"}, kSpacingGroupCapacity, nx);
-    records::SpacingGroups rows = records::readSpacingGroups(
+    records::SpacingGroupsOf<real> rows = records::readSpacingGroups<real>(
         deck, {"GY (row groups)", "row count", "row height", "NY"}, kSpacingGroupCapacity, ny);
     for (real& w : columns.sizes) w = w / 1000.0_r;  // mm to m
     for (real& h : rows.sizes) h = h / 1000.0_r;

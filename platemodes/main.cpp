@@ -9,6 +9,10 @@ namespace platemodes::r32 {
 void runEigenAnalysis();
 void checkEigenDeck();
 }  // namespace platemodes::r32
+namespace platemodes::r64 {
+void runEigenAnalysis();
+void checkEigenDeck();
+}  // namespace platemodes::r64
 
 namespace {
 
@@ -23,6 +27,7 @@ constexpr const char* kUsage =
     "  --check    read the deck, list what the program understood (units of the deck and SI),\n"
     "             every warning and the fault a run would stop with; write nothing; exit 0\n"
     "             when the deck would run, 1 when not\n"
+    "  --precision 64  compute every real in 64 bits (also FLOOR_PRECISION=64); 32 is the default\n"
     "  --help     print this text and stop\n"
     "  --version  print the version and stop\n";
 
@@ -31,6 +36,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
   if (const auto status = frame::answer(options, "platemodes", kUsage)) return *status;
-  if (options.check) return records::runCheck(platemodes::r32::checkEigenDeck, options);
-  return frame::runProgram(platemodes::r32::runEigenAnalysis);
+  const bool wide = options.precision == 64;
+  if (options.check) {
+    return records::runCheck(wide ? platemodes::r64::checkEigenDeck : platemodes::r32::checkEigenDeck, options);
+  }
+  return frame::runProgram(wide ? platemodes::r64::runEigenAnalysis : platemodes::r32::runEigenAnalysis);
 }
