@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "accuracy.hpp"
 #include "constants.hpp"
 #include "deckcheck.hpp"
 #include "model.hpp"
@@ -123,6 +124,7 @@ void checkEigenDeck() {
   understoodHeading("equations");
   understood(std::to_string(free.size()) + " free degrees of " + std::to_string(model.degrees()));
   checkEquations(deck, model, free);
+  warnFineGrid(deck, model);
 }
 
 }  // namespace platemodes::inline FLOOR_REAL_SPACE

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "accuracy.hpp"
 #include "assembly.hpp"
 #include "console.hpp"
 #include "deckcheck.hpp"
@@ -44,8 +45,22 @@ void indexNonzeros(GlobalMatrices& g) {
   sideBySide([&g] { g.stiffness.indexNonzeros(); }, [&g] { g.mass.indexNonzeros(); });
 }
 
+// The factor of K, the nonzero lists of both matrices and the subspace iteration, with its
+// records in the report and its progress line.  The factor lives as long as the iteration
+// alone, so that the checks of the modes after it find its space free.
+EigenSolution iterate(const records::InputFile& deck, records::OutputFile& report, const SlabModel& model,
+                      const std::vector<int>& free, GlobalMatrices& g) {
+  const band::BandMatrix u = factorStiffness(g.stiffness, free, deck);
+  indexNonzeros(g);
+  records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
+  ReportObserver observer(report, progress.hook());
+  EigenSolution solution = subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, observer);
+  progress.finish();
+  return solution;
+}
+
 // Stops the run after an eigen solution that has no results to print.
-void checkOutcome(records::OutputFile& report, const EigenSolution& s) {
+void checkOutcome(records::OutputFile& report, const SlabModel& model, const EigenSolution& s) {
   using Outcome = EigenSolution::Outcome;
   if (s.outcome == Outcome::NegativeFirst) {
     report.close();
@@ -65,7 +80,7 @@ void checkOutcome(records::OutputFile& report, const EigenSolution& s) {
         report.fileName() + ": the projected mass matrix of step " + std::to_string(s.step) +
         " lost positive definiteness at vector " + std::to_string(s.breakdownVector) +
         "; change the number of iteration vectors q (fewer is not always better), or hold the plate "
-        "against rigid motion; no results written");
+        "against rigid motion" + fineGridAdvice(model) + "; no results written");
   }
 }
 
@@ -75,23 +90,6 @@ void warnNegativeModes(const records::OutputFile& report, const EigenSolution& s
     if (s.lambda[i] < 0.0_r) {
       records::warn(report.fileName() + ": mode " + std::to_string(i + 1) + " has the negative eigenvalue " +
                     shownReal(s.lambda[i]) + "; its frequency prints as asterisks");
-    }
-  }
-}
-
-// The iteration stops when the projected eigenvectors are near the unit vectors; the highest
-// vectors converge last, and their eigenvalues may still move.  Name every mode whose
-// eigenvalue changed in the last step by more than the tolerance, relative to its value.
-void warnUnconvergedModes(const records::OutputFile& report, const SlabModel& model, const EigenSolution& s) {
-  if (s.previousLambda.size() != s.lambda.size()) return;
-  for (std::size_t i = 0; i < s.lambda.size(); ++i) {
-    const real change = std::fabs(s.lambda[i] - s.previousLambda[i]);
-    if (change > model.tol * std::fabs(s.lambda[i])) {
-      records::warn(report.fileName() + ": mode " + std::to_string(i + 1) + " (" +
-                    shownReal(s.frequency[i]) + " Hz) is not converged: its eigenvalue changed by " +
-                    shownReal(change / std::fabs(s.lambda[i])) + " of its value in the last step, more than the "
-                    "tolerance " + shownReal(model.tol) +
-                    "; ask for more iteration vectors q (about twice the modes needed, or modes + 8)");
     }
   }
 }
@@ -206,17 +204,12 @@ void runEigenAnalysis() {
   checkEquations(deck, model, free);
 
   GlobalMatrices g = assembleAndCondense(model, free);
-  const band::BandMatrix u = factorStiffness(g.stiffness, free, deck);
-  indexNonzeros(g);
-  records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
-  ReportObserver observer(report, progress.hook());
-  const EigenSolution solution = subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, observer);
-  progress.finish();
-  checkOutcome(report, solution);
+  const EigenSolution solution = iterate(deck, report, model, free, g);
+  checkOutcome(report, model, solution);
   writeResults(report, model, free, solution);
   report.close();
   warnNegativeModes(report, solution);
-  warnUnconvergedModes(report, model, solution);
+  warnModeAccuracy(report, model, g.stiffness, g.mass, solution);
   warnInPlaneModes(report, model, g.mass, free, solution);
 }
 

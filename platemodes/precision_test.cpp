@@ -1,5 +1,6 @@
 // platemodes in its two precisions, run as a user runs it: the 64-bit mode against the 32-bit
-// default on coarse decks, and the 64-bit mode on the fine grids where 32 bits lose the answer.
+// default on coarse decks, the 64-bit mode on the fine grids where 32 bits lose the answer,
+// and the warnings with which a 32-bit run says so.
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,101 @@ TEST(Precision64, EnvironmentChoosesThePrecisionAndTheArgumentWins) {
   EXPECT_EQ(byEnvironment.report, byArgument.report);
   EXPECT_EQ(overruled.report, standard.report);
   EXPECT_NE(standard.report, byArgument.report);
+}
+
+// The 32-bit warnings on the slab of the accuracy study: silent about round-off at 20 x 14;
+// at 60 x 40, where f1 is 4 % low, the modes whose eigenvalues flicker are named as round-off
+// (not as slow convergence), every other mode the residual shows lost is named too, one line
+// a mode, each naming --precision 64; the 64-bit run of the same deck names none.
+TEST(PrecisionWarnings, RoundOffIsToldFromSlowConvergence) {
+  const RunOutput coarse = testdeck::run(slab(20, 14, 12));
+  ASSERT_EQ(coarse.status, 0) << coarse.console;
+  EXPECT_TRUE(testsupport::onlyWarnings(coarse.console)) << coarse.console;
+  EXPECT_TRUE(linesWith(coarse, "--precision 64").empty()) << coarse.console;
+  EXPECT_TRUE(linesWith(coarse, "not slow convergence").empty()) << coarse.console;
+  // Its highest vectors still converge, and are named so.
+  const std::vector<std::string> slow = linesWith(coarse, " is not converged: ");
+  ASSERT_FALSE(slow.empty());
+  for (const std::string& line : slow) EXPECT_NE(line.find("; the change is still falling: slow convergence; ask for more iteration vectors q"), std::string::npos) << line;
+
+  const RunOutput fine = testdeck::run(slab(60, 40, 12));
+  ASSERT_EQ(fine.status, 0) << fine.console;
+  EXPECT_TRUE(testsupport::onlyWarnings(fine.console)) << fine.console;
+  EXPECT_EQ(linesWith(fine, ": mode 1 (").front(),
+            "warning: eigen-r.txt: mode 1 (0.237E+02 Hz) is not converged: its eigenvalue changed by 0.450E-02 of its "
+            "value in the last step, more than the tolerance 0.100E-02; the change stopped falling over the last steps: "
+            "round-off of the 32-bit arithmetic, not slow convergence, and more vectors will not settle it; run with "
+            "--precision 64 (or FLOOR_PRECISION=64)");
+  const std::vector<std::string> lost = linesWith(fine, " converged, but its residual |K phi - lambda M phi| / |K phi|, formed in 64 bits, is ");
+  EXPECT_GE(lost.size(), 3u) << fine.console;
+  for (const std::string& line : lost) EXPECT_NE(line.find("%; run with --precision 64"), std::string::npos) << line;
+  std::multiset<int> named;
+  for (const std::string& line : linesWith(fine, "--precision 64")) named.insert(std::stoi(line.substr(line.find(": mode ") + 7)));
+  for (const int mode : named) EXPECT_EQ(named.count(mode), 1u) << "mode " << mode;
+  EXPECT_GE(named.size(), 5u);
+  EXPECT_EQ(named.count(1), 1u);
+
+  const RunOutput wide = testdeck::run(slab(60, 40, 12), k64);
+  ASSERT_EQ(wide.status, 0) << wide.console;
+  EXPECT_TRUE(linesWith(wide, "not slow convergence").empty()) << wide.console;
+  EXPECT_TRUE(linesWith(wide, "residual").empty()) << wide.console;
+}
+
+// The warnings go to standard error alone: standard output stays empty and the report is the
+// report of the same run without them (its frequencies are those of the table above).
+TEST(PrecisionWarnings, NeverReachStandardOutputOrTheReport) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir.file("eigen-d.txt"), slab(60, 40, 12).text());
+  const testsupport::Streams s = testsupport::runInSplit(dir.path(), FLOOR_BIN_DIR "/platemodes");
+  EXPECT_EQ(s.status, 0);
+  EXPECT_EQ(s.out, "");
+  EXPECT_TRUE(testsupport::onlyWarnings(s.err)) << s.err;
+  EXPECT_NE(s.err.find("--precision 64"), std::string::npos);
+  const std::vector<std::string> report = testsupport::readLines(dir.file("eigen-r.txt"));
+  EXPECT_EQ(report, testdeck::run(slab(60, 40, 12)).report);
+}
+
+// A failure of the iteration on a grid finer than 32 bits hold names the 64-bit mode; the
+// same failure on a coarser grid does not.
+TEST(PrecisionWarnings, LostMassDefinitenessOnAFineGridNamesThe64BitMode) {
+  const RunOutput fine = testdeck::run(slab(60, 40, 16));
+  EXPECT_EQ(fine.status, 1);
+  EXPECT_EQ(fine.console,
+            "eigen-r.txt: the projected mass matrix of step 0 lost positive definiteness at vector 16; change the "
+            "number of iteration vectors q (fewer is not always better), or hold the plate against rigid motion; the "
+            "grid is finer than 32-bit arithmetic holds (42.0 of its smallest elements span the shorter side of the "
+            "plate, more than the 24 up to which 32-bit frequencies stay within 0.5 %): run with --precision 64 (or "
+            "FLOOR_PRECISION=64); no results written\n");
+  Deck coarse = slab(30, 20, 14);
+  coarse.xLength = 6000.0f;
+  coarse.yLength = 4000.0f;
+  const RunOutput r = testdeck::run(coarse);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("lost positive definiteness"), std::string::npos) << r.console;
+  EXPECT_EQ(r.console.find("--precision 64"), std::string::npos) << r.console;
+}
+
+// --check knows the grid: beyond where 32 bits hold it warns and names the 64-bit mode, below
+// it and in a 64-bit check it does not.
+TEST(PrecisionWarnings, CheckWarnsOfAGridFinerThan32BitsHold) {
+  struct Case {
+    int nx, ny;
+    const char* arguments;
+    bool warns;
+  };
+  const std::string warning =
+      "warning: eigen-d.txt: the grid is finer than 32-bit arithmetic holds: 42.0 of its smallest elements span the "
+      "shorter side of the plate, more than the 24 up to which 32-bit frequencies stay within 0.5 % "
+      "(docs/validation/README.md, where 32 bits hold); run with --precision 64 (or FLOOR_PRECISION=64)";
+  for (const Case& c : {Case{60, 40, "--check", true}, Case{30, 20, "--check", false}, Case{60, 40, "--check --precision 64", false}}) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("eigen-d.txt"), slab(c.nx, c.ny, 12).text());
+    const testsupport::RunResult r = testsupport::runIn(dir.path(), FLOOR_BIN_DIR "/platemodes", c.arguments);
+    EXPECT_EQ(r.status, 0) << r.console;
+    const std::vector<std::string> out = lines(r.console);
+    EXPECT_EQ(std::count(out.begin(), out.end(), warning), c.warns ? 1 : 0) << c.nx << " x " << c.ny << " " << c.arguments << "\n" << r.console;
+    EXPECT_EQ(r.console.find("the grid is finer than") != std::string::npos, c.warns) << r.console;
+  }
 }
 
 }  // namespace

@@ -213,7 +213,6 @@ EigenSolution subspaceIteration(const band::BandMatrix& k, const band::BandMatri
     SquareMatrix kr, mr;
     projections(xbar, yk, ym, q, threads, kr, mr, work);
 
-    result.previousLambda = projected.lambda;
     projected = solveProjected(kr, mr, tol);
     if (projected.massPivotFailure != 0) {
       result.outcome = EigenSolution::Outcome::MassBreakdown;
@@ -222,6 +221,7 @@ EigenSolution subspaceIteration(const band::BandMatrix& k, const band::BandMatri
       return result;
     }
     observer.stepSolved(step, projected);
+    result.history.push_back(projected.lambda);
     for (const real lambda : projected.lambda) {
       if (std::isnan(lambda)) {
         result.outcome = EigenSolution::Outcome::NotANumber;

@@ -39,7 +39,7 @@ struct EigenSolution {
   int step = 0;                 // the iteration counter at the end (from 0)
   int breakdownVector = 0;      // MassBreakdown: the vector whose pivot was not above zero
   std::vector<real> lambda;    // λ(i) at index i - 1, ascending
-  std::vector<real> previousLambda;  // the eigenvalues of the step before the last (none after one step)
+  std::vector<std::vector<real>> history;  // the eigenvalues of every step solved, in step order
   std::vector<real> frequency; // f(i) = √λ(i) / 2 / π in Hz; +∞ for a negative λ(i)
   band::VectorBlock modes; // N by q, one mode a column, as the last step scaled it
 };
