@@ -35,8 +35,8 @@ bool bandBack(const BandMatrix& u, std::span<real> x, std::span<const real> z, s
 void bandProductRows(const BandMatrix& a, const real* x, real* y, int first, int last);
 
 // count reals of space that begin on a cache line (64 bytes), within `space`, which grows
-// to hold them and is kept for the next call: rows of 16 interleaved entries are then one
-// line each.
+// to hold them and is kept for the next call: rows of 16 interleaved floats are then one
+// line each, and rows of 16 doubles two whole lines.
 real* onCacheLine(std::vector<real>& space, std::size_t count);
 
 }  // namespace band::inline FLOOR_REAL_SPACE

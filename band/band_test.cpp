@@ -495,9 +495,10 @@ TEST(BandSolveProducts, EqualTheSolutionAndProductsMadeApart) {
 
 // The factor on 512-bit registers (where the processor has them) and on the narrower kernels,
 // against the formulas: every shape below puts an edge of the wide path's tiles somewhere new
-// (band widths beside multiples of its 16-column blocks and 32-column tiles, orders that end a
-// step of 16 rows or a group of 8 part way, a band wider than the matrix), dense and with
-// exact zeros of either sign, on 1 thread and on several.
+// (band widths beside multiples of its blocks and tiles, of 16 and 32 columns for floats and
+// 8 and 16 for doubles, orders that end a step of 16 rows or a group of 8 part way, a band
+// wider than the matrix), dense and with exact zeros of either sign, on 1 thread and on
+// several.
 TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
   const Shape edges[] = {{1, 1},   {2, 40},   {16, 16},  {17, 17},  {15, 40},  {33, 31},  {47, 32},  {48, 33},
                          {70, 47}, {129, 48}, {131, 49}, {200, 63}, {201, 64}, {223, 65}, {257, 97}, {161, 150},

@@ -3,9 +3,11 @@
 // increasing index order, as the formulas state it; the registers and the threads run across
 // independent results (different columns of the rows formed together), never inside one sum.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "band.hpp"
@@ -16,9 +18,7 @@
 
 // The factorisation has a path of its own for 512-bit registers, chosen when the processor
 // has them; the other processors run the 256-bit kernels, with the same results to the bit.
-// The 64-bit build takes the 256-bit kernels alone for now: the 512-bit path is written for
-// floats.
-#if defined(__GNUC__) && defined(__x86_64__) && FLOOR_REAL_BITS == 32
+#if defined(__GNUC__) && defined(__x86_64__)
 #define FLOOR_WIDE_FACTOR 1
 #define FLOOR_WIDE_TARGET __attribute__((target("avx512f")))
 #include <immintrin.h>
@@ -178,22 +178,91 @@ int finishStep(real* u, int n, int nb, int i0, int rows, real* const* sums) {
 }
 
 #if FLOOR_WIDE_FACTOR
+// A 512-bit register of reals and the operations the wide factorisation does on it, for
+// floats (16 lanes) and doubles (8 lanes): the kernels below are written once over it.  Loads
+// and stores of a register's row of a block are aligned (the block rows begin on cache lines);
+// those into the band storage are not.  A mask names lanes by its bits, lane 0 the lowest.
+// Each build takes the one of its real and leaves the other unused.
+template <class R>
+struct Wide;
+
+template <>
+struct Wide<float> {
+  using Register = __m512;
+  using Mask = __mmask16;
+  [[maybe_unused]] static constexpr int kLanes = 16;
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register zero() { return _mm512_setzero_ps(); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register set1(float x) { return _mm512_set1_ps(x); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register load(const float* p) { return _mm512_load_ps(p); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void store(float* p, Register v) { _mm512_store_ps(p, v); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void storeUnaligned(float* p, Register v) { _mm512_storeu_ps(p, v); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void storeUnaligned(float* p, Mask m, Register v) {
+    _mm512_mask_storeu_ps(p, m, v);
+  }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register add(Register a, Register b) { return _mm512_add_ps(a, b); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register sub(Register a, Register b) { return _mm512_sub_ps(a, b); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register mul(Register a, Register b) { return _mm512_mul_ps(a, b); }
+  // a / b in the lanes of m, zero in the others.
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register divide(Mask m, Register a, Register b) {
+    return _mm512_maskz_div_ps(m, a, b);
+  }
+  // b in the lanes of m, a in the others.
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register blend(Register a, Mask m, Register b) {
+    return _mm512_mask_mov_ps(a, m, b);
+  }
+};
+
+template <>
+struct Wide<double> {
+  using Register = __m512d;
+  using Mask = __mmask8;
+  [[maybe_unused]] static constexpr int kLanes = 8;
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register zero() { return _mm512_setzero_pd(); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register set1(double x) { return _mm512_set1_pd(x); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register load(const double* p) { return _mm512_load_pd(p); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void store(double* p, Register v) { _mm512_store_pd(p, v); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void storeUnaligned(double* p, Register v) { _mm512_storeu_pd(p, v); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void storeUnaligned(double* p, Mask m, Register v) {
+    _mm512_mask_storeu_pd(p, m, v);
+  }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register add(Register a, Register b) { return _mm512_add_pd(a, b); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register sub(Register a, Register b) { return _mm512_sub_pd(a, b); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register mul(Register a, Register b) { return _mm512_mul_pd(a, b); }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register divide(Mask m, Register a, Register b) {
+    return _mm512_maskz_div_pd(m, a, b);
+  }
+  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register blend(Register a, Mask m, Register b) {
+    return _mm512_mask_mov_pd(a, m, b);
+  }
+};
+
+using W = Wide<real>;
+using Register = W::Register;
+
+// The lanes l with first <= l < last (either end may lie outside 0 … kLanes - 1).
+[[gnu::always_inline]] inline W::Mask lanesBetween(int first, int last) {
+  const int lo = std::clamp(first, 0, W::kLanes), hi = std::clamp(last, 0, W::kLanes);
+  const unsigned upTo = (1u << hi) - 1u, below = (1u << lo) - 1u;
+  return static_cast<W::Mask>(upTo & ~below);
+}
+
 // The factorisation on 512-bit registers, for processors that have them.  The sums are the
 // same as above, term for term in the same increasing k; what changes is where a step reads
 // its rows from and how many results a register tile holds.
 //
-// Panels: the factor's rows are copied, as they are finished, into blocks of kBlock = 16
-// columns (the lanes of one register): block J (0-based) holds the columns 16J + 1 … 16J + 16,
-// one row of 16 floats for each row k that may reach them, entries outside the band or the
-// matrix zero.  The rows of the window above a step, which run diagonally through the band
+// Panels: the factor's rows are copied, as they are finished, into blocks of kBlock columns,
+// the lanes of one register (16 floats or 8 doubles, one cache line): block J (0-based) holds
+// the columns kBlock·J + 1 … kBlock·J + kBlock, one register's row for each row k that may
+// reach them, entries outside the band or the matrix zero.  The rows of the window above a step, which run diagonally through the band
 // storage, so lie one after the other in each block and stream in order from the caches; the
 // blocks live in a ring of slots, each slot cleared when a new block takes it over.  A step of
 // kWideStepRows rows begins at a block boundary, so its rows and columns fall on whole blocks.
-constexpr int kBlock = 16;
+constexpr int kBlock = W::kLanes;
 constexpr int kWideRows = 8;        // rows of a register tile, by kWideBlocks blocks: 16 sums
 constexpr int kWideBlocks = 2;      // in registers, of 8 broadcasts and 2 loads a row k (wideTile)
 constexpr int kWideStepRows = 16;   // a multiple of kBlock
-constexpr int kFinishBlocks = 4;    // blocks of one row's sums held at once inside a step
+constexpr int kFinishBlocks = 64 / kBlock;  // blocks of one row's sums held at once inside a step:
+                                            // 64 columns, 4 blocks of floats or 8 of doubles
 // Rows before a block's band: a tile of blocks J … J + q reads them all from the first row
 // that reaches block J, which for the later blocks lies before their band and reads zeros.
 constexpr int kPadBlocks = kFinishBlocks - 1;
@@ -235,20 +304,20 @@ class Panels {
   real* data_ = nullptr;
 };
 
-// The sums of one register tile over the rows k at offsets at … end (in floats) from bc and the
+// The sums of one register tile over the rows k at offsets at … end (in reals) from bc and the
 // y[w]: for the rows i1 + r and the blocks from y[0] on, only the first `Active` of them.
-template <int R, int W, int Active>
-[[gnu::always_inline]] FLOOR_WIDE_TARGET inline void tileRows(__m512 (&acc)[R][W], const real* bc,
+template <int R, int Blocks, int Active>
+[[gnu::always_inline]] FLOOR_WIDE_TARGET inline void tileRows(Register (&acc)[R][Blocks], const real* bc,
                                                               const real* const* y, std::size_t at, std::size_t end) {
   for (; at < end; at += kBlock) {
-    __m512 v[Active];
+    Register v[Active];
 #pragma GCC unroll 4
-    for (int w = 0; w < Active; ++w) v[w] = _mm512_load_ps(y[w] + at);
+    for (int w = 0; w < Active; ++w) v[w] = W::load(y[w] + at);
 #pragma GCC unroll 16
     for (int r = 0; r < R; ++r) {
-      const __m512 c = _mm512_set1_ps(bc[at + static_cast<std::size_t>(r)]);
+      const Register c = W::set1(bc[at + static_cast<std::size_t>(r)]);
 #pragma GCC unroll 4
-      for (int w = 0; w < Active; ++w) acc[r][w] = _mm512_add_ps(acc[r][w], _mm512_mul_ps(c, v[w]));
+      for (int w = 0; w < Active; ++w) acc[r][w] = W::add(acc[r][w], W::mul(c, v[w]));
     }
   }
 }
@@ -260,16 +329,16 @@ template <int R, int W, int Active>
 static_assert(kWideBlocks == 2 && kWideBlocks - 1 <= kPadBlocks, "a tile holds two blocks");
 template <int R>
 FLOOR_WIDE_TARGET void wideTile(const real* bc, const real* const* y, int count, int single, real* out, int stride) {
-  __m512 acc[R][2];
+  Register acc[R][2];
 #pragma GCC unroll 16
-  for (int r = 0; r < R; ++r) acc[r][0] = acc[r][1] = _mm512_setzero_ps();
+  for (int r = 0; r < R; ++r) acc[r][0] = acc[r][1] = W::zero();
   const std::size_t split = static_cast<std::size_t>(std::clamp(single, 0, count)) * kBlock;
   tileRows<R, 2, 1>(acc, bc, y, 0, split);
   tileRows<R, 2, 2>(acc, bc, y, split, static_cast<std::size_t>(count) * kBlock);
 #pragma GCC unroll 16
   for (int r = 0; r < R; ++r) {
-    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride), acc[r][0]);
-    _mm512_store_ps(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + kBlock, acc[r][1]);
+    W::store(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride), acc[r][0]);
+    W::store(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride) + kBlock, acc[r][1]);
   }
 }
 
@@ -278,22 +347,29 @@ FLOOR_WIDE_TARGET void wideTile(const real* bc, const real* const* y, int count,
 template <int Q>
 FLOOR_WIDE_TARGET void wideStepTerms(Panels& panels, int J, int Ji, int lane, int kLow, int i, real* s) {
   if (kLow >= i) return;
-  __m512 acc[Q];
+  Register acc[Q];
   const real* y[Q];
-#pragma GCC unroll 4
+#pragma GCC unroll 8
   for (int q = 0; q < Q; ++q) {
-    acc[q] = _mm512_load_ps(s + q * kBlock);
+    acc[q] = W::load(s + q * kBlock);
     y[q] = panels.row(J + q, kLow);
   }
   const real* c = panels.row(Ji, kLow) + lane;
   for (std::size_t at = 0, end = static_cast<std::size_t>(i - kLow) * kBlock; at < end; at += kBlock) {
-    const __m512 ck = _mm512_set1_ps(c[at]);
-#pragma GCC unroll 4
-    for (int q = 0; q < Q; ++q) acc[q] = _mm512_add_ps(acc[q], _mm512_mul_ps(ck, _mm512_load_ps(y[q] + at)));
+    const Register ck = W::set1(c[at]);
+#pragma GCC unroll 8
+    for (int q = 0; q < Q; ++q) acc[q] = W::add(acc[q], W::mul(ck, W::load(y[q] + at)));
   }
-#pragma GCC unroll 4
-  for (int q = 0; q < Q; ++q) _mm512_store_ps(s + q * kBlock, acc[q]);
+#pragma GCC unroll 8
+  for (int q = 0; q < Q; ++q) W::store(s + q * kBlock, acc[q]);
 }
+
+// wideStepTerms<Q> for Q = 1 … kFinishBlocks, at index Q - 1.
+template <std::size_t... Q>
+constexpr auto stepTermsOf(std::index_sequence<Q...>) {
+  return std::array{&wideStepTerms<static_cast<int>(Q) + 1>...};
+}
+constexpr auto kStepTerms = stepTermsOf(std::make_index_sequence<kFinishBlocks>{});
 
 // Rows i0 … i0 + rows - 1 of U from their sums over the window, as finishStep forms them, each
 // finished row into its blocks and over its row of K in u.  sums and entries (the step's rows
@@ -313,35 +389,26 @@ int wideFinishRows(real* u, const real* entries, int n, int nb, int i0, int rows
       const int J = J0 + m;
       const int kLow = std::max(i0, kBlock * J - nb + 2);  // the first row reaching block J
       real* sm = s + m * kBlock;
-      switch (std::min(kFinishBlocks, mLast - m + 1)) {
-        case 4: wideStepTerms<4>(panels, J, Ji, lane, kLow, i, sm); break;
-        case 3: wideStepTerms<3>(panels, J, Ji, lane, kLow, i, sm); break;
-        case 2: wideStepTerms<2>(panels, J, Ji, lane, kLow, i, sm); break;
-        default: wideStepTerms<1>(panels, J, Ji, lane, kLow, i, sm); break;
-      }
+      kStepTerms[std::min(kFinishBlocks, mLast - m + 1) - 1](panels, J, Ji, lane, kLow, i, sm);
     }
     const real* k = entries + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
     real* rowI = u + index(i, nb);
     const real d = k[r] - s[r];
     if (!(d > 0.0_r)) return i;
     const real pivot = std::sqrt(d);
-    const __m512 p = _mm512_set1_ps(pivot);
-    const __m512i lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const Register p = W::set1(pivot);
     for (int m = mFirst; m <= mLast; ++m) {
       const int J = J0 + m;
       const int t0 = kBlock * J + 1 - i;  // lane l holds the entry U(i, i + t0 + l)
-      const __m512i t = _mm512_add_epi32(lanes, _mm512_set1_epi32(t0));
-      const __mmask16 valid = _mm512_cmpge_epi32_mask(t, _mm512_setzero_si512()) &
-                              _mm512_cmplt_epi32_mask(t, _mm512_set1_epi32(width));
-      const __mmask16 diagonal = _mm512_cmpeq_epi32_mask(t, _mm512_setzero_si512());
+      const W::Mask valid = lanesBetween(-t0, width - t0);
+      const W::Mask diagonal = lanesBetween(-t0, 1 - t0);
       // The lanes outside the row are left out of the division.
-      const __m512 e =
-          _mm512_maskz_div_ps(valid, _mm512_sub_ps(_mm512_load_ps(k + m * kBlock), _mm512_load_ps(s + m * kBlock)), p);
-      const __m512 row = _mm512_mask_mov_ps(e, diagonal, p);
-      _mm512_store_ps(panels.row(J, i), row);
+      const Register e = W::divide(valid, W::sub(W::load(k + m * kBlock), W::load(s + m * kBlock)), p);
+      const Register row = W::blend(e, diagonal, p);
+      W::store(panels.row(J, i), row);
       // Into the band storage too; masked stores are slow, so only the row's two ends take one.
-      if (t0 >= 0 && t0 + kBlock <= width) _mm512_storeu_ps(rowI + t0, row);
-      else _mm512_mask_storeu_ps(rowI + t0, valid, row);
+      if (t0 >= 0 && t0 + kBlock <= width) W::storeUnaligned(rowI + t0, row);
+      else W::storeUnaligned(rowI + t0, valid, row);
     }
   }
   return 0;

@@ -229,6 +229,36 @@ void bandProductRows(const BandMatrix& a, const real* x, real* y, int first, int
 
 namespace {
 
+// The G interleaved entries of one equation, as registers of at most 64 bytes each (16 floats
+// or 8 doubles): a wider GCC vector is kept in memory between its operations, which would put
+// a store and a load into every link of the back step's chain of dependent sums.
+template <int G>
+struct Group {
+  static constexpr int kLanes = std::min(G, static_cast<int>(64 / sizeof(real)));
+  static constexpr int kParts = G / kLanes;
+  typedef real Part __attribute__((vector_size(kLanes * sizeof(real))));
+  Part part[kParts];
+
+  [[gnu::always_inline]] static Group load(const real* p) {
+    Group v;
+    for (int q = 0; q < kParts; ++q) std::memcpy(&v.part[q], p + q * kLanes, sizeof(Part));
+    return v;
+  }
+  [[gnu::always_inline]] void store(real* p) const {
+    for (int q = 0; q < kParts; ++q) std::memcpy(p + q * kLanes, &part[q], sizeof(Part));
+  }
+  // Each lane plus c times the lane of y (a product, then a sum: never fused).
+  [[gnu::always_inline]] void addProduct(real c, const Group& y) {
+    for (int q = 0; q < kParts; ++q) part[q] += c * y.part[q];
+  }
+  // Each lane (a - b) / d.
+  [[gnu::always_inline]] static Group quotient(const Group& a, const Group& b, real d) {
+    Group v;
+    for (int q = 0; q < kParts; ++q) v.part[q] = (a.part[q] - b.part[q]) / d;
+    return v;
+  }
+};
+
 // The forward and back steps for G right-hand sides held interleaved, from bs into z and sum;
 // with the row ends of the factor each row stops at its last nonzero entry, as for one vector.
 // With solvedFrom the back step publishes its progress as the one-vector back step does.
@@ -240,24 +270,20 @@ FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const real* const
   for (int i = 0; i < n; ++i)
     for (int g = 0; g < G; ++g) z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
   std::fill(sum, sum + static_cast<std::size_t>(n) * G, 0.0_r);
-  // The G sums and quotients of a row are one wide register each.
-  typedef real Group __attribute__((vector_size(G * sizeof(real))));
+  // The G sums and quotients of a row are held in wide registers.
   for (int k = 1; k <= n; ++k) {
     forwardRowAhead(f, n, nb, ends, k);
     const real* rowK = f + index(k, nb);
     real* zk = z + static_cast<std::size_t>(k - 1) * G;
-    Group zl, sk;
-    std::memcpy(&zl, zk, sizeof zl);
-    std::memcpy(&sk, sum + static_cast<std::size_t>(k - 1) * G, sizeof sk);
-    zl = (zl - sk) / rowK[0];
-    std::memcpy(zk, &zl, sizeof zl);
+    const Group<G> zl = Group<G>::quotient(Group<G>::load(zk), Group<G>::load(sum + static_cast<std::size_t>(k - 1) * G),
+                                           rowK[0]);
+    zl.store(zk);
     const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
     for (int t = 1; t <= count; ++t) {
       real* s = sum + static_cast<std::size_t>(k - 1 + t) * G;
-      Group st;
-      std::memcpy(&st, s, sizeof st);
-      st += rowK[t] * zl;
-      std::memcpy(s, &st, sizeof st);
+      Group<G> st = Group<G>::load(s);
+      st.addProduct(rowK[t], zl);
+      st.store(s);
     }
   }
   // The back step writes x over the spent sums; the quotient that ends a row is read at once
@@ -267,16 +293,10 @@ FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const real* const
     backRowAhead(f, nb, ends, i, solvedFrom);
     const real* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
-    Group s = {};
-    for (int t = 1; t <= count; ++t) {
-      Group xj;
-      std::memcpy(&xj, xv + static_cast<std::size_t>(i - 1 + t) * G, sizeof xj);
-      s += rowI[t] * xj;
-    }
-    Group zi;
-    std::memcpy(&zi, z + static_cast<std::size_t>(i - 1) * G, sizeof zi);
-    const Group xi = (zi - s) / rowI[0];
-    std::memcpy(xv + static_cast<std::size_t>(i - 1) * G, &xi, sizeof xi);
+    Group<G> s{};
+    for (int t = 1; t <= count; ++t) s.addProduct(rowI[t], Group<G>::load(xv + static_cast<std::size_t>(i - 1 + t) * G));
+    Group<G>::quotient(Group<G>::load(z + static_cast<std::size_t>(i - 1) * G), s, rowI[0])
+        .store(xv + static_cast<std::size_t>(i - 1) * G);
   }
 }
 
@@ -549,8 +569,9 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   std::vector<VectorGroup> groups;
   forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); });
   const int parts = static_cast<int>(groups.size());
-  // A row of 16 interleaved entries is one cache line when the space begins on a line (else
-  // each row read or written in the solution's inner loops touches two).
+  // A row of 16 interleaved floats is one cache line when the space begins on a line, a row of
+  // 16 doubles two (else each row read or written in the solution's inner loops touches one
+  // line more).
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
   real* const zv = onCacheLine(work.z, room);
   real* const xv = onCacheLine(work.x, room);
