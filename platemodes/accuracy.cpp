@@ -13,8 +13,6 @@ namespace platemodes::inline FLOOR_REAL_SPACE {
 
 namespace {
 
-std::string shownReal(real value) { return records::shownInLayout(value); }
-
 // The unit round-off of one operation in the run's arithmetic.
 constexpr double kUnitRoundOff = static_cast<double>(std::numeric_limits<real>::epsilon()) / 2.0;
 
@@ -47,7 +45,7 @@ bool stillFalling(const std::vector<real>& changes) {
 }
 
 std::string modeNamed(const EigenSolution& s, std::size_t i) {
-  return "mode " + std::to_string(i + 1) + " (" + shownReal(s.frequency[i]) + " Hz)";
+  return "mode " + std::to_string(i + 1) + " (" + records::shownInLayout(s.frequency[i]) + " Hz)";
 }
 
 // What the residual of a mode tells of its frequency.  A mode that the iteration has driven
@@ -89,8 +87,8 @@ std::string roundOffAdvice() {
 void warnUnconverged(const records::OutputFile& report, const SlabModel& model, const EigenSolution& s,
                      std::size_t i, const std::vector<real>& changes, bool roundOffLimited) {
   const std::string head = report.fileName() + ": " + modeNamed(s, i) +
-                           " is not converged: its eigenvalue changed by " + shownReal(changes.back()) +
-                           " of its value in the last step, more than the tolerance " + shownReal(model.tol);
+                           " is not converged: its eigenvalue changed by " + records::shownInLayout(changes.back()) +
+                           " of its value in the last step, more than the tolerance " + records::shownInLayout(model.tol);
   if (roundOffLimited && !stillFalling(changes)) {
     records::warn(head + "; the change stopped falling over the last steps: round-off of the " +
                   std::to_string(kRealBits) + "-bit arithmetic, not slow convergence, and more vectors will "
