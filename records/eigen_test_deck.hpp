@@ -92,14 +92,15 @@ struct RunOutput {
   std::vector<std::string> report;
 };
 
-inline RunOutput run(const std::string& deckText) {
+// Runs platemodes on the deck, with the given arguments (as "--precision 64").
+inline RunOutput run(const std::string& deckText, const std::string& arguments = "") {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("eigen-d.txt"), deckText);
-  const testsupport::RunResult r = testsupport::runIn(dir.path(), FLOOR_BIN_DIR "/platemodes");
+  const testsupport::RunResult r = testsupport::runIn(dir.path(), FLOOR_BIN_DIR "/platemodes", arguments);
   return {r.status, r.console, testsupport::readLines(dir.file("eigen-r.txt"))};
 }
 
-inline RunOutput run(const Deck& deck) { return run(deck.text()); }
+inline RunOutput run(const Deck& deck, const std::string& arguments = "") { return run(deck.text(), arguments); }
 
 // The frequencies of the frequency table (F8.2 fields from column 21, ten a line).
 inline std::vector<double> frequencies(const RunOutput& r) {
