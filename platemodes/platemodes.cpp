@@ -59,23 +59,21 @@ EigenSolution iterate(const records::InputFile& deck, records::OutputFile& repor
   return solution;
 }
 
-// Stops the run after an eigen solution that has no results to print.
+// Stops the run after an eigen solution that has no results to print; the frame keeps what the
+// report holds so far as eigen-r.txt.failed, and eigen-r.txt as the last good run wrote it.
 void checkOutcome(records::OutputFile& report, const SlabModel& model, const EigenSolution& s) {
   using Outcome = EigenSolution::Outcome;
   if (s.outcome == Outcome::NegativeFirst) {
-    report.close();
     throw records::RunError(report.fileName() + ": the lowest eigenvalue of step " +
                             std::to_string(s.step) + " is negative (" + shownReal(s.lambda[0]) +
                             "): the model is not held against rigid motion; no results written");
   }
   if (s.outcome == Outcome::NotANumber) {
-    report.close();
     throw records::RunError(report.fileName() + ": the eigenvalues of step " + std::to_string(s.step) +
                             " are no numbers (the solution overflowed): hold the plate against "
                             "rigid motion; no results written");
   }
   if (s.outcome == Outcome::MassBreakdown) {
-    report.close();
     throw records::RunError(
         report.fileName() + ": the projected mass matrix of step " + std::to_string(s.step) +
         " lost positive definiteness at vector " + std::to_string(s.breakdownVector) +
