@@ -22,6 +22,7 @@ COMMANDS = {
     "floorplot": ("floorsuite.plot.cli", ("numpy", "matplotlib")),
     "floorrate": ("floorsuite.rate.cli", ("numpy", "scipy")),
     "floorstudy": ("floorsuite.study.cli", ("tomllib", "numpy")),
+    "floorvalidate": ("floorsuite.validate.cli", ("tomllib", "numpy", "scipy", "matplotlib")),
 }
 
 # Debian's package of each library, for the distribution's own Python.
@@ -112,6 +113,7 @@ def _entry(name):
 floorplot = _entry("floorplot")
 floorrate = _entry("floorrate")
 floorstudy = _entry("floorstudy")
+floorvalidate = _entry("floorvalidate")
 
 
 def main(argv=None):

@@ -5,7 +5,8 @@ import math
 
 import numpy as np
 
-from .. import decks, readers, references
+from ...files.ratings import read_ratings_json
+from .. import decks, references
 from ..results import CaseResult, Tolerance
 from ..runner import Run
 from .common import failure_text, stopped_runs_note
@@ -131,8 +132,8 @@ def evaluate(case, outcomes):
             continue
         labelled.append(((key, 32), outcome))
         try:
-            rating = readers.ratings(outcome.path("ratings.json"))
-        except readers.ReportError:
+            rating = read_ratings_json(outcome.path("ratings.json"))
+        except (OSError, ValueError):
             rating = None
         values = _values(case, rating, histories, dt, rows) if outcome.status == 0 and rating else [None] * len(rows)
         for precision in (32, 64):
