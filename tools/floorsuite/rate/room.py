@@ -21,6 +21,7 @@ past its end by any guess (a line, zeros) would leave a click there, which the A
 reads well above a steady low tone.
 """
 
+import cmath
 import functools
 import math
 
@@ -85,9 +86,20 @@ def a_weighting_filter(fs):
     poles = [-2.0 * math.pi * f for f in _A_POLES_HZ]
     z, p, k = signal.bilinear_zpk([0.0] * 4, poles, 1.0, fs)
     sos = signal.zpk2sos(z, p, k)
-    _, h = signal.sosfreqz(sos, worN=[1000.0], fs=fs)
-    sos[0, :3] /= abs(h[0])
+    sos[0, :3] /= gain_at(sos, 1000.0, fs)
     return sos
+
+
+def gain_at(sos, f, fs):
+    """|H| of the sections sos at f (Hz) and the rate fs, in scalar complex arithmetic: the
+    vectorised complex loops of sosfreqz round its last digit one way or the other from run to
+    run (with the alignment of their arrays), and the A weighting's gain with it."""
+    z1 = cmath.exp(-2j * math.pi * f / fs)
+    z2 = z1 * z1
+    gain = 1.0
+    for b0, b1, b2, a0, a1, a2 in sos.tolist():
+        gain *= abs((b0 + b1 * z1 + b2 * z2) / (a0 + a1 * z1 + a2 * z2))
+    return gain
 
 
 def a_weighting_db(f):
@@ -145,11 +157,24 @@ def interpolated(x, factor):
     return y[first:first + last * factor + 1]
 
 
+def held_state(sos, value):
+    """The state of the sections sos (direct form II transposed, as sosfilt runs them) after
+    the input has held `value` for ever: each section's output is its gain at 0 Hz times its
+    input, z1 = (b1 + b2)·u - (a1 + a2)·y and z2 = b2·u - a2·y, in closed form."""
+    state = np.zeros((len(sos), 2))
+    u = float(value)
+    for k, (b0, b1, b2, a0, a1, a2) in enumerate(sos):
+        y = u * (b0 + b1 + b2) / (a0 + a1 + a2)
+        state[k] = ((b1 + b2) * u - (a1 + a2) * y, b2 * u - a2 * y)
+        u = y
+    return state
+
+
 def filtered_from_start(sos, x):
     """x through the filter sos, which starts in its steady state for x's first value held
     before the record (from rest for a floor at rest)."""
     x = np.asarray(x, dtype=float)
-    y, _ = signal.sosfilt(sos, x, zi=signal.sosfilt_zi(sos) * x[0])
+    y, _ = signal.sosfilt(sos, x, zi=held_state(sos, x[0]))
     return y
 
 
