@@ -6,7 +6,7 @@ time step, which come from the decks.
 """
 
 from .layout import Records
-from .reports import ReportError
+from .reports import ReportError, read_history_columns
 
 __all__ = ["Accwork", "read_accwork", "MAX_ACCWORK_VALUES"]
 
@@ -30,12 +30,5 @@ def read_accwork(path, nodes, name="accwork0"):
     records = Records.from_file(path, name, mode="report")
     if not records.lines:
         raise ReportError("%s holds no records" % name)
-    layout = "(%dE10.3)" % MAX_ACCWORK_VALUES
-    histories = [[] for _ in range(nodes)]
-    while not records.at_end():
-        for node, value in enumerate(records.read(layout, nodes)):
-            if value is None:
-                raise ReportError("%s, line %d: node value %d is printed as asterisks"
-                                  % (name, records.first_line, node + 1))
-            histories[node].append(value)
-    return Accwork(histories)
+    return Accwork(read_history_columns(records, "(%dE10.3)" % MAX_ACCWORK_VALUES, nodes,
+                                        "node value"))

@@ -9,7 +9,7 @@ import math
 
 from .layout import Records
 
-__all__ = ["ReportError", "read_eigen_report", "read_respn_report", "read_wave",
+__all__ = ["ReportError", "read_history_columns", "read_eigen_report", "read_respn_report", "read_wave",
            "read_sound_report", "read_rad_report", "read_radfil"]
 
 
@@ -61,6 +61,22 @@ def _grid_rows(report, start, rows, columns, layout):
 
 def _nan(value):
     return float("nan") if value is None else value
+
+
+def read_history_columns(records, layout, count, what, check=None):
+    """The first `count` values of every record of a history file (one record a step), as
+    columns[k][step]; a value printed as asterisks is refused, naming its `what` (point,
+    node value) by number.  `check(records)` may refuse a record before it is read."""
+    columns = [[] for _ in range(count)]
+    while not records.at_end():
+        if check is not None:
+            check(records)
+        for k, value in enumerate(records.read(layout, count)):
+            if value is None:
+                raise ReportError("%s, line %d: %s %d is printed as asterisks"
+                                  % (records.name, records.first_line, what, k + 1))
+            columns[k].append(value)
+    return columns
 
 
 def _records_per_row(columns):
