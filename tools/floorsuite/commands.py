@@ -23,6 +23,7 @@ COMMANDS = {
     "floorrate": ("floorsuite.rate.cli", ("numpy", "scipy")),
     "floorstudy": ("floorsuite.study.cli", ("tomllib", "numpy")),
     "floormodel": ("floorsuite.model.cli", ("tomllib", "numpy", "scipy")),
+    "floorvalidate": ("floorsuite.validate.cli", ("tomllib", "numpy", "scipy", "matplotlib")),
 }
 
 # Debian's package of each library, for the distribution's own Python.
@@ -115,6 +116,7 @@ floorplot = _entry("floorplot")
 floorrate = _entry("floorrate")
 floorstudy = _entry("floorstudy")
 floormodel = _entry("floormodel")
+floorvalidate = _entry("floorvalidate")
 
 
 def main(argv=None):

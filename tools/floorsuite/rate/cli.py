@@ -9,7 +9,7 @@ import warnings
 from ..console import say, tell
 from ..outputs import replace_file
 
-USAGE = """usage: floorrate [--no-plots] [DIR ...]
+USAGE = """usage: floorrate [--no-plots] [--horizontal] [DIR ...]
 
 Rates each working directory (default: the current one) from the histories the programs wrote:
   roomwave.txt with sound-d.txt   room sound: octave-band L_Fmax, L_eq and L_E per point,
@@ -18,16 +18,18 @@ Rates each working directory (default: the current one) from the histories the p
                                   weighted RMS, MTVV and VDV, and the response factor R
 and writes DIR/ratings.txt (a table), DIR/ratings.json (the same numbers) and
 DIR/plots/ratings.png and .svg.  roomwave.txt comes from 'roomspl --histories'.
-  --no-plots                      writes the numbers only (and loads no plotting library)"""
+  --no-plots                      writes the numbers only (and loads no plotting library)
+  --horizontal                    also the horizontal weighting W_d (ISO 2631-1) of the
+                                  vibration histories: its weighted RMS, MTVV and VDV"""
 
 
 def data_name(key):
     return "roomwave.txt" if key == "room" else "wave0.txt"
 
 
-def rate_directory(path, out, err, pictures=True):
+def rate_directory(path, out, err, pictures=True, horizontal=False):
     """Rates one directory; returns True when it wrote its ratings (and, with `pictures`,
-    plots/ratings)."""
+    plots/ratings); with `horizontal` the vibration is also weighted with W_d."""
     from . import inputs, ratings
     shown = os.path.normpath(path)
     if not os.path.isdir(path):
@@ -53,7 +55,7 @@ def rate_directory(path, out, err, pictures=True):
                 if key == "room":
                     result[key] = rater(data)
                 else:
-                    result[key], running = ratings.rate_vibration(data)
+                    result[key], running = ratings.rate_vibration(data, horizontal)
         except Exception as fault:  # a history the filters cannot take: say so in one line
             err("floorrate: %s: %s could not be rated: %s: %s"
                 % (shown, data_name(key), type(fault).__name__, fault))
@@ -110,7 +112,8 @@ def main(argv=None):
         print(USAGE)
         return 0
     pictures = "--no-plots" not in argv
-    argv = [arg for arg in argv if arg != "--no-plots"]
+    horizontal = "--horizontal" in argv
+    argv = [arg for arg in argv if arg not in ("--no-plots", "--horizontal")]
     options = [arg for arg in argv if arg.startswith("-") and arg != "-"]
     if options:
         tell("floorrate: unknown option %s" % options[0])
@@ -119,5 +122,5 @@ def main(argv=None):
 
     ok = True
     for path in argv or ["."]:
-        ok = rate_directory(path, say, tell, pictures) and ok
+        ok = rate_directory(path, say, tell, pictures, horizontal) and ok
     return 0 if ok else 1

@@ -9,9 +9,10 @@ import math
 import os
 import re
 
-from ..files import reports
+from ..files import diagnostics, reports
 from ..files.answers import read_answers
 from ..files.ratings import read_ratings
+from .chain import LOG
 
 __all__ = ["collect", "FREQUENCIES", "table_column"]
 
@@ -36,10 +37,22 @@ def _text(value, text):
     return text.strip() if isinstance(text, str) else text
 
 
+def _console(directory):
+    """What the chain's steps wrote to the console in `directory` ('' without a log)."""
+    try:
+        with open(os.path.join(directory, LOG), encoding="utf-8", errors="replace") as handle:
+            return handle.read()
+    except OSError:
+        return ""
+
+
 def _eigen(path, row, notes):
     report = reports.read_eigen_report(path)
-    bending = [mode for mode in report.modes if not mode.in_plane]
-    in_plane = [mode for mode in report.modes if mode.in_plane]
+    # platemodes names the in-plane modes (most of their kinetic energy in u, v) on the
+    # console, which the chain keeps in its log.
+    named = set(diagnostics.in_plane_modes(_console(os.path.dirname(path))))
+    bending = [mode for mode in report.modes if mode.number not in named]
+    in_plane = [mode for mode in report.modes if mode.number in named]
     for number in range(1, FREQUENCIES + 1):
         mode = bending[number - 1] if number <= len(bending) else None
         row["f%d_Hz" % number] = (_text(mode.frequency, mode.frequency_text)

@@ -77,6 +77,7 @@ class Ratings(unittest.TestCase):
         for p in v["points"]:
             self.assertLessEqual({"node", "peak_ms2", "rms_ms2", "rms_Wb_ms2", "MTVV_Wb_ms2",
                                   "VDV_Wb_ms175", "R", "rms_Wk_ms2", "MTVV_Wk_ms2"}, set(p))
+            self.assertNotIn("rms_Wd_ms2", p)      # the horizontal weighting is asked for
 
     def test_room_levels_and_the_single_number(self):
         r = self.json["room"]
@@ -122,6 +123,26 @@ class Ratings(unittest.TestCase):
         with open(os.path.join(self.dir, "plots", "ratings.png"), "rb") as handle:
             self.assertEqual(handle.read(8), b"\x89PNG\r\n\x1a\n")
         ElementTree.parse(os.path.join(self.dir, "plots", "ratings.svg"))
+
+
+class Horizontal(unittest.TestCase):
+    def test_the_horizontal_weighting_when_asked_for(self):
+        # A 2 Hz sine: W_d weighs it 0.890 (ISO 2631-1), W_b 0.417.
+        directory = tempfile.mkdtemp(prefix="floorrate-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        dt = 1.0e-3
+        fixtures.write_vibration(directory, dt, [tone(2.0, 0.01, 20000, dt), [0.0] * 20000])
+        result = run("--no-plots", "--horizontal", directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(directory, "ratings.json")) as handle:
+            first = json.load(handle)["vibration"]["points"][0]
+        self.assertAlmostEqual(first["rms_Wd_ms2"] / first["rms_ms2"], 0.890, delta=0.009)
+        self.assertAlmostEqual(first["rms_Wb_ms2"] / first["rms_ms2"], 0.417, delta=0.005)
+        self.assertLessEqual({"MTVV_Wd_ms2", "VDV_Wd_ms175"}, set(first))
+        with open(os.path.join(directory, "ratings.txt")) as handle:
+            text = handle.read()
+        self.assertIn("W_d of ISO 2631-1", text)
+        self.assertIn("    RMS(W_d)   MTVV(W_d)    VDV(W_d)", text)
 
 
 class Faults(unittest.TestCase):
@@ -244,7 +265,7 @@ class Faults(unittest.TestCase):
 
     def test_help_and_unknown_options(self):
         self.assertEqual(run("--help").returncode, 0)
-        self.assertIn("usage: floorrate [--no-plots] [DIR ...]", run("--help").stdout)
+        self.assertIn("usage: floorrate [--no-plots] [--horizontal] [DIR ...]", run("--help").stdout)
         result = run("--fast")
         self.assertEqual(result.returncode, 2)
         self.assertTrue(result.stderr.startswith("floorrate: unknown option --fast\n"))

@@ -2,16 +2,43 @@
 the reference values, their source and the tolerance) and decks/ (every deck the case runs in
 CI, one folder per run; `--full` adds runs whose decks are written to the scratch folder only).
 The decks are written from case.toml by `--write-decks`; a run checks that the kept decks are
-still what case.toml gives."""
+still what case.toml gives.  The cases belong to the source tree, which also keeps the manual."""
 
 import os
 import tomllib
 
-CASES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "cases")
+CASES = os.path.join("validation", "cases")           # of the source tree
+MANUAL = os.path.join("docs", "validation", "README.md")
+# The source tree this package lies in, when it does: tools/floorsuite/validate.
+PACKAGE_TREE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                             "..", "..", ".."))
 
 
 class CaseError(ValueError):
     """A case folder that cannot be used; the text is one line."""
+
+
+def source_tree(given=None):
+    """The suite's source tree whose cases are run and whose manual is written: `given`
+    (--source), else the tree this package lies in, else the current folder or the nearest
+    folder above it that holds validation/cases."""
+    if given is not None:
+        if not os.path.isdir(os.path.join(given, CASES)):
+            raise CaseError("%s holds no %s: name the suite's source tree" % (given, CASES))
+        return os.path.abspath(given)
+    candidates = [PACKAGE_TREE]
+    folder = os.getcwd()
+    while True:
+        candidates.append(folder)
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            break
+        folder = parent
+    for root in candidates:
+        if os.path.isdir(os.path.join(root, CASES)):
+            return root
+    raise CaseError("no %s beside this package nor in or above the current folder: run it in "
+                    "the suite's source tree, or name the tree with --source DIR" % CASES)
 
 
 class Case:
@@ -44,11 +71,11 @@ class Case:
         return os.path.join(self.folder, "decks", run_key, name)
 
 
-def load(names=None):
-    if not os.path.isdir(CASES):
-        raise CaseError("no case folder %s" % CASES)
-    folders = sorted(os.path.join(CASES, d) for d in os.listdir(CASES)
-                     if os.path.isfile(os.path.join(CASES, d, "case.toml")))
+def load(root, names=None):
+    """The cases of the source tree `root`, or those of them named."""
+    cases_dir = os.path.join(root, CASES)
+    folders = sorted(os.path.join(cases_dir, d) for d in os.listdir(cases_dir)
+                     if os.path.isfile(os.path.join(cases_dir, d, "case.toml")))
     cases = [Case(f) for f in folders]
     if names:
         unknown = set(names) - {c.name for c in cases}
@@ -74,11 +101,16 @@ def check_decks(case, runs):
                 with open(path, encoding="latin-1", newline="") as f:
                     kept = f.read()
             except OSError:
-                faults.append("%s: missing" % os.path.relpath(path, CASES))
+                faults.append("%s: missing" % _shown(case, path))
                 continue
             if kept != text:
-                faults.append("%s: not what case.toml gives" % os.path.relpath(path, CASES))
+                faults.append("%s: not what case.toml gives" % _shown(case, path))
     return faults
+
+
+def _shown(case, path):
+    """A kept deck's path from the case folders (NAME/decks/RUN/FILE)."""
+    return os.path.relpath(path, os.path.dirname(case.folder))
 
 
 def write_decks(case, runs):

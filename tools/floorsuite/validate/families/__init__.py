@@ -5,6 +5,7 @@
     evaluate(case, outcomes)     its CaseResult, from outcomes[(run key, precision)]
 """
 
+from ..cases import CaseError
 from . import plates, static, timeint, room, radiation, ratings, precision
 
 FAMILIES = {
@@ -22,4 +23,4 @@ def family(name):
     try:
         return FAMILIES[name]
     except KeyError:
-        raise ValueError("no family %r (one of %s)" % (name, ", ".join(FAMILIES))) from None
+        raise CaseError("no family %r (one of %s)" % (name, ", ".join(FAMILIES))) from None

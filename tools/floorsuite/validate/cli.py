@@ -1,4 +1,8 @@
-"""python3 -m floorvalidate: runs every case and writes the validation manual."""
+"""floorvalidate: runs every validation case and writes the validation manual.
+
+The families (numpy, scipy) are imported only once the arguments are read, so that --help
+needs neither; every fault of a case, a program or a file is one line on standard error.
+"""
 
 import argparse
 import os
@@ -8,20 +12,19 @@ import tempfile
 
 from . import cases as case_folders
 from . import manual
-from .families import FAMILIES, family
-from .runner import REPOSITORY, Toolbox, run_all
-
-KEPT_MANUAL = os.path.join(REPOSITORY, "docs", "validation", "README.md")
 
 
 def arguments(argv):
-    p = argparse.ArgumentParser(prog="python3 -m floorvalidate", description=(
+    p = argparse.ArgumentParser(prog="floorvalidate", description=(
         "Runs the validation cases of validation/cases/ through the suite's programs and writes "
         "the validation manual (docs/validation/README.md and its plots)."))
-    p.add_argument("--bin", help="folder of the programs (default: build/bin of the repository "
+    p.add_argument("--source", metavar="DIR",
+                   help="the suite's source tree (default: the one this command lies in, else "
+                   "the current folder or the nearest above it that holds validation/cases)")
+    p.add_argument("--bin", help="folder of the programs (default: build/bin of the source tree "
                    "when it is there, else the programs on PATH)")
-    p.add_argument("--out", default=os.path.dirname(KEPT_MANUAL),
-                   help="folder the manual is written to (default: docs/validation)")
+    p.add_argument("--out", help="folder the manual is written to (default: docs/validation "
+                   "of the source tree)")
     p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1),
                    help="runs side by side (default: 4, each on one thread)")
     p.add_argument("--full", action="store_true",
@@ -35,14 +38,21 @@ def arguments(argv):
     return p.parse_args(argv)
 
 
-def compare(generated):
+def _say(text):
+    sys.stdout.flush()
+    print(text, file=sys.stderr)
+
+
+def compare(generated, kept_manual):
+    """0 when the generated manual is the kept one, line for line; else 1, with the first
+    line that differs."""
     try:
         with open(generated, encoding="utf-8") as f:
             new = f.read().splitlines()
-        with open(KEPT_MANUAL, encoding="utf-8") as f:
+        with open(kept_manual, encoding="utf-8") as f:
             kept = f.read().splitlines()
     except OSError as fault:
-        print("floorvalidate: %s: %s" % (fault.filename, fault.strerror))
+        _say("floorvalidate: %s: %s" % (fault.filename, fault.strerror))
         return 1
     if new == kept:
         print("docs/validation/README.md is what the cases give")
@@ -50,45 +60,70 @@ def compare(generated):
     for k, (a, b) in enumerate(zip(kept + [""] * len(new), new + [""] * len(kept))):
         if a != b:
             print("docs/validation/README.md is stale: line %d reads\n  %s\nbut the cases now give\n  %s\n"
-                  "regenerate it: cd validation && python3 -m floorvalidate" % (k + 1, a, b))
+                  "regenerate it: tools/floorvalidate/floorvalidate" % (k + 1, a, b))
             return 1
     return 1
 
 
 def main(argv=None):
     args = arguments(sys.argv[1:] if argv is None else argv)
-    if args.compare:
-        return compare(args.compare)
     try:
-        cases = case_folders.load(args.cases)
-        families = {name: [] for name in FAMILIES}
-        for case in cases:
-            family(case.family)
-            families[case.family].append(case)
-    except (case_folders.CaseError, ValueError) as fault:
-        print("floorvalidate: %s" % fault)
+        root = case_folders.source_tree(args.source)
+        kept_manual = os.path.join(root, case_folders.MANUAL)
+        if args.compare:
+            return compare(args.compare, kept_manual)
+        return _validate(args, root)
+    except (ValueError, OSError) as fault:
+        # a case, a program, a file of a run (the readers' faults are ValueErrors)
+        if isinstance(fault, OSError) and fault.strerror:
+            text = "%s: %s" % (fault.filename, fault.strerror) if fault.filename else fault.strerror
+        else:
+            text = " ".join(str(fault).split())
+        _say("floorvalidate: %s" % text)
         return 1
+
+
+def _validate(args, root):
+    from .families import FAMILIES, family
+    from .runner import Toolbox, run_all
+
+    cases = case_folders.load(root, args.cases)
+    for case in cases:
+        family(case.family)
+
+    def plan(case, full):
+        """The runs of a case; a case.toml that lacks a key or holds a value of the wrong kind
+        is named in one line."""
+        try:
+            return family(case.family).plan(case, full)
+        except case_folders.CaseError:
+            raise
+        except KeyError as fault:
+            raise case_folders.CaseError("%s/case.toml: no %s" % (case.folder, fault)) from None
+        except (TypeError, ValueError) as fault:
+            raise case_folders.CaseError("%s/case.toml: %s" % (case.folder, fault)) from None
 
     if args.write_decks:
         for case in cases:
+            runs = plan(case, full=False)
             shutil.rmtree(os.path.join(case.folder, "decks"), ignore_errors=True)
-            case_folders.write_decks(case, family(case.family).plan(case, full=False))
+            case_folders.write_decks(case, runs)
         print("wrote the decks of %d cases" % len(cases))
         return 0
 
     planned, faults = [], []
     for case in cases:
-        faults += case_folders.check_decks(case, family(case.family).plan(case, full=False))
-        planned.append((case, family(case.family).plan(case, args.full)))
+        faults += case_folders.check_decks(case, plan(case, full=False))
+        planned.append((case, plan(case, args.full)))
     if faults:
-        print("floorvalidate: the kept decks are not what the case files give "
-              "(python3 -m floorvalidate --write-decks writes them):\n  " + "\n  ".join(faults))
+        _say("floorvalidate: the kept decks are not what the case files give (floorvalidate "
+             "--write-decks writes them): " + "; ".join(faults))
         return 1
 
     bin_dir = args.bin
-    if bin_dir is None and os.path.isdir(os.path.join(REPOSITORY, "build", "bin")):
-        bin_dir = os.path.join(REPOSITORY, "build", "bin")
-    toolbox = Toolbox(bin_dir)
+    if bin_dir is None and os.path.isdir(os.path.join(root, "build", "bin")):
+        bin_dir = os.path.join(root, "build", "bin")
+    toolbox = Toolbox(root, bin_dir)
     available = {32, 64} if all(64 in p for p in toolbox.precisions.values()) else {32}
 
     scratch = args.scratch or tempfile.mkdtemp(prefix="floorvalidate-")
@@ -111,8 +146,9 @@ def main(argv=None):
         mine = sorted((r for r in results if r.case.family == name), key=lambda r: (r.case.order, r.case.name))
         if mine:
             grouped.append((module, mine))
-    manual.write(args.out, grouped, available, intro)
-    print("wrote %s" % os.path.join(args.out, "README.md"))
+    out = args.out or os.path.dirname(os.path.join(root, case_folders.MANUAL))
+    manual.write(out, grouped, available, intro)
+    print("wrote %s" % os.path.join(out, "README.md"))
     return gate(results, available)
 
 
@@ -147,7 +183,7 @@ def intro(available):
             "How close the suite's programs come to the references of the field: closed forms, "
             "published values and independent models, case by case, with the grids and time steps "
             "where each holds. This page is generated by the suite's own runs "
-            "(`cd validation && python3 -m floorvalidate`, which runs every case of "
+            "(`tools/floorvalidate/floorvalidate`, which runs every case of "
             "[validation/cases/](../../validation/cases/) in a scratch folder and writes this page "
             "and its plots); CI checks that it is not stale and that every case holds its "
             "tolerance. " + state + "\n\n"

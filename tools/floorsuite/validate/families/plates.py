@@ -1,7 +1,8 @@
 """Plate frequencies: platemodes against Kirchhoff's closed form, published frequency
 parameters and an independent model of a ribbed slab, on grids up to the capacity."""
 
-from .. import decks, readers, references
+from ...files import diagnostics, reports
+from .. import decks, references
 from ..results import CaseResult, Plot, Tolerance
 from ..runner import Run
 from .common import PRECISIONS, Slab, convergence, failure_text, grids, stopped_runs_note
@@ -71,12 +72,17 @@ def _reference(case, entry):
 
 
 def bending_frequencies(outcome):
-    """The frequencies of a platemodes run with its in-plane modes left out, or None."""
+    """The frequencies of a platemodes run, each from the finer of its printed forms, with
+    the modes the program named in-plane left out; None when the run stopped, [] when its
+    report holds no modes."""
     if outcome.status != 0:
         return None
-    freqs = readers.eigen_frequencies(outcome.path("eigen-r.txt"))
-    in_plane = set(readers.in_plane_modes(outcome.console))
-    return [f for k, f in enumerate(freqs, 1) if k not in in_plane]
+    try:
+        modes = reports.read_eigen_report(outcome.path("eigen-r.txt")).modes
+    except reports.ReportError:
+        return []
+    in_plane = set(diagnostics.in_plane_modes(outcome.console))
+    return [mode.finest_frequency for mode in modes if mode.number not in in_plane]
 
 
 def evaluate(case, outcomes):

@@ -5,7 +5,8 @@ import math
 
 import numpy as np
 
-from .. import decks, readers, references
+from ...files import reports
+from .. import decks, references
 from ..results import CaseResult, Plot, Series, Tolerance
 from ..runner import Run
 from .common import PRECISIONS, failure_text, grids, stopped_runs_note
@@ -59,10 +60,8 @@ def efficiency_db(outcome):
     """10·lg σ of line 1, from Rad(dB) of the first band; None when σ is not above zero."""
     if outcome.status != 0:
         return None
-    sigma_t = readers.radfil(outcome.path("radfil.txt"))[0][3]
-    with open(outcome.path("rad-r.txt"), encoding="latin-1") as f:
-        line = next(l for l in f if "Rad(dB)" in l)
-    level = float(line[26:34])
+    sigma_t = reports.read_radfil(outcome.path("radfil.txt")).sigma_t[0]
+    level = reports.read_rad_report(outcome.path("rad-r.txt")).levels["Rad"][0]
     if level == 0.0 and not sigma_t > 0.5:
         return None        # the report's guard: an efficiency of zero or less prints as 0.00
     return level

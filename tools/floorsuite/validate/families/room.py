@@ -5,7 +5,8 @@ import math
 
 import numpy as np
 
-from .. import decks, readers, references
+from ...files import accwork, reports, roomwave
+from .. import decks, references
 from ..results import CaseResult, Plot, Series, Tolerance
 from ..runner import Run
 from .common import PRECISIONS, failure_text, stopped_runs_note
@@ -69,7 +70,7 @@ def plan(case, full):
 
 def _line_spectra(outcome, s):
     """P[p, j] for lines j = 1 … NF from roomwave.txt (line j in transform bin j − 1)."""
-    histories = np.array(readers.roomwave(outcome.path("roomwave.txt")))
+    histories = np.array(roomwave.read_roomwave(outcome.path("roomwave.txt"), len(s.points)).histories)
     x = np.fft.fft(histories, axis=1) / s.samples
     spectra = x[:, :s.lines].copy()
     return spectra
@@ -124,7 +125,8 @@ def evaluate(case, outcomes):
     elif kind == "modal-sum":
         model = references.RoomModel(s.room, s.modes, s.admittance, s.points)
         histories = np.array(_histories(case, s))
-        written = np.array(readers.history_columns_text(decks.accwork0(histories), 10))
+        # The node histories as roomspl reads them, to the three digits of accwork0.
+        written = np.array(accwork.read_accwork(labelled[0][1].path("accwork0"), len(histories)).histories)
         elements, spectra = [], []
         dx, dy = s.plate[0] / s.nx, s.plate[1] / s.ny
         for i in range(1, s.nx + 1):
@@ -146,7 +148,7 @@ def evaluate(case, outcomes):
                 for row in rows:
                     row.set(precision, None, failure_text(outcome))
                 continue
-            levels = readers.room_levels(outcome.path("sound-r.txt"))[point]
+            levels = reports.read_sound_report(outcome.path("sound-r.txt")).points[point]
             for row, level in zip(rows, levels):
                 row.set(precision, level)
             spectrum = np.abs(_line_spectra(outcome, s)[point])

@@ -3,7 +3,8 @@ centre deflection against Navier's series."""
 
 import math
 
-from .. import decks, readers, references
+from ...files import reports
+from .. import decks, references
 from ..results import CaseResult, Plot, Tolerance
 from ..runner import Run
 from .common import PRECISIONS, Slab, convergence, failure_text, grids, stopped_runs_note
@@ -75,7 +76,7 @@ def peak_displacement(outcome):
     """The largest |displacement| (m) of the first output point, or None."""
     if outcome.status != 0:
         return None
-    _, _, displacement = readers.wave0(outcome.path("wave0.txt"))[0]
+    _, _, displacement = reports.read_wave(outcome.path("wave0.txt")).histories[0]
     return max(abs(d) for d in displacement)
 
 

@@ -4,7 +4,7 @@ tables of the literature, limits of the methods, worked examples."""
 import math
 import unittest
 
-from floorvalidate import references as r
+from floorsuite.validate import references as r
 
 
 class Plates(unittest.TestCase):

@@ -1,11 +1,17 @@
-"""The command's own parts: deck fields, report readers, the gate and the staleness check."""
+"""The command's own parts: deck fields, the gate and the staleness check."""
 
 import os
+import shutil
+import subprocess
 import tempfile
 import unittest
 
-from floorvalidate import cli, decks, readers
-from floorvalidate.results import CaseResult, Tolerance
+from floorsuite.validate import cli, decks
+from floorsuite.validate.cases import MANUAL
+from floorsuite.validate.results import CaseResult, Tolerance
+from tests import TOP, command
+
+KEPT_MANUAL = os.path.join(TOP, MANUAL)
 
 
 class DeckFields(unittest.TestCase):
@@ -30,27 +36,6 @@ class DeckFields(unittest.TestCase):
         clamped = decks.support_lists(1, 1, {"x0": "clamped"}, decks._respn_point)
         self.assertEqual(clamped, ["HASIA    1    1    2   11", "HASIB    0    0    0    0    0    0    0",
                                    "HASIA    1    1    2  111", "HASIB    0    0    0    0    0    0    0"])
-
-
-class Readers(unittest.TestCase):
-    def test_frequencies_from_the_finer_of_table_and_eigenvalues(self):
-        dashes = "0" + " " * 17 + "-" * 102
-        report = ["0           2COUNT   4 IN SUBSPACE",
-                  "0          0.700E+01  0.160E+06",
-                  dashes, "0                     1-TH      2-TH", dashes,
-                  "0                       0.42     63.66", dashes]
-        with tempfile.TemporaryDirectory() as d:
-            path = os.path.join(d, "eigen-r.txt")
-            with open(path, "w") as f:
-                f.write("\n".join(report) + "\n")
-            low, high = readers.eigen_frequencies(path)
-        self.assertAlmostEqual(low, (7.0 ** 0.5) / (2 * 3.141592653589793), places=6)   # λ is finer at 0.42 Hz
-        self.assertEqual(high, 63.66)                                                   # the table at 63.66
-
-    def test_in_plane_modes_from_the_console(self):
-        console = ("warning: eigen-r.txt: mode 12 (0.190E+03 Hz) is an in-plane mode: 1.000 of ...\n"
-                   "warning: eigen-r.txt: mode 3 (0.5E+02 Hz) is not converged: ...\n")
-        self.assertEqual(readers.in_plane_modes(console), [12])
 
 
 class Case:
@@ -79,14 +64,56 @@ class Staleness(unittest.TestCase):
     def test_a_manual_that_differs_is_stale(self):
         with tempfile.TemporaryDirectory() as d:
             path = os.path.join(d, "README.md")
-            with open(cli.KEPT_MANUAL, encoding="utf-8") as f:
+            with open(KEPT_MANUAL, encoding="utf-8") as f:
                 kept = f.read()
             with open(path, "w", encoding="utf-8") as f:
                 f.write(kept)
-            self.assertEqual(cli.compare(path), 0)
+            self.assertEqual(cli.compare(path, KEPT_MANUAL), 0)
             with open(path, "w", encoding="utf-8") as f:
                 f.write(kept.replace("|", "!", 1))
-            self.assertEqual(cli.compare(path), 1)
+            self.assertEqual(cli.compare(path, KEPT_MANUAL), 1)
+
+
+class UserErrors(unittest.TestCase):
+    """A case, a tree or a program the command cannot use: one line, exit status 1."""
+
+    def tree(self, cases):
+        """A source tree whose validation/cases holds the given case.toml texts (or, for
+        None, a copy of the kept case of that name)."""
+        root = tempfile.mkdtemp(prefix="floorvalidate-")
+        self.addCleanup(shutil.rmtree, root, True)
+        for name, text in cases.items():
+            folder = os.path.join(root, "validation", "cases", name)
+            if text is None:
+                shutil.copytree(os.path.join(TOP, "validation", "cases", name), folder)
+                continue
+            os.makedirs(folder)
+            with open(os.path.join(folder, "case.toml"), "w", encoding="utf-8") as f:
+                f.write(text)
+        return root
+
+    def test_each_fault_is_one_line(self):
+        kept = self.tree({"rating-heavy-impact": None})
+        faults = (
+            (["--cases", "nope"], "floorvalidate: no case nope"),
+            (["--source", os.path.join(kept, "validation")], "holds no validation/cases"),
+            (["--source", self.tree({"bad": 'title = "t"\nfamily = "static"\n'})],
+             "bad/case.toml: no model"),
+            (["--source", self.tree({"bad": 'title = "t"\nfamily = "walls"\n'})],
+             "floorvalidate: no family 'walls'"),
+            (["--source", self.tree({"bad": 'title = "t\n'})], "bad/case.toml: "),
+            (["--source", kept, "--bin", os.path.join(kept, "nowhere")],
+             "floorvalidate: platemodes is not in %s" % os.path.join(kept, "nowhere")),
+            (["--compare", os.path.join(kept, "README.md")], "README.md: No such file"),
+        )
+        for arguments, text in faults:
+            with self.subTest(arguments=arguments):
+                done = subprocess.run(command("floorvalidate", *arguments), capture_output=True,
+                                      text=True, timeout=120)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                lines = done.stderr.splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertIn(text, lines[0])
 
 
 if __name__ == "__main__":

@@ -9,30 +9,33 @@ import concurrent.futures
 import os
 import shutil
 import subprocess
-import sys
 
 PROGRAMS = ("platemodes", "platetrans", "roomspl", "panelpwl")
-REPOSITORY = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+class ToolboxError(ValueError):
+    """A program that cannot be found; the text is one line."""
 
 
 class Toolbox:
-    """The programs of one build (or of PATH) and the floorrate command."""
+    """The programs of one build (or of PATH) and the floorrate command of the source tree
+    `root` (or of the bin folder, or of PATH)."""
 
-    def __init__(self, bin_dir=None):
+    def __init__(self, root, bin_dir=None):
         self.paths = {}
         for name in PROGRAMS:
             path = os.path.join(bin_dir, name) if bin_dir else shutil.which(name)
             if not path or not os.access(path, os.X_OK):
                 where = bin_dir or "PATH"
-                raise SystemExit("floorvalidate: %s is not in %s (build the suite, or name its bin "
-                                 "folder with --bin)" % (name, where))
+                raise ToolboxError("%s is not in %s (build the suite, or name its bin folder "
+                                   "with --bin)" % (name, where))
             self.paths[name] = os.path.abspath(path)
-        self.floorrate = self._floorrate(bin_dir)
+        self.floorrate = self._floorrate(root, bin_dir)
         self.precisions = {name: self._precisions(path) for name, path in self.paths.items()}
 
     @staticmethod
-    def _floorrate(bin_dir):
-        in_tree = os.path.join(REPOSITORY, "tools", "floorrate", "floorrate")
+    def _floorrate(root, bin_dir):
+        in_tree = os.path.join(root, "tools", "floorrate", "floorrate")
         if os.path.isfile(in_tree):
             return [in_tree]
         for where in ([bin_dir] if bin_dir else []):
@@ -42,7 +45,7 @@ class Toolbox:
         path = shutil.which("floorrate")
         if path:
             return [path]
-        raise SystemExit("floorvalidate: floorrate is neither in tools/floorrate nor on PATH")
+        raise ToolboxError("floorrate is neither in tools/floorrate nor on PATH")
 
     @staticmethod
     def _precisions(path):

@@ -6,7 +6,8 @@ import math
 import numpy as np
 from scipy import optimize
 
-from .. import decks, readers, references
+from ...files import reports
+from .. import decks, references
 from ..results import CaseResult, Plot, Series, Tolerance
 from ..runner import Run
 from .common import PRECISIONS, failure_text, stopped_runs_note
@@ -66,7 +67,7 @@ def measured(outcome, pulse_ms, pitch_ms):
     vibration of wave0.txt; None when the run stopped."""
     if outcome.status != 0:
         return None
-    _, _, u = readers.wave0(outcome.path("wave0.txt"))[0]
+    _, _, u = reports.read_wave(outcome.path("wave0.txt")).histories[0]
     # The other eigenvalue of the step is below 0.3 of the principal one on the whole range
     # (0.22 to 0.29): fifteen steps after the pulse it has fallen below 10⁻⁷.
     skip = int(math.ceil(pulse_ms / pitch_ms)) + 15

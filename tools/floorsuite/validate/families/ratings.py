@@ -5,7 +5,8 @@ import math
 
 import numpy as np
 
-from .. import decks, readers, references
+from ...files.ratings import read_ratings_json
+from .. import decks, references
 from ..results import CaseResult, Tolerance
 from ..runner import Run
 from .common import failure_text, stopped_runs_note
@@ -39,16 +40,14 @@ def _vibration_files(case, dt_ms, accelerations):
     return {"respn-d.txt": deck, "wave0.txt": decks.wave0([(a, zeros, zeros) for a in accelerations])}
 
 
-def _tones(frequencies, dt_ms, seconds, ramp_s=0.0):
-    """Sines of amplitude 1 that rise over ramp_s by a raised cosine, hold, and fall again over
-    the last ramp_s (so that neither switching adds a broadband transient, nor the record's
-    end a click)."""
+def _tones(frequencies, dt_ms, seconds, rise_s=0.0):
+    """Sines of amplitude 1 that rise over rise_s by a raised cosine (so that switching on adds
+    no broadband transient) and hold to the end of the record."""
     t = np.arange(int(round(seconds / (dt_ms / 1000.0)))) * dt_ms / 1000.0
     envelope = np.ones_like(t)
-    if ramp_s > 0:
-        rising = t < ramp_s
-        envelope[rising] = 0.5 - 0.5 * np.cos(math.pi * t[rising] / ramp_s)
-        envelope = np.minimum(envelope, envelope[::-1])
+    if rise_s > 0:
+        rising = t < rise_s
+        envelope[rising] = 0.5 - 0.5 * np.cos(math.pi * t[rising] / rise_s)
     return [PRESSURE_AMPLITUDE * envelope * np.sin(2.0 * math.pi * f * t) for f in frequencies]
 
 
@@ -58,9 +57,9 @@ def _signals(case, group):
     dt = group["dt_ms"]
     if kind == "a-weighting":
         return dt, _tones([references.exact_third_octave(f) for f in group["nominal_hz"]], dt, group["seconds"],
-                          group.get("ramp_s", 0.0))
+                          group.get("rise_s", 0.0))
     if kind == "vibration":
-        return dt, _tones(group["nominal_hz"], dt, group["seconds"])
+        return dt, _tones(group["nominal_hz"], dt, group["seconds"], group.get("rise_s", 0.0))
     if kind == "toneburst":
         n = int(round(case["seconds"] / (dt / 1000.0)))
         t = np.arange(n) * dt / 1000.0
@@ -97,7 +96,9 @@ def plan(case, full):
     for k, group in enumerate(_groups(case)):
         dt, histories = _signals(case, group)
         files = (_vibration_files if case["kind"] == "vibration" else _room_files)(case, dt, histories)
-        runs.append(Run("run%d" % (k + 1), "floorrate", files, precisions=(32,),
+        # W_d, the horizontal weighting, is formed when asked for.
+        arguments = ["--horizontal"] if "W_d" in case.get("weightings", ()) else []
+        runs.append(Run("run%d" % (k + 1), "floorrate", files, arguments=arguments, precisions=(32,),
                         cost=len(histories) * len(histories[0]) / 2.0e5))
     return runs
 
@@ -112,15 +113,13 @@ def evaluate(case, outcomes):
         dt, histories = _signals(case, group)
         rows = []
         if kind == "a-weighting":
-            rows = [result.row("A at %g Hz" % f, references.A_WEIGHTS[f], tolerance, "dB", case["source"],
-                               case.get("gated_from_hz", 0.0) <= f <= case.get("gated_up_to_hz", math.inf))
+            rows = [result.row("A at %g Hz" % f, references.A_WEIGHTS[f], tolerance, "dB", case["source"])
                     for f in group["nominal_hz"]]
         elif kind == "vibration":
             for f in group["nominal_hz"]:
                 for name in case["weightings"]:
-                    gated = name in ("W_b", "W_k")
                     rows.append(result.row("%s at %g Hz" % (name, f), references.vibration_weight(name, f), tolerance,
-                                           "", case["sources"][name], gated))
+                                           "", case["sources"][name]))
         elif kind == "toneburst":
             rows = [result.row("Fast, burst of %g ms" % d, r, tolerance, "dB", case["source"])
                     for d, r in zip(case["bursts_ms"], case["reference_db"])]
@@ -131,8 +130,8 @@ def evaluate(case, outcomes):
             continue
         labelled.append(((key, 32), outcome))
         try:
-            rating = readers.ratings(outcome.path("ratings.json"))
-        except readers.ReportError:
+            rating = read_ratings_json(outcome.path("ratings.json"))
+        except (OSError, ValueError):
             rating = None
         values = _values(case, rating, histories, dt, rows) if outcome.status == 0 and rating else [None] * len(rows)
         for precision in (32, 64):
