@@ -28,8 +28,12 @@ TIMEOUT = "timeout"             # the status of a variant ended at its time limi
 
 PROGRAMS = ("platemodes", "platetrans", "roomspl", "panelpwl")
 COMPANIONS = ("floorrate",)
-# Options a step may carry, per command.
-STEP_OPTIONS = {"roomspl": ("--histories",), "floorrate": ("--no-plots",)}
+# Options a step may carry, per command: every program its precision (a study's
+# `precision = 64` gives each program step --precision=64).
+PRECISIONS = ("--precision=32", "--precision=64")
+STEP_OPTIONS = {"platemodes": PRECISIONS, "platetrans": PRECISIONS,
+                "roomspl": ("--histories",) + PRECISIONS, "panelpwl": PRECISIONS,
+                "floorrate": ("--no-plots",)}
 GRACE_S = 5.0       # how long a step ended at its time limit has to stop before it is killed
 LAUNCHED_FROM = os.path.dirname(os.path.abspath(sys.argv[0])) if sys.argv and sys.argv[0] else ""
 

@@ -7,6 +7,7 @@ A study file (TOML) holds
     chain = ["platetrans", "roomspl"]
     output = "out"                # folder of the variants and the table
     pictures = true               # false: no pictures (floorrate --no-plots, no pages)
+    precision = 32                # 64: every program step computes in 64 bits (--precision=64)
     [[vary]]
     name = "thickness_mm"         # the column of the table
     file = "respn-d.txt"          # the deck to change
@@ -468,6 +469,19 @@ def _check_folders(path, study, deck_folder=True):
                   "another output" % folder)
 
 
+def _with_precision(path, head, chain):
+    """The chain with every program step in the study's precision: `precision = 64` (the
+    bits of every real of the programs; 32, the default, leaves the steps as they are)."""
+    precision = head.get("precision", 32)
+    if isinstance(precision, bool) or precision not in (32, 64):
+        _fail(path, "precision must be 32 or 64, not %r" % (precision,))
+    if precision == 32:
+        return chain
+    return [(command, options + ["--precision=64"])
+            if command in PROGRAMS and not any(o.startswith("--precision") for o in options)
+            else (command, options) for command, options in chain]
+
+
 def _timeout(path, head):
     value = head.get("timeout")
     if value is not None and not (isinstance(value, (int, float)) and not isinstance(value, bool)
@@ -508,6 +522,7 @@ def load_study(path, max_variants=MAX_VARIANTS):
         chain = [(command, options + ["--no-plots"])
                  if command == "floorrate" and "--no-plots" not in options
                  else (command, options) for command, options in chain]
+    chain = _with_precision(path, head, chain)
     timeout = _timeout(path, head)
     entries = data.get("vary", [])
     if not isinstance(entries, list):

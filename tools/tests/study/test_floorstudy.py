@@ -280,6 +280,23 @@ class Report(unittest.TestCase):
         from floorsuite.study.study import load_study
         self.assertEqual(load_study(study.path).chain_text, ["platemodes", "floorrate --no-plots"])
 
+    def test_a_study_in_64_bits(self):
+        """precision = 64 runs every program step in 64 bits, and nothing else is a precision."""
+        from floorsuite.study.study import StudyError, load_study
+        study = Study(self, {"eigen-d.txt": plain_slab()}, ["platemodes", "floorrate"], [])
+        with open(study.path) as handle:
+            text = handle.read()
+        for setting, chain in (("precision = 64", ["platemodes --precision=64", "floorrate"]),
+                               ("precision = 32", ["platemodes", "floorrate"])):
+            with open(study.path, "w") as handle:
+                handle.write(text.replace("[study]\n", "[study]\n%s\n" % setting))
+            self.assertEqual(load_study(study.path).chain_text, chain)
+        for setting in ("precision = 16", "precision = true", 'precision = "64"'):
+            with open(study.path, "w") as handle:
+                handle.write(text.replace("[study]\n", "[study]\n%s\n" % setting))
+            with self.assertRaisesRegex(StudyError, "precision must be 32 or 64"):
+                load_study(study.path)
+
 
 @needs_programs
 class LocalAndCluster(unittest.TestCase):
