@@ -11,8 +11,12 @@
 
 namespace roomspl::inline FLOOR_REAL_SPACE {
 
-// π as the room model forms it: 4·arctan(1) in the reals of the build.
-inline real piValue() { return 4.0_r * floatmath::atan(1.0_r); }
+// π as the room model forms it: 4·arctan(1) in the reals of the build, formed once (every
+// mode shape at every point and element asks for it).
+inline real piValue() {
+  static const real pi = 4.0_r * floatmath::atan(1.0_r);
+  return pi;
+}
 
 // The argument of a mode-shape factor: μ times the imaginary number iπ·coordinate/length,
 // minus the phase φ.
