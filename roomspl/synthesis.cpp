@@ -328,17 +328,28 @@ void addElementWide(const RoomModes& modes, const ElementSpectra& spectra, int e
   }
 }
 
-bool wideLanes() {
-  static const bool wide = __builtin_cpu_supports("avx512f");
-  return wide;
-}
 #endif
+
+// Whether the 512-bit kernel runs for `width` on this processor.
+bool runsWide(SynthesisWidth width) {
+#ifdef FLOOR_SYNTHESIS_WIDE
+  static const bool wide = __builtin_cpu_supports("avx512f");
+  return wide && width != SynthesisWidth::lanes;
+#else
+  (void)width;
+  return false;
+#endif
+}
 
 }  // namespace
 
+bool synthesisWidthAvailable(SynthesisWidth width) {
+  return width != SynthesisWidth::bits512 || runsWide(width);
+}
+
 PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, const PlateGrid& grid,
                                    const ElementSpectra& spectra, std::span<const real> frequencies,
-                                   int threads, const records::ProgressHook& elementsDone) {
+                                   int threads, const records::ProgressHook& elementsDone, SynthesisWidth width) {
   const int lines = static_cast<int>(frequencies.size());
   const int points = modes.points;
   PressureSpectra pressure(lines, points);
@@ -375,6 +386,7 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
 
   const std::size_t modeCount = modes.filledSlots.size();
   std::vector<Coupling> couplings(static_cast<std::size_t>(kElementBatch) * modeCount);
+  const bool wide = runsWide(width);
   // For each batch of elements: the factors shared out among the chunks, then each block of
   // lines adds the batch into its own sums; the progress is heard on this thread between
   // batches.
@@ -392,7 +404,7 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
       for (int e = e0; e < e1; ++e) {
         const Coupling* c = couplings.data() + static_cast<std::size_t>(e - e0) * modeCount;
 #ifdef FLOOR_SYNTHESIS_WIDE
-        if (wideLanes()) {
+        if (wide) {
           addElementWide(modes, spectra, e, c, block);
           continue;
         }
