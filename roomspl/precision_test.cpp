@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,9 @@
 
 namespace {
 
+using testsupport::expectAlike;
+using testsupport::Field;
+using testsupport::fieldsOf;
 using testsupport::readFile;
 using testsupport::readLines;
 using testsupport::runIn;
@@ -21,53 +22,16 @@ using testsupport::TempDir;
 
 const std::string kBin = std::string(FLOOR_BIN_DIR) + "/";
 
-// The whitespace-separated fields of a line, each a number where it reads as one.
-struct Field {
-  std::string text;
-  bool number = false;
-  double value = 0.0;
-};
-std::vector<Field> fieldsOf(const std::string& line) {
-  std::vector<Field> v;
-  std::istringstream in(line);
-  for (std::string text; in >> text;) {
-    char* end = nullptr;
-    const double x = std::strtod(text.c_str(), &end);
-    v.push_back({text, end != text.c_str() && *end == '\0', x});
-  }
-  return v;
-}
-
-// Lines alike but for numbers at most `tolerance` apart.
-void expectAlike(const std::string& a, const std::string& b, double tolerance, const std::string& where) {
-  if (a == b) return;
-  const std::vector<Field> x = fieldsOf(a), y = fieldsOf(b);
-  ASSERT_EQ(x.size(), y.size()) << where << ":\n" << a << "\n" << b;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (x[i].number && y[i].number) {
-      EXPECT_NEAR(x[i].value, y[i].value, tolerance) << where << ":\n" << a << "\n" << b;
-    } else {
-      EXPECT_EQ(x[i].text, y[i].text) << where;
-    }
-  }
-}
-
-// Runs roomspl with the arguments (and FLOOR_PRECISION / FLOOR_THREADS as given, "" for unset)
-// and returns its report and histories.
+// Runs roomspl with the arguments, with FLOOR_PRECISION and FLOOR_THREADS as given (null:
+// unset), and returns its report and histories.
 struct Outputs {
   std::string report, histories;
 };
-Outputs runRoomspl(const TempDir& dir, const std::string& arguments, const char* precision = "",
-                   const char* threads = "") {
-  const auto set = [](const char* name, const char* value) {
-    if (*value) setenv(name, value, 1);
-    else unsetenv(name);
-  };
-  set("FLOOR_PRECISION", precision);
-  set("FLOOR_THREADS", threads);
+Outputs runRoomspl(const TempDir& dir, const std::string& arguments, const char* precision = nullptr,
+                   const char* threads = nullptr) {
+  const testsupport::ScopedEnvironment setPrecision("FLOOR_PRECISION", precision);
+  const testsupport::ScopedEnvironment setThreads("FLOOR_THREADS", threads);
   const auto result = runIn(dir.path(), kBin + "roomspl", arguments);
-  unsetenv("FLOOR_PRECISION");
-  unsetenv("FLOOR_THREADS");
   EXPECT_EQ(result.status, 0) << result.console;
   Outputs out{readFile(dir.file("sound-r.txt")), ""};
   if (std::filesystem::exists(dir.file("roomwave.txt"))) out.histories = readFile(dir.file("roomwave.txt"));
@@ -123,7 +87,7 @@ TEST(RoomSoundPrecision, ExamplesInSixtyFourBitsGiveTheThirtyTwoBitReport) {
     // The environment names the precision as the argument does, and the threads change nothing.
     const Outputs environment = runRoomspl(dir, "--histories", "64");
     EXPECT_TRUE(environment.report == wide.report && environment.histories == wide.histories);
-    const Outputs one = runRoomspl(dir, "--histories --precision 64", "", "1");
+    const Outputs one = runRoomspl(dir, "--histories --precision 64", nullptr, "1");
     EXPECT_TRUE(one.report == wide.report && one.histories == wide.histories);
   }
 }
