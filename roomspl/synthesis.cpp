@@ -188,8 +188,8 @@ void addElement(const RoomModes& modes, const ElementSpectra& spectra, int e,
 constexpr int kGroupPoints = 10;  // sums of a group: 2·10 registers of the 32
 
 // The 512-bit operations the kernel needs, for floats and for doubles: the one kernel below
-// is written over them and so serves both precisions.  Each is the plain operation of its
-// real, lane by lane.
+// is written over them and so serves both precisions (each build takes the one of its real).
+// Each is the plain operation of its real, lane by lane.
 template <class R>
 struct Wide;
 
@@ -197,7 +197,7 @@ struct Wide;
 template <>
 struct Wide<float> {
   using V = __m512;
-  static constexpr std::size_t kLanes = 16;
+  [[maybe_unused]] static constexpr std::size_t kLanes = 16;
   FLOOR_WIDE_OP V load(const float* p) { return _mm512_loadu_ps(p); }
   FLOOR_WIDE_OP void store(float* p, V v) { _mm512_storeu_ps(p, v); }
   FLOOR_WIDE_OP V all(float x) { return _mm512_set1_ps(x); }
@@ -213,7 +213,7 @@ struct Wide<float> {
 template <>
 struct Wide<double> {
   using V = __m512d;
-  static constexpr std::size_t kLanes = 8;
+  [[maybe_unused]] static constexpr std::size_t kLanes = 8;
   FLOOR_WIDE_OP V load(const double* p) { return _mm512_loadu_pd(p); }
   FLOOR_WIDE_OP void store(double* p, V v) { _mm512_storeu_pd(p, v); }
   FLOOR_WIDE_OP V all(double x) { return _mm512_set1_pd(x); }
