@@ -62,6 +62,19 @@ void writeWork(const SoundProgram& p, const TempDir& dir, int records, int value
   work.close();
 }
 
+// p's deck and a work file for it whose record 3 holds `value` (ten columns) as node value 2;
+// returns the work file's text.
+std::string writeDeckAndWork(const SoundProgram& p, const TempDir& dir, const char* value) {
+  p.writeDeck(dir);
+  writeWork(p, dir, p.samples, p.nodes);
+  std::vector<std::string> lines = testsupport::readLines(dir.file("accwork0"));
+  lines[2].replace(10, 10, value);
+  std::string work;
+  for (const std::string& line : lines) work += line + "\r\n";
+  testsupport::writeFile(dir.file("accwork0"), work);
+  return work;
+}
+
 // The warning of records of another length than the grid of p's deck.
 std::string lengthWarning(const SoundProgram& p, bool shorter) {
   return std::string("warning: accwork0 record 1 holds ") + (shorter ? "fewer" : "more") + " than the " +
@@ -211,13 +224,7 @@ TEST(SoundEnvironment, WorkValuesBeyondTheRealsStopTheRunNeverALevel) {
     const SoundProgram& p = c.program;
     SCOPED_TRACE(std::string(p.name) + " " + c.value);
     TempDir dir;
-    p.writeDeck(dir);
-    writeWork(p, dir, p.samples, p.nodes);
-    std::vector<std::string> lines = testsupport::readLines(dir.file("accwork0"));
-    lines[2].replace(10, 10, c.value);
-    std::string work;
-    for (const std::string& line : lines) work += line + "\r\n";
-    testsupport::writeFile(dir.file("accwork0"), work);
+    const std::string work = writeDeckAndWork(p, dir, c.value);
 
     const Streams check = testsupport::runInSplit(dir.path(), std::string(FLOOR_BIN_DIR) + "/" + p.name, "--check");
     const std::vector<std::string> listing = testsupport::linesOf(check.out);
@@ -267,13 +274,7 @@ TEST(SoundEnvironment, SixtyFourBitRunsReadAndSumWhatDoublesHold) {
     const SoundProgram& p = c.program;
     SCOPED_TRACE(std::string(p.name) + " " + c.value);
     TempDir dir;
-    p.writeDeck(dir);
-    writeWork(p, dir, p.samples, p.nodes);
-    std::vector<std::string> lines = testsupport::readLines(dir.file("accwork0"));
-    lines[2].replace(10, 10, c.value);
-    std::string work;
-    for (const std::string& line : lines) work += line + "\r\n";
-    testsupport::writeFile(dir.file("accwork0"), work);
+    const std::string work = writeDeckAndWork(p, dir, c.value);
 
     const Streams s = testsupport::runInSplit(dir.path(), std::string(FLOOR_BIN_DIR) + "/" + p.name, "--precision 64");
     EXPECT_TRUE(testsupport::onlyWarnings(s.err)) << s.err;
