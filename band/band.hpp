@@ -10,17 +10,19 @@
 // the paths side by side.  Every path gives the same bits.
 //
 // Conventions of the whole module: equations and band columns are numbered from 1; every real
-// is a 32-bit float.  Each routine that takes a number of threads leaves it, with 0, to the
-// suite's thread team (FLOOR_THREADS or the processors the process may run on, and one thread
-// for small work).  Threads share out only independent results, so every result is the same to
-// the bit whatever the count.
+// is the `real` of real.hpp, a 32-bit float or, in the 64-bit build, a double.  Each routine
+// that takes a number of threads leaves it, with 0, to the suite's thread team (FLOOR_THREADS
+// or the processors the process may run on, and one thread for small work).  Threads share out
+// only independent results, so every result is the same to the bit whatever the count.
 #pragma once
+
+#include "real.hpp"
 
 #include <cstddef>
 #include <span>
 #include <vector>
 
-namespace band {
+namespace band::inline FLOOR_REAL_SPACE {
 
 // ---------------------------------------------------------------------------------------------
 // Band storage
@@ -51,16 +53,16 @@ class BandMatrix {
 
   int n() const { return n_; }
   int nb() const { return nb_; }
-  float& at(int i, int m);
-  float at(int i, int m) const;
+  real& at(int i, int m);
+  real at(int i, int m) const;
   // Order after condensation; the band width stays.
   void setOrder(int n);
 
-  float* data() {
+  real* data() {
     dropIndex();
     return v_.data();
   }
-  const float* data() const { return v_.data(); }
+  const real* data() const { return v_.data(); }
 
   // Where a row's nonzero entries lie, so that the products and the solutions leave out terms
   // whose matrix entry is exactly zero.  indexNonzeros() lists the nonzero entries of every full
@@ -82,7 +84,7 @@ class BandMatrix {
     std::vector<std::size_t> start;  // per group, and one past the last
     std::vector<int> length;         // per row
     std::vector<int> column;         // 0-based column of each term
-    std::vector<float> value;
+    std::vector<real> value;
   };
   // Null when not indexed, or when the rows are too full for the lists to pay.
   const Nonzeros* nonzeros() const { return nonzeros_.start.empty() ? nullptr : &nonzeros_; }
@@ -97,7 +99,7 @@ class BandMatrix {
 
   int n_ = 0;
   int nb_ = 0;
-  std::vector<float> v_;
+  std::vector<real> v_;
   std::vector<int> rowEnds_;
   Nonzeros nonzeros_;
 };
@@ -106,11 +108,11 @@ class BandMatrix {
 struct VectorBlock {
   int rows = 0;
   int cols = 0;
-  std::vector<float> v;
+  std::vector<real> v;
   VectorBlock() = default;
-  VectorBlock(int r, int c) : rows(r), cols(c), v(static_cast<std::size_t>(r) * c, 0.0f) {}
-  float* column(int j) { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
-  const float* column(int j) const { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
+  VectorBlock(int r, int c) : rows(r), cols(c), v(static_cast<std::size_t>(r) * c, 0.0_r) {}
+  real* column(int j) { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
+  const real* column(int j) const { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -132,15 +134,15 @@ int bandFactor(BandMatrix& a, int threads = 0);
 // Solves UᵀU·x = b with a factor u; b is overwritten by the forward step's intermediate vector
 // z.  One vector's solution is a chain of dependent rows and runs on one thread.  Throws
 // std::invalid_argument when x or b is shorter than the order.
-void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b);
+void bandSolve(const BandMatrix& u, std::span<real> x, std::span<real> b);
 // The same for the first n vectors of the blocks; threads share out groups of 16 vectors.
 // Throws std::invalid_argument when the blocks do not hold n vectors of the order.
 void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int threads = 0);
 
 // x is replaced by A·x (x is read in full before it is replaced); threads share the rows.
-void bandProduct(const BandMatrix& a, std::span<float> x, int threads = 0);
+void bandProduct(const BandMatrix& a, std::span<real> x, int threads = 0);
 // x is replaced by A·x and y by B·y, the two side by side: threads share the rows of both.
-void bandProducts(const BandMatrix& a, std::span<float> x, const BandMatrix& b, std::span<float> y,
+void bandProducts(const BandMatrix& a, std::span<real> x, const BandMatrix& b, std::span<real> y,
                   int threads = 0);
 // Y receives A·X for the first n vectors; X is unchanged.  Threads share the rows.
 void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int n, int threads = 0);
@@ -153,9 +155,9 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
 // A, C and U share their order.  work is space the call keeps between calls (made once, at
 // the first), so that an iteration does not ask the system for fresh pages at every step.
 struct SolveWork {
-  std::vector<float> z, x;
+  std::vector<real> z, x;
 };
 void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b, int n, const BandMatrix& a,
                        VectorBlock& ya, const BandMatrix& c, VectorBlock& yc, SolveWork& work, int threads = 0);
 
-}  // namespace band
+}  // namespace band::inline FLOOR_REAL_SPACE

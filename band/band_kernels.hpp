@@ -3,6 +3,8 @@
 // thread) and for setting the paths side by side.  They give the bits of the drivers.
 #pragma once
 
+#include "real.hpp"
+
 #include <atomic>
 #include <cstddef>
 #include <span>
@@ -10,7 +12,7 @@
 
 #include "band.hpp"
 
-namespace band {
+namespace band::inline FLOOR_REAL_SPACE {
 
 // bandFactor on registers of at most vectorBits bits (512 where the processor has them, else
 // the narrower kernels); every width gives the same bits and the same result.
@@ -24,17 +26,17 @@ int bandFactorAtWidth(BandMatrix& a, int threads, int vectorBits);
 // progress: solvedFrom holds n + 1 until it begins, then (released after the entries are
 // written) an equation i such that x(i) … x(n) are final, down to 1 at the end.  Both throw
 // std::invalid_argument when a vector is shorter than the order.
-bool bandForward(const BandMatrix& u, std::span<float> b);
-bool bandBack(const BandMatrix& u, std::span<float> x, std::span<const float> z, std::atomic<int>& solvedFrom);
+bool bandForward(const BandMatrix& u, std::span<real> b);
+bool bandBack(const BandMatrix& u, std::span<real> x, std::span<const real> z, std::atomic<int>& solvedFrom);
 
 // Rows first … last of y = A·x, first - 1 a multiple of 8, from the lists of nonzero entries
 // when A has them (then x must be finite: the caller checks it), else over the band.  Reads x
 // over the rows' band only.
-void bandProductRows(const BandMatrix& a, const float* x, float* y, int first, int last);
+void bandProductRows(const BandMatrix& a, const real* x, real* y, int first, int last);
 
-// count floats of space that begin on a cache line (64 bytes), within `space`, which grows
-// to hold them and is kept for the next call: rows of 16 interleaved entries are then one
-// line each.
-float* onCacheLine(std::vector<float>& space, std::size_t count);
+// count reals of space that begin on a cache line (64 bytes), within `space`, which grows
+// to hold them and is kept for the next call: rows of 16 interleaved floats are then one
+// line each, and rows of 16 doubles two whole lines.
+real* onCacheLine(std::vector<real>& space, std::size_t count);
 
-}  // namespace band
+}  // namespace band::inline FLOOR_REAL_SPACE

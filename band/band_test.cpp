@@ -19,50 +19,50 @@ namespace {
 template <class Entry>
 BandMatrix dominantBand(int n, int nb, unsigned seed, const Entry& entry) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::uniform_real_distribution<real> d(-1.0_r, 1.0_r);
   BandMatrix a(n, nb);
-  std::vector<float> rowSum(n, 0.0f);
+  std::vector<real> rowSum(n, 0.0_r);
   for (int i = 1; i <= n; ++i) {
     for (int m = 2; m <= nb && i + m - 1 <= n; ++m) {
-      const float v = entry(rng, d, i, m);
+      const real v = entry(rng, d, i, m);
       a.at(i, m) = v;
       rowSum[i - 1] += std::fabs(v);
       rowSum[i + m - 2] += std::fabs(v);
     }
   }
-  for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[i - 1] + 0.5f + 0.5f * std::fabs(d(rng));
+  for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[i - 1] + 0.5_r + 0.5_r * std::fabs(d(rng));
   return a;
 }
 
 // A random symmetric band matrix made positive definite by a dominant diagonal.
 BandMatrix randomBand(int n, int nb, unsigned seed) {
-  BandMatrix a = dominantBand(n, nb, seed, [](std::mt19937& rng, std::uniform_real_distribution<float>& d, int, int) {
+  BandMatrix a = dominantBand(n, nb, seed, [](std::mt19937& rng, std::uniform_real_distribution<real>& d, int, int) {
     return d(rng);
   });
   // Entries outside the matrix may hold anything and must never be read: poison them.
   for (int i = 1; i <= n; ++i)
     for (int m = 1; m <= nb; ++m)
-      if (i + m - 1 > n) a.at(i, m) = std::numeric_limits<float>::quiet_NaN();
+      if (i + m - 1 > n) a.at(i, m) = std::numeric_limits<real>::quiet_NaN();
   return a;
 }
 
 // Full entry (i, j) of a symmetric band matrix.
-float full(const BandMatrix& a, int i, int j) {
+real full(const BandMatrix& a, int i, int j) {
   if (j < i) std::swap(i, j);
-  return j - i < a.nb() ? a.at(i, j - i + 1) : 0.0f;
+  return j - i < a.nb() ? a.at(i, j - i + 1) : 0.0_r;
 }
 
 // The factorisation written as the formulas read, one entry at a time.
 int literalFactor(BandMatrix& a) {
   const int n = a.n(), nb = a.nb();
   for (int i = 1; i <= n; ++i) {
-    float sum = 0.0f;
+    real sum = 0.0_r;
     for (int k = std::max(1, i - nb + 1); k <= i - 1; ++k) sum += a.at(k, i - k + 1) * a.at(k, i - k + 1);
-    const float s = a.at(i, 1) - sum;
-    if (!(s > 0.0f)) return i;
+    const real s = a.at(i, 1) - sum;
+    if (!(s > 0.0_r)) return i;
     a.at(i, 1) = std::sqrt(s);
     for (int j = i + 1; j <= std::min(n, i + nb - 1); ++j) {
-      float sj = 0.0f;
+      real sj = 0.0_r;
       for (int k = std::max(1, j - nb + 1); k <= i - 1; ++k) sj += a.at(k, i - k + 1) * a.at(k, j - k + 1);
       a.at(i, j - i + 1) = (a.at(i, j - i + 1) - sj) / a.at(i, 1);
     }
@@ -70,25 +70,25 @@ int literalFactor(BandMatrix& a) {
   return 0;
 }
 
-void literalSolve(const BandMatrix& u, std::vector<float>& x, std::vector<float>& b) {
+void literalSolve(const BandMatrix& u, std::vector<real>& x, std::vector<real>& b) {
   const int n = u.n(), nb = u.nb();
   for (int i = 1; i <= n; ++i) {
-    float s = 0.0f;
+    real s = 0.0_r;
     for (int k = std::max(1, i - nb + 1); k <= i - 1; ++k) s += u.at(k, i - k + 1) * b[k - 1];
     b[i - 1] = (b[i - 1] - s) / u.at(i, 1);
   }
   for (int i = n; i >= 1; --i) {
-    float s = 0.0f;
+    real s = 0.0_r;
     for (int j = i + 1; j <= std::min(n, i + nb - 1); ++j) s += u.at(i, j - i + 1) * x[j - 1];
     x[i - 1] = (b[i - 1] - s) / u.at(i, 1);
   }
 }
 
-std::vector<float> literalProduct(const BandMatrix& a, const std::vector<float>& x) {
+std::vector<real> literalProduct(const BandMatrix& a, const std::vector<real>& x) {
   const int n = a.n(), nb = a.nb();
-  std::vector<float> y(n);
+  std::vector<real> y(n);
   for (int i = 1; i <= n; ++i) {
-    float s = 0.0f;
+    real s = 0.0_r;
     for (int k = std::max(1, i - nb + 1); k <= i; ++k) s += a.at(k, i - k + 1) * x[k - 1];
     for (int j = i + 1; j <= std::min(n, i + nb - 1); ++j) s += a.at(i, j - i + 1) * x[j - 1];
     y[i - 1] = s;
@@ -96,15 +96,15 @@ std::vector<float> literalProduct(const BandMatrix& a, const std::vector<float>&
   return y;
 }
 
-std::vector<float> randomVector(int n, unsigned seed) {
+std::vector<real> randomVector(int n, unsigned seed) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  std::vector<float> v(n);
-  for (float& e : v) e = d(rng);
+  std::uniform_real_distribution<real> d(-1.0_r, 1.0_r);
+  std::vector<real> v(n);
+  for (real& e : v) e = d(rng);
   return v;
 }
 
-bool sameBits(const float* a, const float* b, int n) { return std::memcmp(a, b, sizeof(float) * n) == 0; }
+bool sameBits(const real* a, const real* b, int n) { return std::memcmp(a, b, sizeof(real) * n) == 0; }
 
 struct Shape { int n, nb; };
 const Shape shapes[] = {{1, 1}, {5, 1}, {9, 2}, {20, 7}, {3, 5}, {6, 6}, {7, 4},
@@ -114,12 +114,12 @@ const Shape shapes[] = {{1, 1}, {5, 1}, {9, 2}, {20, 7}, {3, 5}, {6, 6}, {7, 4},
 
 TEST(BandMatrix, StorageIsRowByRow) {
   BandMatrix a(6, 3);
-  a.at(2, 3) = 7.0f;
-  EXPECT_EQ(a.data()[1 * 3 + 2], 7.0f);
+  a.at(2, 3) = 7.0_r;
+  EXPECT_EQ(a.data()[1 * 3 + 2], 7.0_r);
   a.setOrder(4);
   EXPECT_EQ(a.n(), 4);
   EXPECT_EQ(a.nb(), 3);
-  EXPECT_EQ(a.at(2, 3), 7.0f);
+  EXPECT_EQ(a.at(2, 3), 7.0_r);
   EXPECT_THROW(a.setOrder(7), std::invalid_argument);
 }
 
@@ -156,15 +156,15 @@ TEST(BandFactor, MatchesDenseCholeskyAndTheFormulasBitForBit) {
 
 TEST(BandFactor, DiagonalMatrixFactorsToRoots) {
   BandMatrix a(4, 1);
-  const float d[] = {4.0f, 9.0f, 2.0f, 0.25f};
+  const real d[] = {4.0_r, 9.0_r, 2.0_r, 0.25_r};
   for (int i = 1; i <= 4; ++i) a.at(i, 1) = d[i - 1];
   ASSERT_EQ(bandFactor(a), 0);
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(a.at(i, 1), std::sqrt(d[i - 1]));
-  std::vector<float> x(4), b{8.0f, 9.0f, 2.0f, 1.0f};
+  std::vector<real> x(4), b{8.0_r, 9.0_r, 2.0_r, 1.0_r};
   bandSolve(a, x, b);
-  const float rhs[] = {8.0f, 9.0f, 2.0f, 1.0f};
+  const real rhs[] = {8.0_r, 9.0_r, 2.0_r, 1.0_r};
   for (int i = 0; i < 4; ++i) {
-    const float r = std::sqrt(d[i]);
+    const real r = std::sqrt(d[i]);
     EXPECT_EQ(b[i], rhs[i] / r) << i;
     EXPECT_EQ(x[i], (rhs[i] / r) / r) << i;
   }
@@ -173,19 +173,19 @@ TEST(BandFactor, DiagonalMatrixFactorsToRoots) {
 TEST(BandFactor, NamesTheEquationWhosePivotFails) {
   // A free-free bar: the stiffness is singular, its last pivot is zero in exact arithmetic.
   BandMatrix a(3, 2);
-  a.at(1, 1) = 1.0f; a.at(1, 2) = -1.0f;
-  a.at(2, 1) = 2.0f; a.at(2, 2) = -1.0f;
-  a.at(3, 1) = 1.0f;
+  a.at(1, 1) = 1.0_r; a.at(1, 2) = -1.0_r;
+  a.at(2, 1) = 2.0_r; a.at(2, 2) = -1.0_r;
+  a.at(3, 1) = 1.0_r;
   EXPECT_EQ(bandFactor(a), 3);
   BandMatrix b(2, 2);
-  b.at(1, 1) = 1.0f; b.at(1, 2) = 2.0f; b.at(2, 1) = 1.0f;  // indefinite
+  b.at(1, 1) = 1.0_r; b.at(1, 2) = 2.0_r; b.at(2, 1) = 1.0_r;  // indefinite
   EXPECT_EQ(bandFactor(b), 2);
   BandMatrix c(2, 1);
-  c.at(1, 1) = -1.0f;
+  c.at(1, 1) = -1.0_r;
   EXPECT_EQ(bandFactor(c), 1);
   // Deep inside a wide band, in the middle of a block of rows formed together.
   BandMatrix d = randomBand(60, 19, 2u);
-  d.at(38, 1) = -1.0f;
+  d.at(38, 1) = -1.0_r;
   EXPECT_EQ(bandFactor(d), 38);
 }
 
@@ -194,13 +194,13 @@ TEST(BandSolve, MatchesTheFormulasAndInvertsTheProduct) {
     const BandMatrix k = randomBand(s.n, s.nb, 5u + static_cast<unsigned>(s.nb));
     BandMatrix u = k;
     ASSERT_EQ(bandFactor(u), 0);
-    const std::vector<float> rhs = randomVector(s.n, 99u);
-    std::vector<float> x(s.n), b = rhs, xr(s.n), br = rhs;
+    const std::vector<real> rhs = randomVector(s.n, 99u);
+    std::vector<real> x(s.n), b = rhs, xr(s.n), br = rhs;
     bandSolve(u, x, b);
     literalSolve(u, xr, br);
     EXPECT_TRUE(sameBits(x.data(), xr.data(), s.n)) << s.n << " " << s.nb;
     EXPECT_TRUE(sameBits(b.data(), br.data(), s.n)) << "intermediate vector " << s.n << " " << s.nb;
-    std::vector<float> y = x;
+    std::vector<real> y = x;
     bandProduct(k, y);
     for (int i = 0; i < s.n; ++i) EXPECT_NEAR(y[i], rhs[i], 1e-5 * (1.0 + std::fabs(rhs[i]))) << s.n << " " << s.nb << " " << i;
   }
@@ -209,10 +209,10 @@ TEST(BandSolve, MatchesTheFormulasAndInvertsTheProduct) {
 TEST(BandProduct, RunsAlongTheFullRowAndReadsItsInputWhole) {
   for (const Shape& s : shapes) {
     const BandMatrix k = randomBand(s.n, s.nb, 3u);
-    const std::vector<float> x = randomVector(s.n, 11u);
-    std::vector<float> y = x;
+    const std::vector<real> x = randomVector(s.n, 11u);
+    std::vector<real> y = x;
     bandProduct(k, y);
-    const std::vector<float> ref = literalProduct(k, x);
+    const std::vector<real> ref = literalProduct(k, x);
     EXPECT_TRUE(sameBits(y.data(), ref.data(), s.n)) << s.n << " " << s.nb;
   }
 }
@@ -224,25 +224,25 @@ TEST(BandSolverBlocks, ManyVectorsEqualOneAtATime) {
   for (int count : {1, 2, 3, 7, 8, 13, 20}) {
     VectorBlock x(60, 21), b(60, 21), y(60, 21);  // more rows and columns than used
     for (int j = 1; j <= 21; ++j) {
-      const std::vector<float> v = randomVector(60, 1000u + static_cast<unsigned>(j));
+      const std::vector<real> v = randomVector(60, 1000u + static_cast<unsigned>(j));
       std::copy(v.begin(), v.end(), b.column(j));
     }
     const VectorBlock rhs = b;
     bandSolve(u, x, b, count);
     bandProduct(k, x, y, count);
     for (int j = 1; j <= count; ++j) {
-      std::vector<float> xs(57), bs(rhs.column(j), rhs.column(j) + 57);
+      std::vector<real> xs(57), bs(rhs.column(j), rhs.column(j) + 57);
       bandSolve(u, xs, bs);
       EXPECT_TRUE(sameBits(x.column(j), xs.data(), 57)) << count << " " << j;
       EXPECT_TRUE(sameBits(b.column(j), bs.data(), 57)) << count << " " << j;
-      std::vector<float> ys = xs;
+      std::vector<real> ys = xs;
       bandProduct(k, ys);
       EXPECT_TRUE(sameBits(y.column(j), ys.data(), 57)) << count << " " << j;
     }
     // Vectors beyond the count are untouched.
     for (int j = count + 1; j <= 21; ++j) {
       EXPECT_TRUE(sameBits(b.column(j), rhs.column(j), 60));
-      EXPECT_EQ(x.column(j)[0], 0.0f);
+      EXPECT_EQ(x.column(j)[0], 0.0_r);
     }
   }
   VectorBlock small(10, 2), other(57, 2);
@@ -293,11 +293,11 @@ TEST(BandSolverThreads, EveryCountGivesTheSameBits) {
     constexpr int kVectors = 19;
     VectorBlock rhs(s.n, kVectors);
     for (int j = 1; j <= kVectors; ++j) {
-      const std::vector<float> v = randomVector(s.n, 500u + static_cast<unsigned>(j));
+      const std::vector<real> v = randomVector(s.n, 500u + static_cast<unsigned>(j));
       std::copy(v.begin(), v.end(), rhs.column(j));
     }
     VectorBlock x1, b1, y1;
-    std::vector<float> p1;
+    std::vector<real> p1;
     for (int threads : {1, 2, 3, 5, 16}) {
       BandMatrix u = k;
       ASSERT_EQ(bandFactor(u, threads), 0);
@@ -305,21 +305,21 @@ TEST(BandSolverThreads, EveryCountGivesTheSameBits) {
       VectorBlock x(s.n, kVectors), b = rhs, y(s.n, kVectors);
       bandSolve(u, x, b, kVectors, threads);
       bandProduct(k, x, y, kVectors, threads);
-      std::vector<float> p(rhs.column(1), rhs.column(1) + s.n);
+      std::vector<real> p(rhs.column(1), rhs.column(1) + s.n);
       bandProduct(k, p, threads);
       // Two products side by side equal each on its own.
-      std::vector<float> p2(rhs.column(1), rhs.column(1) + s.n), q2(rhs.column(2), rhs.column(2) + s.n);
-      std::vector<float> q1 = q2;
+      std::vector<real> p2(rhs.column(1), rhs.column(1) + s.n), q2(rhs.column(2), rhs.column(2) + s.n);
+      std::vector<real> q1 = q2;
       bandProducts(k, p2, ref, q2, threads);
       bandProduct(ref, q1, 1);
       EXPECT_TRUE(sameBits(p2.data(), p.data(), s.n)) << s.n << " " << s.nb << " on " << threads;
       EXPECT_TRUE(sameBits(q2.data(), q1.data(), s.n)) << s.n << " " << s.nb << " on " << threads;
       if (threads == 1) {
         x1 = x, b1 = b, y1 = y, p1 = p;
-        std::vector<float> xs(s.n), bs(rhs.column(kVectors), rhs.column(kVectors) + s.n);
+        std::vector<real> xs(s.n), bs(rhs.column(kVectors), rhs.column(kVectors) + s.n);
         literalSolve(ref, xs, bs);
         EXPECT_TRUE(sameBits(x.column(kVectors), xs.data(), s.n)) << s.n << " " << s.nb;
-        const std::vector<float> literal = literalProduct(k, std::vector<float>(rhs.column(1), rhs.column(1) + s.n));
+        const std::vector<real> literal = literalProduct(k, std::vector<real>(rhs.column(1), rhs.column(1) + s.n));
         EXPECT_TRUE(sameBits(p.data(), literal.data(), s.n)) << s.n << " " << s.nb;
         continue;
       }
@@ -333,7 +333,7 @@ TEST(BandSolverThreads, EveryCountGivesTheSameBits) {
   // A failing pivot in the middle of the rows formed together is named on any count.
   for (int threads : {1, 4}) {
     BandMatrix d = randomBand(300, 90, 2u);
-    d.at(138, 1) = -1.0f;
+    d.at(138, 1) = -1.0_r;
     EXPECT_EQ(bandFactor(d, threads), 138) << threads;
   }
 }
@@ -343,9 +343,9 @@ namespace {
 // A band matrix whose entries are mostly exact zeros, of either sign, as an assembled plate's
 // are, made positive definite by a dominant diagonal; the last rows end early.
 BandMatrix sparseBand(int n, int nb, unsigned seed) {
-  return dominantBand(n, nb, seed, [nb](std::mt19937& rng, std::uniform_real_distribution<float>& d, int i, int m) {
-    const float pick = d(rng);
-    return std::fabs(pick) < 0.1f && m < nb - i % 3 ? d(rng) : (pick < 0.0f ? -0.0f : 0.0f);
+  return dominantBand(n, nb, seed, [nb](std::mt19937& rng, std::uniform_real_distribution<real>& d, int i, int m) {
+    const real pick = d(rng);
+    return std::fabs(pick) < 0.1_r && m < nb - i % 3 ? d(rng) : (pick < 0.0_r ? -0.0_r : 0.0_r);
   });
 }
 
@@ -358,13 +358,14 @@ BandMatrix withoutLists(const BandMatrix& a) {
 
 enum class Fill { finite, infinity, nan, overflowing };
 
-std::vector<float> vectorOf(Fill fill, int n, unsigned seed) {
-  std::vector<float> v = randomVector(n, seed);
-  if (n > 2) v[2] = -0.0f;
+std::vector<real> vectorOf(Fill fill, int n, unsigned seed) {
+  std::vector<real> v = randomVector(n, seed);
+  if (n > 2) v[2] = -0.0_r;
   const int at = n / 2;
-  if (fill == Fill::infinity) v[at] = -std::numeric_limits<float>::infinity();
-  if (fill == Fill::nan) v[at] = std::numeric_limits<float>::quiet_NaN();
-  if (fill == Fill::overflowing) v[at] = 3.0e38f;  // z and x run out of range in the solution
+  if (fill == Fill::infinity) v[at] = -std::numeric_limits<real>::infinity();
+  if (fill == Fill::nan) v[at] = std::numeric_limits<real>::quiet_NaN();
+  // z and x run out of range in the solution.
+  if (fill == Fill::overflowing) v[at] = 0.88_r * std::numeric_limits<real>::max();
   return v;
 }
 
@@ -387,21 +388,21 @@ TEST(BandZeros, LeavingOutZeroEntriesKeepsEveryBit) {
     const BandMatrix& kl = k;
     const BandMatrix kp = withoutLists(k), up = withoutLists(u);
     for (Fill fill : {Fill::finite, Fill::infinity, Fill::nan, Fill::overflowing}) {
-      const std::vector<float> x = vectorOf(fill, s.n, 7u);
-      std::vector<float> y = x, yp = x, z = x, zp = x;
+      const std::vector<real> x = vectorOf(fill, s.n, 7u);
+      std::vector<real> y = x, yp = x, z = x, zp = x;
       bandProduct(kl, y);
       bandProduct(kp, yp);
       bandProducts(kl, z, kp, zp);
       EXPECT_TRUE(sameBits(y.data(), yp.data(), s.n)) << s.n << " fill " << static_cast<int>(fill);
       EXPECT_TRUE(sameBits(z.data(), yp.data(), s.n) && sameBits(zp.data(), yp.data(), s.n)) << s.n;
-      std::vector<float> sx(s.n), sb = x, px(s.n), pb = x;
+      std::vector<real> sx(s.n), sb = x, px(s.n), pb = x;
       bandSolve(u, sx, sb);
       bandSolve(up, px, pb);
       EXPECT_TRUE(sameBits(sx.data(), px.data(), s.n) && sameBits(sb.data(), pb.data(), s.n))
           << s.n << " fill " << static_cast<int>(fill);
       if (fill == Fill::finite) {
         EXPECT_TRUE(sameBits(y.data(), literalProduct(kl, x).data(), s.n)) << s.n;
-        std::vector<float> lx(s.n), lb = x;
+        std::vector<real> lx(s.n), lb = x;
         literalSolve(u, lx, lb);
         EXPECT_TRUE(sameBits(sx.data(), lx.data(), s.n)) << s.n;
       }
@@ -410,7 +411,7 @@ TEST(BandZeros, LeavingOutZeroEntriesKeepsEveryBit) {
     for (Fill fill : {Fill::finite, Fill::infinity, Fill::nan, Fill::overflowing}) {
       VectorBlock xb(s.n, 19), bb(s.n, 19), yb(s.n, 19), xq(s.n, 19), bq(s.n, 19), yq(s.n, 19);
       for (int j = 1; j <= 19; ++j) {
-        const std::vector<float> v = vectorOf(j == 17 ? fill : Fill::finite, s.n, 300u + static_cast<unsigned>(j));
+        const std::vector<real> v = vectorOf(j == 17 ? fill : Fill::finite, s.n, 300u + static_cast<unsigned>(j));
         std::copy(v.begin(), v.end(), bb.column(j));
       }
       bq = bb;
@@ -431,7 +432,7 @@ TEST(BandZeros, LeavingOutZeroEntriesKeepsEveryBit) {
   BandMatrix k = sparseBand(129, 41, 5u);
   k.indexNonzeros();
   ASSERT_NE(k.nonzeros(), nullptr);
-  k.at(3, 2) = 1.0f;
+  k.at(3, 2) = 1.0_r;
   EXPECT_EQ(static_cast<const BandMatrix&>(k).nonzeros(), nullptr);
   EXPECT_TRUE(k.rowEnds().empty());
 }
@@ -460,7 +461,7 @@ TEST(BandSolveProducts, EqualTheSolutionAndProductsMadeApart) {
         if (fill != Fill::finite && vectors != 19) continue;
         VectorBlock b(s.n, vectors);
         for (int j = 1; j <= vectors; ++j) {
-          const std::vector<float> v = vectorOf(j == 2 ? fill : Fill::finite, s.n, 900u + static_cast<unsigned>(j));
+          const std::vector<real> v = vectorOf(j == 2 ? fill : Fill::finite, s.n, 900u + static_cast<unsigned>(j));
           std::copy(v.begin(), v.end(), b.column(j));
         }
         VectorBlock x1(s.n, vectors), b1 = b, yk1(s.n, vectors), ym1(s.n, vectors);
@@ -494,9 +495,10 @@ TEST(BandSolveProducts, EqualTheSolutionAndProductsMadeApart) {
 
 // The factor on 512-bit registers (where the processor has them) and on the narrower kernels,
 // against the formulas: every shape below puts an edge of the wide path's tiles somewhere new
-// (band widths beside multiples of its 16-column blocks and 32-column tiles, orders that end a
-// step of 16 rows or a group of 8 part way, a band wider than the matrix), dense and with
-// exact zeros of either sign, on 1 thread and on several.
+// (band widths beside multiples of its blocks and tiles, of 16 and 32 columns for floats and
+// 8 and 16 for doubles, orders that end a step of 16 rows or a group of 8 part way, a band
+// wider than the matrix), dense and with exact zeros of either sign, on 1 thread and on
+// several.
 TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
   const Shape edges[] = {{1, 1},   {2, 40},   {16, 16},  {17, 17},  {15, 40},  {33, 31},  {47, 32},  {48, 33},
                          {70, 47}, {129, 48}, {131, 49}, {200, 63}, {201, 64}, {223, 65}, {257, 97}, {161, 150},
@@ -522,7 +524,7 @@ TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
   for (int bits : {512, 256}) {
     for (int row : {145, 138, 300}) {
       BandMatrix d = randomBand(300, 90, 2u);
-      d.at(row, 1) = -1.0f;
+      d.at(row, 1) = -1.0_r;
       EXPECT_EQ(bandFactorAtWidth(d, 2, bits), row) << bits << " bits";
     }
   }

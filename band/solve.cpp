@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,7 +23,7 @@
 #include "team.hpp"
 #include "vector_clones.hpp"
 
-namespace band {
+namespace band::inline FLOOR_REAL_SPACE {
 
 using namespace lanes;
 using team::shareChunks;
@@ -30,15 +32,15 @@ using team::threadCount;
 namespace {
 
 // Asks the caches for row `row` of U up to its end (the whole band without the row ends).
-[[gnu::always_inline]] inline void askForRow(const float* f, int nb, const int* ends, int row) {
-  const float* at = f + index(row, nb);
+[[gnu::always_inline]] inline void askForRow(const real* f, int nb, const int* ends, int row) {
+  const real* at = f + index(row, nb);
   const int reach = ends != nullptr ? ends[row - 1] : nb - 1;
   for (int t = 0; t <= reach; t += 16) __builtin_prefetch(at + t);
 }
 
 // Before row k of a forward step: the row kAhead below is asked for.  The rows stop at their
 // ends, so the hardware, which follows a stream within a row, would meet each next row late.
-[[gnu::always_inline]] inline void forwardRowAhead(const float* f, int n, int nb, const int* ends, int k) {
+[[gnu::always_inline]] inline void forwardRowAhead(const real* f, int n, int nb, const int* ends, int k) {
   constexpr int kAhead = 8;
   if (k + kAhead <= n) askForRow(f, nb, ends, k + kAhead);
 }
@@ -49,15 +51,15 @@ namespace {
 // With the row ends of the factor, row k stops at its last nonzero entry: the terms left out
 // are zero times a finite z and leave every sum as it is (a sum from +0 is never -0).
 FLOOR_VECTOR_CLONES
-void forwardOne(const float* f, int n, int nb, float* b, float* sum, const int* ends) {
+void forwardOne(const real* f, int n, int nb, real* b, real* sum, const int* ends) {
   for (int k = 1; k <= n; ++k) {
     forwardRowAhead(f, n, nb, ends, k);
-    const float* rowK = f + index(k, nb);
-    const float z = (b[k - 1] - sum[k - 1]) / rowK[0];
+    const real* rowK = f + index(k, nb);
+    const real z = (b[k - 1] - sum[k - 1]) / rowK[0];
     b[k - 1] = z;
     const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
-    float* s = sum + k;         // s[t] is the sum of equation k + 1 + t
-    const float* e = rowK + 1;  // e[t] = U(k, k + 1 + t)
+    real* s = sum + k;         // s[t] is the sum of equation k + 1 + t
+    const real* e = rowK + 1;  // e[t] = U(k, k + 1 + t)
     const Lanes zz = broadcast(z);
     int t = 0;
     for (; t + kLanes <= count; t += kLanes) storeLanes(s + t, loadLanes(s + t) + loadLanes(e + t) * zz);
@@ -71,7 +73,7 @@ void forwardOne(const float* f, int n, int nb, float* b, float* sum, const int* 
 // left parts of consecutive rows share each row k above, so they run side by side in the
 // lanes; the right parts are one running sum per row, interleaved.
 FLOOR_VECTOR_CLONES
-void productOne(const float* f, int n, int nb, const float* x, float* y, int first, int last) {
+void productOne(const real* f, int n, int nb, const real* x, real* y, int first, int last) {
   for (int i0 = first; i0 <= last; i0 += kLanes) {
     const int rows = std::min(kLanes, last - i0 + 1);
     const bool full = rows == kLanes;
@@ -80,7 +82,7 @@ void productOne(const float* f, int n, int nb, const float* x, float* y, int fir
     const int kFastLow = full ? std::max(kLow, i0 + kLanes - nb) : i0 + rows;
     const int kFastHigh = full ? i0 : i0 - 1;
     for (int k = kLow; k < i0 + rows; ++k) {
-      const float* rowK = f + index(k, nb);
+      const real* rowK = f + index(k, nb);
       if (k >= kFastLow && k <= kFastHigh) {
         acc += loadLanes(rowK + (i0 - k)) * broadcast(x[k - 1]);
       } else {
@@ -93,18 +95,18 @@ void productOne(const float* f, int n, int nb, const float* x, float* y, int fir
       }
     }
 
-    float s[kLanes];
+    real s[kLanes];
     for (int r = 0; r < kLanes; ++r) s[r] = acc[r];
     if (full && i0 + kLanes - 1 + nb - 1 <= n) {
-      const float* rowI = f + index(i0, nb);
+      const real* rowI = f + index(i0, nb);
       for (int d = 1; d < nb; ++d) {
-        const float* xd = x + (i0 - 1 + d);
+        const real* xd = x + (i0 - 1 + d);
         for (int r = 0; r < kLanes; ++r) s[r] += rowI[static_cast<std::size_t>(r) * static_cast<std::size_t>(nb) + static_cast<std::size_t>(d)] * xd[r];
       }
     } else {
       for (int r = 0; r < rows; ++r) {
         const int i = i0 + r;
-        const float* rowI = f + index(i, nb);
+        const real* rowI = f + index(i, nb);
         const int count = std::min(nb - 1, n - i);
         for (int d = 1; d <= count; ++d) s[r] += rowI[d] * x[i - 1 + d];
       }
@@ -118,13 +120,13 @@ void productOne(const float* f, int n, int nb, const float* x, float* y, int fir
 // kNonzeroGroup rows of a group run side by side, one running sum each; the padding at the end
 // of a shorter row adds zero terms.  first - 1 is a multiple of the group.
 FLOOR_VECTOR_CLONES
-void productListed(const BandMatrix::Nonzeros& z, int n, const float* x, float* y, int first, int last) {
+void productListed(const BandMatrix::Nonzeros& z, int n, const real* x, real* y, int first, int last) {
   constexpr int R = BandMatrix::kNonzeroGroup;
   for (int g = (first - 1) / R; g * R < last; ++g) {
     const std::size_t begin = z.start[static_cast<std::size_t>(g)], end = z.start[static_cast<std::size_t>(g) + 1];
     const int* c = z.column.data() + begin;
-    const float* v = z.value.data() + begin;
-    float s[R] = {};
+    const real* v = z.value.data() + begin;
+    real s[R] = {};
     for (std::size_t p = 0; p < end - begin; p += R) {
       for (int r = 0; r < R; ++r) s[r] += v[p + static_cast<std::size_t>(r)] * x[c[p + static_cast<std::size_t>(r)]];
     }
@@ -132,14 +134,18 @@ void productListed(const BandMatrix::Nonzeros& z, int n, const float* x, float* 
   }
 }
 
-// True when no entry is an infinity or a NaN: the exponent field of none is all ones.
+// True when no entry is an infinity or a NaN: the exponent field of none is all ones.  The
+// field's bits are those of an infinity.
+using RealBits = std::conditional_t<sizeof(real) == 4, std::uint32_t, std::uint64_t>;
+constexpr RealBits kExponentField = std::bit_cast<RealBits>(std::numeric_limits<real>::infinity());
+
 FLOOR_VECTOR_CLONES
-bool allFinite(const float* v, std::size_t count) {
-  std::uint32_t special = 0;
+bool allFinite(const real* v, std::size_t count) {
+  RealBits special = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t bits;
+    RealBits bits;
     std::memcpy(&bits, v + i, sizeof bits);
-    special |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+    special |= static_cast<RealBits>((bits & kExponentField) == kExponentField);
   }
   return special == 0;
 }
@@ -147,7 +153,7 @@ bool allFinite(const float* v, std::size_t count) {
 // Before row i of a back step: every 32 rows the progress is published (x(i + 1) … x(n) are
 // final), and the row kAhead below is asked for, since the rows are walked downwards, which
 // the hardware does not foresee.
-[[gnu::always_inline]] inline void backRowAhead(const float* f, int nb, const int* ends, int i,
+[[gnu::always_inline]] inline void backRowAhead(const real* f, int nb, const int* ends, int i,
                                                 std::atomic<int>* solvedFrom) {
   constexpr int kAhead = 3;
   if (solvedFrom != nullptr && i % 32 == 0) solvedFrom->store(i + 1, std::memory_order_release);
@@ -156,13 +162,13 @@ bool allFinite(const float* v, std::size_t count) {
 
 // Back step for one right-hand side: x(i) = (z(i) - Σ U(i, j)·x(j)) / U(i, i) over
 // j = i + 1 … in increasing j, with the row ends as in the forward step.
-void backOne(const float* f, int n, int nb, const float* z, float* x, const int* ends,
+void backOne(const real* f, int n, int nb, const real* z, real* x, const int* ends,
              std::atomic<int>* solvedFrom = nullptr) {
   for (int i = n; i >= 1; --i) {
     backRowAhead(f, nb, ends, i, solvedFrom);
-    const float* rowI = f + index(i, nb);
+    const real* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
-    float s = 0.0f;
+    real s = 0.0_r;
     for (int t = 1; t <= count; ++t) s += rowI[t] * x[i - 1 + t];
     x[i - 1] = (z[i - 1] - s) / rowI[0];
   }
@@ -177,7 +183,7 @@ int productChunks(int n) { return (n + kProductChunkRows - 1) / kProductChunkRow
 
 }  // namespace
 
-void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
+void bandSolve(const BandMatrix& u, std::span<real> x, std::span<real> b) {
   const int n = u.n(), nb = u.nb();
   if (x.size() < static_cast<std::size_t>(n) || b.size() < static_cast<std::size_t>(n)) {
     throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
@@ -185,28 +191,28 @@ void bandSolve(const BandMatrix& u, std::span<float> x, std::span<float> b) {
   if (!u.rowEnds().empty()) {
     // Rows stop at their last nonzero entry; should a z or an x come out infinite or NaN, a
     // left-out term would not have been zero, and the solution is formed again in full.
-    std::vector<float> kept(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+    std::vector<real> kept(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
     std::atomic<int> progress{n + 1};  // published to nobody
     if (bandForward(u, b) && bandBack(u, x, b, progress)) return;
     std::copy(kept.begin(), kept.end(), b.begin());
   }
-  std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
+  std::vector<real> sum(static_cast<std::size_t>(n), 0.0_r);
   forwardOne(u.data(), n, nb, b.data(), sum.data(), nullptr);
   backOne(u.data(), n, nb, b.data(), x.data(), nullptr);
 }
 
-bool bandForward(const BandMatrix& u, std::span<float> b) {
+bool bandForward(const BandMatrix& u, std::span<real> b) {
   const int n = u.n(), nb = u.nb();
   if (b.size() < static_cast<std::size_t>(n)) {
     throw std::invalid_argument("band solution vector shorter than the order " + std::to_string(n));
   }
   const int* ends = u.rowEnds().empty() ? nullptr : u.rowEnds().data();
-  std::vector<float> sum(static_cast<std::size_t>(n), 0.0f);
+  std::vector<real> sum(static_cast<std::size_t>(n), 0.0_r);
   forwardOne(u.data(), n, nb, b.data(), sum.data(), ends);
   return ends == nullptr || allFinite(b.data(), static_cast<std::size_t>(n));
 }
 
-bool bandBack(const BandMatrix& u, std::span<float> x, std::span<const float> z, std::atomic<int>& solvedFrom) {
+bool bandBack(const BandMatrix& u, std::span<real> x, std::span<const real> z, std::atomic<int>& solvedFrom) {
   const int n = u.n(), nb = u.nb();
   if (x.size() < static_cast<std::size_t>(n) || z.size() < static_cast<std::size_t>(n)) {
     throw std::invalid_argument("band solution vectors shorter than the order " + std::to_string(n));
@@ -216,61 +222,81 @@ bool bandBack(const BandMatrix& u, std::span<float> x, std::span<const float> z,
   return ends == nullptr || allFinite(x.data(), static_cast<std::size_t>(n));
 }
 
-void bandProductRows(const BandMatrix& a, const float* x, float* y, int first, int last) {
+void bandProductRows(const BandMatrix& a, const real* x, real* y, int first, int last) {
   if (a.nonzeros() != nullptr) productListed(*a.nonzeros(), a.n(), x, y, first, last);
   else productOne(a.data(), a.n(), a.nb(), x, y, first, last);
 }
 
 namespace {
 
+// The G interleaved entries of one equation, as registers of at most 64 bytes each (16 floats
+// or 8 doubles): a wider GCC vector is kept in memory between its operations, which would put
+// a store and a load into every link of the back step's chain of dependent sums.
+template <int G>
+struct Group {
+  static constexpr int kLanes = std::min(G, static_cast<int>(64 / sizeof(real)));
+  static constexpr int kParts = G / kLanes;
+  typedef real Part __attribute__((vector_size(kLanes * sizeof(real))));
+  Part part[kParts];
+
+  [[gnu::always_inline]] static Group load(const real* p) {
+    Group v;
+    for (int q = 0; q < kParts; ++q) std::memcpy(&v.part[q], p + q * kLanes, sizeof(Part));
+    return v;
+  }
+  [[gnu::always_inline]] void store(real* p) const {
+    for (int q = 0; q < kParts; ++q) std::memcpy(p + q * kLanes, &part[q], sizeof(Part));
+  }
+  // Each lane plus c times the lane of y (a product, then a sum: never fused).
+  [[gnu::always_inline]] void addProduct(real c, const Group& y) {
+    for (int q = 0; q < kParts; ++q) part[q] += c * y.part[q];
+  }
+  // Each lane (a - b) / d.
+  [[gnu::always_inline]] static Group quotient(const Group& a, const Group& b, real d) {
+    Group v;
+    for (int q = 0; q < kParts; ++q) v.part[q] = (a.part[q] - b.part[q]) / d;
+    return v;
+  }
+};
+
 // The forward and back steps for G right-hand sides held interleaved, from bs into z and sum;
 // with the row ends of the factor each row stops at its last nonzero entry, as for one vector.
 // With solvedFrom the back step publishes its progress as the one-vector back step does.
 template <int G>
-FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const float* const* bs, float* z, float* sum, const int* ends,
+FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const real* const* bs, real* z, real* sum, const int* ends,
                                           std::atomic<int>* solvedFrom = nullptr) {
   const int n = u.n(), nb = u.nb();
-  const float* f = u.data();
+  const real* f = u.data();
   for (int i = 0; i < n; ++i)
     for (int g = 0; g < G; ++g) z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
-  std::fill(sum, sum + static_cast<std::size_t>(n) * G, 0.0f);
-  // The G sums and quotients of a row are one wide register each.
-  typedef float Group __attribute__((vector_size(G * sizeof(float))));
+  std::fill(sum, sum + static_cast<std::size_t>(n) * G, 0.0_r);
+  // The G sums and quotients of a row are held in wide registers.
   for (int k = 1; k <= n; ++k) {
     forwardRowAhead(f, n, nb, ends, k);
-    const float* rowK = f + index(k, nb);
-    float* zk = z + static_cast<std::size_t>(k - 1) * G;
-    Group zl, sk;
-    std::memcpy(&zl, zk, sizeof zl);
-    std::memcpy(&sk, sum + static_cast<std::size_t>(k - 1) * G, sizeof sk);
-    zl = (zl - sk) / rowK[0];
-    std::memcpy(zk, &zl, sizeof zl);
+    const real* rowK = f + index(k, nb);
+    real* zk = z + static_cast<std::size_t>(k - 1) * G;
+    const Group<G> zl = Group<G>::quotient(Group<G>::load(zk), Group<G>::load(sum + static_cast<std::size_t>(k - 1) * G),
+                                           rowK[0]);
+    zl.store(zk);
     const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
     for (int t = 1; t <= count; ++t) {
-      float* s = sum + static_cast<std::size_t>(k - 1 + t) * G;
-      Group st;
-      std::memcpy(&st, s, sizeof st);
-      st += rowK[t] * zl;
-      std::memcpy(s, &st, sizeof st);
+      real* s = sum + static_cast<std::size_t>(k - 1 + t) * G;
+      Group<G> st = Group<G>::load(s);
+      st.addProduct(rowK[t], zl);
+      st.store(s);
     }
   }
   // The back step writes x over the spent sums; the quotient that ends a row is read at once
   // by the next row's first term.
-  float* xv = sum;
+  real* xv = sum;
   for (int i = n; i >= 1; --i) {
     backRowAhead(f, nb, ends, i, solvedFrom);
-    const float* rowI = f + index(i, nb);
+    const real* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
-    Group s = {};
-    for (int t = 1; t <= count; ++t) {
-      Group xj;
-      std::memcpy(&xj, xv + static_cast<std::size_t>(i - 1 + t) * G, sizeof xj);
-      s += rowI[t] * xj;
-    }
-    Group zi;
-    std::memcpy(&zi, z + static_cast<std::size_t>(i - 1) * G, sizeof zi);
-    const Group xi = (zi - s) / rowI[0];
-    std::memcpy(xv + static_cast<std::size_t>(i - 1) * G, &xi, sizeof xi);
+    Group<G> s{};
+    for (int t = 1; t <= count; ++t) s.addProduct(rowI[t], Group<G>::load(xv + static_cast<std::size_t>(i - 1 + t) * G));
+    Group<G>::quotient(Group<G>::load(z + static_cast<std::size_t>(i - 1) * G), s, rowI[0])
+        .store(xv + static_cast<std::size_t>(i - 1) * G);
   }
 }
 
@@ -278,9 +304,9 @@ FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const float* cons
 // [(i - 1)·G + g], so that the G independent sums of one equation sit side by side.  z and sum
 // hold n·G entries each; x comes out in sum.
 template <int G>
-void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, float* z, float* sum) {
+void solveGroup(const BandMatrix& u, real* const* xs, real* const* bs, real* z, real* sum) {
   const int n = u.n();
-  const float* xv = sum;
+  const real* xv = sum;
   const std::size_t count = static_cast<std::size_t>(n) * G;
   bool done = false;
   if (!u.rowEnds().empty()) {
@@ -300,22 +326,22 @@ void solveGroup(const BandMatrix& u, float* const* xs, float* const* bs, float* 
 // + Σ K(i, j)·x(j) over j = i + 1 … min(n, i + nb - 1): one running sum along the full row
 // of K in increasing column, for G vectors held interleaved in xv, rows first … last.
 template <int G>
-FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const float* xv, float* const* ys, int first, int last) {
+FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const real* xv, real* const* ys, int first, int last) {
   const int n = a.n(), nb = a.nb();
-  const float* f = a.data();
+  const real* f = a.data();
   for (int i = first; i <= last; ++i) {
-    float s[G];
-    for (int g = 0; g < G; ++g) s[g] = 0.0f;
+    real s[G];
+    for (int g = 0; g < G; ++g) s[g] = 0.0_r;
     for (int k = std::max(1, i - nb + 1); k <= i; ++k) {
-      const float aki = f[index(k, nb) + static_cast<std::size_t>(i - k)];
-      const float* xk = xv + static_cast<std::size_t>(k - 1) * G;
+      const real aki = f[index(k, nb) + static_cast<std::size_t>(i - k)];
+      const real* xk = xv + static_cast<std::size_t>(k - 1) * G;
       for (int g = 0; g < G; ++g) s[g] += aki * xk[g];
     }
-    const float* rowI = f + index(i, nb);
+    const real* rowI = f + index(i, nb);
     const int count = std::min(nb - 1, n - i);
     for (int t = 1; t <= count; ++t) {
-      const float* xj = xv + static_cast<std::size_t>(i - 1 + t) * G;
-      const float ait = rowI[t];
+      const real* xj = xv + static_cast<std::size_t>(i - 1 + t) * G;
+      const real ait = rowI[t];
       for (int g = 0; g < G; ++g) s[g] += ait * xj[g];
     }
     for (int g = 0; g < G; ++g) ys[g][i - 1] = s[g];
@@ -325,19 +351,19 @@ FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const float* xv, floa
 // The same sums from the lists of nonzero entries, for finite vectors: the terms left out are
 // zero times a finite entry, and each row's terms keep their increasing columns.
 template <int G>
-FLOOR_VECTOR_CLONES void productGroupListed(const BandMatrix::Nonzeros& z, const float* xv, float* const* ys, int first,
+FLOOR_VECTOR_CLONES void productGroupListed(const BandMatrix::Nonzeros& z, const real* xv, real* const* ys, int first,
                                             int last) {
   constexpr int R = BandMatrix::kNonzeroGroup;
   for (int i = first; i <= last; ++i) {
     const std::size_t at = z.start[static_cast<std::size_t>((i - 1) / R)] + static_cast<std::size_t>((i - 1) % R);
     const int* c = z.column.data() + at;
-    const float* v = z.value.data() + at;
+    const real* v = z.value.data() + at;
     const std::size_t terms = static_cast<std::size_t>(z.length[static_cast<std::size_t>(i - 1)]) * R;
-    float s[G];
-    for (int g = 0; g < G; ++g) s[g] = 0.0f;
+    real s[G];
+    for (int g = 0; g < G; ++g) s[g] = 0.0_r;
     for (std::size_t p = 0; p < terms; p += R) {
-      const float e = v[p];
-      const float* xk = xv + static_cast<std::size_t>(c[p]) * G;
+      const real e = v[p];
+      const real* xk = xv + static_cast<std::size_t>(c[p]) * G;
       for (int g = 0; g < G; ++g) s[g] += e * xk[g];
     }
     for (int g = 0; g < G; ++g) ys[g][i - 1] = s[g];
@@ -384,15 +410,15 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int t
   const int parts = (n + kSolveVectorsPerThread - 1) / kSolveVectorsPerThread;
   // Each part solves its vectors with work space of its own, made here.
   const std::size_t room = 2 * static_cast<std::size_t>(std::min(n, kSolveVectorsPerThread)) * static_cast<std::size_t>(order);
-  std::vector<float> space(static_cast<std::size_t>(parts) * room);
+  std::vector<real> space(static_cast<std::size_t>(parts) * room);
   shareChunks(threadCount(threads, 2LL * order * u.nb() * n), parts, [&](int p) {
-    float* z = space.data() + static_cast<std::size_t>(p) * room;
-    float* sum = z + room / 2;
+    real* z = space.data() + static_cast<std::size_t>(p) * room;
+    real* sum = z + room / 2;
     const int first = 1 + p * kSolveVectorsPerThread;
     forGroups(first, std::min(kSolveVectorsPerThread, n - first + 1), [&](auto width, int j) {
       constexpr int G = decltype(width)::value;
-      float* xs[G];
-      float* bs[G];
+      real* xs[G];
+      real* bs[G];
       for (int g = 0; g < G; ++g) {
         xs[g] = x.column(j + g);
         bs[g] = b.column(j + g);
@@ -404,7 +430,7 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int t
 
 namespace {
 
-void checkProductVector(const BandMatrix& a, std::span<float> x) {
+void checkProductVector(const BandMatrix& a, std::span<real> x) {
   if (x.size() < static_cast<std::size_t>(a.n())) {
     throw std::invalid_argument("band product vector shorter than the order " + std::to_string(a.n()));
   }
@@ -412,7 +438,7 @@ void checkProductVector(const BandMatrix& a, std::span<float> x) {
 
 // Chunk c of the product y = A·x: rows kProductChunkRows·c + 1 onwards, from the lists of
 // nonzero entries when listed (A has them and x is finite).
-void productChunk(const BandMatrix& a, const float* x, float* y, int c, bool listed) {
+void productChunk(const BandMatrix& a, const real* x, real* y, int c, bool listed) {
   const int first = c * kProductChunkRows + 1;
   const int last = std::min(a.n(), first + kProductChunkRows - 1);
   if (listed) productListed(*a.nonzeros(), a.n(), x, y, first, last);
@@ -421,27 +447,27 @@ void productChunk(const BandMatrix& a, const float* x, float* y, int c, bool lis
 
 // Whether a product of A with these n-vectors may leave out A's zero entries: A has its lists
 // and no entry of the vectors is infinite or NaN (which zero times it would make NaN).
-bool listedProduct(const BandMatrix& a, const float* x, std::size_t count) {
+bool listedProduct(const BandMatrix& a, const real* x, std::size_t count) {
   return a.nonzeros() != nullptr && allFinite(x, count);
 }
 
 }  // namespace
 
-void bandProduct(const BandMatrix& a, std::span<float> x, int threads) {
+void bandProduct(const BandMatrix& a, std::span<real> x, int threads) {
   checkProductVector(a, x);
   const int n = a.n();
   // The products are gathered apart and copied over x at the end, so x is read unchanged.
-  std::vector<float> y(static_cast<std::size_t>(n));
+  std::vector<real> y(static_cast<std::size_t>(n));
   const bool listed = listedProduct(a, x.data(), static_cast<std::size_t>(n));
   shareChunks(threadCount(threads, 2LL * n * a.nb()), productChunks(n),
               [&](int c) { productChunk(a, x.data(), y.data(), c, listed); });
   std::copy(y.begin(), y.end(), x.begin());
 }
 
-void bandProducts(const BandMatrix& a, std::span<float> x, const BandMatrix& b, std::span<float> y, int threads) {
+void bandProducts(const BandMatrix& a, std::span<real> x, const BandMatrix& b, std::span<real> y, int threads) {
   checkProductVector(a, x);
   checkProductVector(b, y);
-  std::vector<float> ax(static_cast<std::size_t>(a.n())), by(static_cast<std::size_t>(b.n()));
+  std::vector<real> ax(static_cast<std::size_t>(a.n())), by(static_cast<std::size_t>(b.n()));
   const int chunksA = productChunks(a.n());
   const bool listedA = listedProduct(a, x.data(), ax.size());
   const bool listedB = listedProduct(b, y.data(), by.size());
@@ -459,14 +485,14 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
   if (n == 0) return;
   const int order = a.n();
   // The vectors interleaved group by group: group from vector j at xv + (j - 1)·order.
-  std::vector<float> space;
+  std::vector<real> space;
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
-  float* const xv = onCacheLine(space, room);
+  real* const xv = onCacheLine(space, room);
   forGroups(1, n, [&](auto width, int j) {
     constexpr int G = decltype(width)::value;
-    float* v = xv + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+    real* v = xv + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
     for (int g = 0; g < G; ++g) {
-      const float* c = x.column(j + g);
+      const real* c = x.column(j + g);
       for (int i = 0; i < order; ++i) v[static_cast<std::size_t>(i) * G + g] = c[i];
     }
   });
@@ -479,9 +505,9 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
                 const int last = std::min(order, first + kRowsPerChunk - 1);
                 forGroups(1, n, [&](auto width, int j) {
                   constexpr int G = decltype(width)::value;
-                  float* ys[G];
+                  real* ys[G];
                   for (int g = 0; g < G; ++g) ys[g] = y.column(j + g);
-                  const float* v = xv + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
+                  const real* v = xv + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order);
                   if (listed != nullptr) productGroupListed<G>(*listed, v, ys, first, last);
                   else productGroup<G>(a, v, ys, first, last);
                 });
@@ -543,12 +569,13 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   std::vector<VectorGroup> groups;
   forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); });
   const int parts = static_cast<int>(groups.size());
-  // A row of 16 interleaved entries is one cache line when the space begins on a line (else
-  // each row read or written in the solution's inner loops touches two).
+  // A row of 16 interleaved floats is one cache line when the space begins on a line, a row of
+  // 16 doubles two (else each row read or written in the solution's inner loops touches one
+  // line more).
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
-  float* const zv = onCacheLine(work.z, room);
-  float* const xv = onCacheLine(work.x, room);
-  auto groupAt = [order](float* v, int j) { return v + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order); };
+  real* const zv = onCacheLine(work.z, room);
+  real* const xv = onCacheLine(work.x, room);
+  auto groupAt = [order](real* v, int j) { return v + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(order); };
   std::vector<std::atomic<int>> solvedFrom(static_cast<std::size_t>(parts));
   for (std::atomic<int>& s : solvedFrom) s.store(order + 1, std::memory_order_relaxed);
   std::vector<char> redo(static_cast<std::size_t>(n) + 1, 0);  // by the group's first vector
@@ -574,8 +601,8 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   };
   auto copyOut = [&](int j, auto width, int first, int last) {
     constexpr int G = decltype(width)::value;
-    const std::array<float*, G> xs = columnsOf(x, j, width);
-    const float* v = groupAt(xv, j);
+    const std::array<real*, G> xs = columnsOf(x, j, width);
+    const real* v = groupAt(xv, j);
     for (int i = first - 1; i < last; ++i)
       for (int g = 0; g < G; ++g) xs[static_cast<std::size_t>(g)][i] = v[static_cast<std::size_t>(i) * G + g];
   };
@@ -584,9 +611,9 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
       std::atomic<int>& progress = solvedFrom[static_cast<std::size_t>(chunk)];
       atWidth(groups[static_cast<std::size_t>(chunk)], [&](auto width, int j) {
         constexpr int G = decltype(width)::value;
-        float* z = groupAt(zv, j);
-        float* sum = groupAt(xv, j);
-        const std::array<const float*, G> bs = columnsOf(b, j, width);
+        real* z = groupAt(zv, j);
+        real* sum = groupAt(xv, j);
+        const std::array<const real*, G> bs = columnsOf(b, j, width);
         solveInterleaved<G>(u, bs.data(), z, sum, ends, &progress);
         // A solution that met an infinity or a NaN is formed again in full once the trailing
         // work (which reads these entries) is over.
@@ -604,8 +631,8 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
         for (int round = 0; s.load(std::memory_order_acquire) > needed; ++round) waitHint(round);
       forSolutionGroups([&](auto width, int j) {
         constexpr int G = decltype(width)::value;
-        const float* v = groupAt(xv, j);
-        std::array<float*, G> ys = columnsOf(ya, j, width);
+        const real* v = groupAt(xv, j);
+        std::array<real*, G> ys = columnsOf(ya, j, width);
         if (listedA != nullptr) productGroupListed<G>(*listedA, v, ys.data(), firstRow, lastRow);
         else productGroup<G>(a, v, ys.data(), firstRow, lastRow);
         ys = columnsOf(yc, j, width);
@@ -619,7 +646,7 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   forSolutionGroups([&](auto width, int j) {
     constexpr int G = decltype(width)::value;
     if (redo[static_cast<std::size_t>(j)] == 0) return;
-    const std::array<const float*, G> bs = columnsOf(b, j, width);
+    const std::array<const real*, G> bs = columnsOf(b, j, width);
     solveInterleaved<G>(u, bs.data(), groupAt(zv, j), groupAt(xv, j), nullptr);
     copyOut(j, width, 1, order);
     formedAhead = false;
@@ -634,4 +661,4 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   }
 }
 
-}  // namespace band
+}  // namespace band::inline FLOOR_REAL_SPACE

@@ -11,22 +11,22 @@
 #include "band.hpp"
 #include "band_kernels.hpp"
 
-namespace band {
+namespace band::inline FLOOR_REAL_SPACE {
 
 BandMatrix::BandMatrix(int n, int nb) : n_(n), nb_(nb) {
   if (n < 0 || nb < 1) {
     throw std::invalid_argument("band matrix needs n >= 0 and a band width of at least 1, got n = " +
                                 std::to_string(n) + ", nb = " + std::to_string(nb));
   }
-  v_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(nb), 0.0f);
+  v_.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(nb), 0.0_r);
 }
 
-float& BandMatrix::at(int i, int m) {
+real& BandMatrix::at(int i, int m) {
   dropIndex();
   return v_[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_) + static_cast<std::size_t>(m - 1)];
 }
 
-float BandMatrix::at(int i, int m) const {
+real BandMatrix::at(int i, int m) const {
   return v_[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_) + static_cast<std::size_t>(m - 1)];
 }
 
@@ -41,9 +41,9 @@ void BandMatrix::setOrder(int n) {
 void BandMatrix::indexRowEnds() {
   std::vector<int> ends(static_cast<std::size_t>(n_));
   for (int i = 1; i <= n_; ++i) {
-    const float* row = v_.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_);
+    const real* row = v_.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_);
     int last = std::min(nb_ - 1, n_ - i);
-    while (last > 0 && row[last] == 0.0f) --last;
+    while (last > 0 && row[last] == 0.0_r) --last;
     ends[static_cast<std::size_t>(i - 1)] = last;
   }
   rowEnds_ = std::move(ends);
@@ -56,10 +56,10 @@ void BandMatrix::indexNonzeros() {
   // above, and the entries of the row after its diagonal.
   std::vector<int> length(static_cast<std::size_t>(n_), 0);
   for (int k = 1; k <= n_; ++k) {
-    const float* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
+    const real* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
     const int width = std::min(nb_, n_ - k + 1);
     for (int t = 0; t < width; ++t) {
-      if (row[t] == 0.0f) continue;
+      if (row[t] == 0.0_r) continue;
       ++length[static_cast<std::size_t>(k - 1 + t)];
       if (t > 0) ++length[static_cast<std::size_t>(k - 1)];
     }
@@ -77,7 +77,7 @@ void BandMatrix::indexNonzeros() {
   // Lists pay while they hold well under the band's terms; a fuller matrix keeps the band.
   if (z.start.back() * 3 > static_cast<std::size_t>(n_) * (2 * nb - 1)) return;
   z.column.assign(z.start.back(), 0);
-  z.value.assign(z.start.back(), 0.0f);
+  z.value.assign(z.start.back(), 0.0_r);
   // next[i - 1]: where the next term of row i goes.  Padding repeats the row's own column with
   // a zero entry.
   std::vector<std::size_t> next(static_cast<std::size_t>(n_));
@@ -88,7 +88,7 @@ void BandMatrix::indexNonzeros() {
          p += kNonzeroGroup)
       z.column[p] = i - 1;
   }
-  auto add = [&z, &next](int row, int column, float e) {
+  auto add = [&z, &next](int row, int column, real e) {
     std::size_t& at = next[static_cast<std::size_t>(row - 1)];
     z.column[at] = column - 1;
     z.value[at] = e;
@@ -99,10 +99,10 @@ void BandMatrix::indexNonzeros() {
   // of it in increasing column, and gives each of them to the row below it reaches as that
   // row's term in column k.
   for (int k = 1; k <= n_; ++k) {
-    const float* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
-    if (row[0] != 0.0f) add(k, k, row[0]);
+    const real* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
+    if (row[0] != 0.0_r) add(k, k, row[0]);
     for (int t = 1; t < std::min(nb_, n_ - k + 1); ++t) {
-      if (row[t] == 0.0f) continue;
+      if (row[t] == 0.0_r) continue;
       add(k, k + t, row[t]);
       add(k + t, k, row[t]);
     }
@@ -122,23 +122,23 @@ void condense(BandMatrix& a, std::span<const int> freeDegrees) {
       throw std::invalid_argument("free degrees must increase within 1 to " + std::to_string(a.n()));
     }
   }
-  std::vector<float> work(static_cast<std::size_t>(nb));
-  float* const v = a.data();
+  std::vector<real> work(static_cast<std::size_t>(nb));
+  real* const v = a.data();
   // Row k of the condensed matrix reads only stored row F(k) >= k, which no earlier condensed
   // row has replaced; the work row lets row k read itself in full before it is written.  Where
   // the degrees F(k) … F(k + m - 1) of the row's reach are consecutive, the row is the stored
   // row F(k) as it stands, moved up.
   for (int k = 1; k <= n; ++k) {
     const int fk = freeDegrees[k - 1];
-    const float* from = v + static_cast<std::size_t>(fk - 1) * static_cast<std::size_t>(nb);
-    float* to = v + static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(nb);
+    const real* from = v + static_cast<std::size_t>(fk - 1) * static_cast<std::size_t>(nb);
+    real* to = v + static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(nb);
     const int reach = std::min(nb, n - k + 1);
     if (freeDegrees[k + reach - 2] - fk == reach - 1) {
-      std::memmove(to, from, static_cast<std::size_t>(reach) * sizeof(float));
-      std::fill(to + reach, to + nb, 0.0f);
+      std::memmove(to, from, static_cast<std::size_t>(reach) * sizeof(real));
+      std::fill(to + reach, to + nb, 0.0_r);
       continue;
     }
-    std::fill(work.begin(), work.end(), 0.0f);
+    std::fill(work.begin(), work.end(), 0.0_r);
     for (int m = 1; m <= reach; ++m) {
       const int distance = freeDegrees[k + m - 2] - fk;
       if (distance >= nb) break;  // the degrees increase, so every later one is farther
@@ -149,11 +149,11 @@ void condense(BandMatrix& a, std::span<const int> freeDegrees) {
   a.setOrder(n);
 }
 
-float* onCacheLine(std::vector<float>& space, std::size_t count) {
-  constexpr std::size_t kLine = 64 / sizeof(float);
+real* onCacheLine(std::vector<real>& space, std::size_t count) {
+  constexpr std::size_t kLine = 64 / sizeof(real);
   if (space.size() < count + kLine) space.resize(count + kLine);
-  const std::size_t past = reinterpret_cast<std::uintptr_t>(space.data()) % 64 / sizeof(float);
+  const std::size_t past = reinterpret_cast<std::uintptr_t>(space.data()) % 64 / sizeof(real);
   return space.data() + (past == 0 ? 0 : kLine - past);
 }
 
-}  // namespace band
+}  // namespace band::inline FLOOR_REAL_SPACE

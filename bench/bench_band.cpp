@@ -1,7 +1,9 @@
 // The band solver beside the machine's LAPACK on the same matrices: band Cholesky
 // factorisation (spbtrf), solution with 20 right-hand sides (spbtrs) and the band product.
 // The band storage, row i holding the full entries (i, i) … (i, i + nb - 1), is LAPACK's lower
-// band storage with leading dimension nb, so both work on identical arrays.
+// band storage with leading dimension nb, so both work on identical arrays.  Built twice, over
+// the reals of each precision: bench_band (floats) and bench_band_r64 (doubles, beside LAPACK's
+// dpbtrf and dpbtrs).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,12 +12,35 @@
 
 #include "band.hpp"
 
+namespace bandbench::inline FLOOR_REAL_SPACE {
+
 #ifdef FLOOR_HAVE_LAPACK
 extern "C" {
 void spbtrf_(const char* uplo, const int* n, const int* kd, float* ab, const int* ldab, int* info);
 void spbtrs_(const char* uplo, const int* n, const int* kd, const int* nrhs, const float* ab,
              const int* ldab, float* b, const int* ldb, int* info);
+void dpbtrf_(const char* uplo, const int* n, const int* kd, double* ab, const int* ldab, int* info);
+void dpbtrs_(const char* uplo, const int* n, const int* kd, const int* nrhs, const double* ab,
+             const int* ldab, double* b, const int* ldb, int* info);
 }
+// LAPACK's routines of the real's precision.
+#if FLOOR_REAL_BITS == 32
+void pbtrf(const char* uplo, const int* n, const int* kd, real* ab, const int* ldab, int* info) {
+  spbtrf_(uplo, n, kd, ab, ldab, info);
+}
+void pbtrs(const char* uplo, const int* n, const int* kd, const int* nrhs, const real* ab, const int* ldab, real* b,
+           const int* ldb, int* info) {
+  spbtrs_(uplo, n, kd, nrhs, ab, ldab, b, ldb, info);
+}
+#else
+void pbtrf(const char* uplo, const int* n, const int* kd, real* ab, const int* ldab, int* info) {
+  dpbtrf_(uplo, n, kd, ab, ldab, info);
+}
+void pbtrs(const char* uplo, const int* n, const int* kd, const int* nrhs, const real* ab, const int* ldab, real* b,
+           const int* ldb, int* info) {
+  dpbtrs_(uplo, n, kd, nrhs, ab, ldab, b, ldb, info);
+}
+#endif
 #endif
 
 namespace {
@@ -27,18 +52,18 @@ using band::VectorBlock;
 // and random couplings across the whole band.
 BandMatrix plateLikeBand(int n, int nb) {
   std::mt19937 rng(12345);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::uniform_real_distribution<real> d(-1.0_r, 1.0_r);
   BandMatrix a(n, nb);
-  std::vector<float> rowSum(static_cast<std::size_t>(n), 0.0f);
+  std::vector<real> rowSum(static_cast<std::size_t>(n), 0.0_r);
   for (int i = 1; i <= n; ++i) {
     for (int m = 2; m <= nb && i + m - 1 <= n; ++m) {
-      const float v = d(rng);
+      const real v = d(rng);
       a.at(i, m) = v;
       rowSum[static_cast<std::size_t>(i - 1)] += std::fabs(v);
       rowSum[static_cast<std::size_t>(i + m - 2)] += std::fabs(v);
     }
   }
-  for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[static_cast<std::size_t>(i - 1)] + 1.0f;
+  for (int i = 1; i <= n; ++i) a.at(i, 1) = rowSum[static_cast<std::size_t>(i - 1)] + 1.0_r;
   return a;
 }
 
@@ -67,9 +92,9 @@ const BandMatrix& cachedFactor(int n, int nb) {
 
 VectorBlock randomBlock(int rows, int cols) {
   std::mt19937 rng(77);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::uniform_real_distribution<real> d(-1.0_r, 1.0_r);
   VectorBlock b(rows, cols);
-  for (float& e : b.v) e = d(rng);
+  for (real& e : b.v) e = d(rng);
   return b;
 }
 
@@ -102,9 +127,9 @@ void BM_bandSolve1(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0)), nb = static_cast<int>(state.range(1));
   const BandMatrix& u = cachedFactor(n, nb);
   const VectorBlock rhs = randomBlock(n, 1);
-  std::vector<float> x(static_cast<std::size_t>(n));
+  std::vector<real> x(static_cast<std::size_t>(n));
   for (auto _ : state) {
-    std::vector<float> b = rhs.v;
+    std::vector<real> b = rhs.v;
     band::bandSolve(u, x, b);
     benchmark::DoNotOptimize(x.data());
   }
@@ -128,7 +153,7 @@ void BM_bandProduct1(benchmark::State& state) {
   const BandMatrix& k = cachedBand(n, nb);
   const VectorBlock x0 = randomBlock(n, 1);
   for (auto _ : state) {
-    std::vector<float> x = x0.v;
+    std::vector<real> x = x0.v;
     band::bandProduct(k, x, threads);
     benchmark::DoNotOptimize(x.data());
   }
@@ -144,7 +169,7 @@ void BM_lapack_spbtrf(benchmark::State& state) {
     BandMatrix a = k;
     state.ResumeTiming();
     int info = 0;
-    spbtrf_("L", &n, &kd, a.data(), &nb, &info);
+    pbtrf("L", &n, &kd, a.data(), &nb, &info);
     benchmark::DoNotOptimize(info);
   }
 }
@@ -157,7 +182,7 @@ void BM_lapack_spbtrs20(benchmark::State& state) {
   for (auto _ : state) {
     VectorBlock b = rhs;
     int info = 0;
-    spbtrs_("L", &n, &kd, &nrhs, u.data(), &nb, b.v.data(), &n, &info);
+    pbtrs("L", &n, &kd, &nrhs, u.data(), &nb, b.v.data(), &n, &info);
     benchmark::DoNotOptimize(b.v.data());
   }
 }
@@ -183,5 +208,7 @@ BENCHMARK(BM_lapack_spbtrs20) PLATE_SHAPES;
 #endif
 
 }  // namespace
+
+}  // namespace bandbench::inline FLOOR_REAL_SPACE
 
 BENCHMARK_MAIN();

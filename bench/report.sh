@@ -13,9 +13,11 @@
 # forward step's stream of U at the measured read bandwidth (the forward step needs the last
 # values of the back step before it, so the two never overlap); the factor is judged against the
 # peak of independent multiplications and additions at the widths the machine has (the suite
-# compiles no fused multiply-add); the work-file reader against reading its bytes at the
-# measured bandwidth of one core.  Every figure, floor or kernel, is the best of its repetitions,
-# the one the shared machine disturbed least; repeat the report to see the spread.
+# compiles no fused multiply-add), the 64-bit factor against that peak for doubles; the 64-bit
+# one-vector solution against its back chain at the double add latency, and each 64-bit band
+# kernel against the 32-bit one on the capacity shapes; the work-file reader against reading its
+# bytes at the measured bandwidth of one core.  Every figure, floor or kernel, is the best of its
+# repetitions, the one the shared machine disturbed least; repeat the report to see the spread.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 base=""
@@ -23,7 +25,7 @@ build=""
 while [ $# -gt 0 ]; do
   case $1 in
     --vs) base=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) build=$1; shift ;;
   esac
 done
@@ -51,6 +53,10 @@ run step1 "$one" bench_platetrans 'CapacityStepParts'
 run step2 "$two" bench_platetrans 'CapacityStepParts'
 # One factorisation is a single timed run: the fastest of five is the one least disturbed.
 run factor "$one" bench_band 'BM_bandFactor/(12505/215|25010/700)/1/' 5
+run factor64 "$one" bench_band_r64 'BM_bandFactor/(12505/215|25010/700)/1/' 5
+band_kernels='BM_bandSolve1/(12505|25010)/|BM_bandSolve20/(12505/215|25010/700)/1/|BM_bandProduct(20|1)/(12505/215|25010/700)/1/'
+run kernels32 "$one" bench_band "$band_kernels"
+run kernels64 "$one" bench_band_r64 "$band_kernels"
 run records "$one" bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs "$one" bench_panelpwl 'BM_MutualSum/49/(64|256|1024)/1/0|BM_PairTermArithmetic'
 run modes1 "$one" bench_platemodes 'BM_StepSolution/1/1/'
@@ -85,11 +91,16 @@ def best_of(*names):  # per benchmark, the repetition that got most from the mac
 bench = best_of  # the kernels too are judged by their least disturbed repetition
 m = best_of("machine", "machine-after")
 add_ns = ms(m["AddLatency"]) * 1e6 / m["AddLatency"]["adds"]
+add_ns64 = ms(m["AddLatency64"]) * 1e6 / m["AddLatency64"]["adds"]
 peak256 = m["MulAddPeak/256"]["flops"]
 peak512 = m.get("MulAddPeak/512", {}).get("flops", 0.0)
+peak256_64 = m["MulAddPeak64/256"]["flops"]
+peak512_64 = m.get("MulAddPeak64/512", {}).get("flops", 0.0)
 bandwidth = m["MemoryBandwidth/real_time"]["bytes"]
 print("machine (one core): add latency %.3f ns, multiply and add peak %.1f GFLOP/s at 256 bits, %.1f at 512, "
       "read bandwidth %.1f GB/s" % (add_ns, peak256 / 1e9, peak512 / 1e9, bandwidth / 1e9))
+print("  in doubles: add latency %.3f ns, multiply and add peak %.1f GFLOP/s at 256 bits, %.1f at 512"
+      % (add_ns64, peak256_64 / 1e9, peak512_64 / 1e9))
 print()
 print("%-44s %12s %24s %8s" % ("kernel", "time", "floor or peak", "ratio"))
 def row(name, t, floor, ratio):
@@ -110,17 +121,36 @@ for cores, key in (("1 core", "modes1"), ("2 cores", "modes2")):
         floor = b["back_terms"] * add_ns * 1e-6
         row("platemodes step solution, 16 vectors, %s" % cores, "%.2f ms" % ms(b), "back chain %.2f ms" % floor,
             "%.2f x" % (ms(b) / floor))
-f = bench("factor")
 # The factor runs on 512-bit registers where the machine has them, else at 256 bits.
-factor_bits, factor_peak = (512, peak512) if peak512 else (256, peak256)
-for name, b in sorted(f.items()):
-    parts = name.split("/")
-    n, nb = int(parts[1]), int(parts[2])
-    flops = float(n) * nb * nb  # n·nb²/2 multiply-adds of two operations
-    rate = flops / (ms(b) * 1e-3)
-    row("bandFactor n %d band %d, 1 core" % (n, nb), "%.1f ms" % ms(b),
-        "%.1f GFLOP/s (%d)" % (factor_peak / 1e9, factor_bits), "%.0f %%" % (100 * rate / factor_peak))
-    row("", "%.1f GFLOP/s" % (rate / 1e9), "", "")
+for key, bits, peaks in (("factor", "", (peak512, peak256)), ("factor64", ", 64 bits", (peak512_64, peak256_64))):
+    factor_bits, factor_peak = (512, peaks[0]) if peaks[0] else (256, peaks[1])
+    for name, b in sorted(bench(key).items()):
+        parts = name.split("/")
+        n, nb = int(parts[1]), int(parts[2])
+        flops = float(n) * nb * nb  # n·nb²/2 multiply-adds of two operations
+        rate = flops / (ms(b) * 1e-3)
+        row("bandFactor n %d band %d, 1 core%s" % (n, nb, bits), "%.1f ms" % ms(b),
+            "%.1f GFLOP/s (%d)" % (factor_peak / 1e9, factor_bits), "%.0f %%" % (100 * rate / factor_peak))
+        row("", "%.1f GFLOP/s" % (rate / 1e9), "", "")
+# The one-vector solution of the 64-bit build against its back step's chain of dependent
+# additions (the dense test band: every row to the band's end) at the double add latency.
+k64 = bench("kernels64")
+for n, nb in ((12505, 215), (25010, 700)):
+    b = k64["BM_bandSolve1/%d/%d" % (n, nb)]
+    terms = sum(min(nb - 1, n - i) for i in range(1, n + 1))
+    floor = terms * add_ns64 * 1e-6
+    row("bandSolve n %d band %d, 1 vector, 64 bits" % (n, nb), "%.2f ms" % ms(b), "back chain %.2f ms" % floor,
+        "%.2f x" % (ms(b) / floor))
+# Each band kernel in 64 bits against the same kernel in 32 bits, 1 core, the capacity shapes.
+print()
+print("%-44s %12s %24s %8s" % ("band kernel, 64 bits against 32", "64 bits", "32 bits", "ratio"))
+times32, times64 = dict(bench("factor"), **bench("kernels32")), dict(bench("factor64"), **k64)
+for name in sorted(times32):
+    if name in times64:
+        label = name.replace("BM_", "").replace("/iterations:1", "").replace("/real_time", "")
+        row(label, "%.2f ms" % ms(times64[name]), "%.2f ms" % ms(times32[name]),
+            "%.2f x" % (ms(times64[name]) / ms(times32[name])))
+print()
 r = bench("records")
 for name, label in (("RecordsRead", "accwork0 reader, per value"), ("RecordsReadByLayout", "layout read (2501E10.3), per value")):
     b = r[name]

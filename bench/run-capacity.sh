@@ -9,6 +9,9 @@
 #   DECK             folder names under bench/decks/ (default: all of them)
 #   --vs BASE_DIR    also time the programs of BASE_DIR, run in turn with BIN_DIR's, and print
 #                    the ratio base / new of each figure pair by pair (the median of the ratios)
+#   --vs-precision 64  also time BIN_DIR's programs in 64 bits (FLOOR_PRECISION=64 for the whole
+#                    chain), in turn with the 32-bit runs, and print the ratio 64-bit / 32-bit
+#                    (the 64-bit outputs are timed only: the kept sums are the 32-bit ones)
 #   --runs N         timed runs of each chain (default 1); the median is printed
 #   --threads N      run every program on the processors 0 .. N - 1 only (taskset)
 #   --cpus LIST      run every program on the processors of LIST only (taskset -c LIST), e.g.
@@ -24,6 +27,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 decks_dir=$here/decks
 base=""
+base_precision=32
 runs=1
 threads=""
 cpus=""
@@ -32,16 +36,23 @@ args=()
 while [ $# -gt 0 ]; do
   case $1 in
     --vs) base=$(cd "$2" && pwd); shift 2 ;;
+    --vs-precision) base_precision=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
     --cpus) cpus=$2; shift 2 ;;
     --update) update=1; shift ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) args+=("$1"); shift ;;
   esac
 done
-[ ${#args[@]} -ge 1 ] || { echo "usage: $0 [--vs BASE_DIR] [--runs N] [--threads N | --cpus LIST] [--update] BIN_DIR [DECK ...]" >&2; exit 2; }
+[ ${#args[@]} -ge 1 ] || { echo "usage: $0 [--vs BASE_DIR | --vs-precision 64] [--runs N] [--threads N | --cpus LIST] [--update] BIN_DIR [DECK ...]" >&2; exit 2; }
 bin=$(cd "${args[0]}" && pwd)
+case $base_precision in
+  32) ;;
+  64) [ -z "$base" ] || { echo "$0: --vs and --vs-precision exclude each other" >&2; exit 2; }
+      base=$bin ;;
+  *) echo "$0: --vs-precision takes 64" >&2; exit 2 ;;
+esac
 decks=("${args[@]:1}")
 if [ ${#decks[@]} -eq 0 ]; then
   for d in "$decks_dir"/*/; do decks+=("$(basename "$d")"); done
@@ -54,18 +65,19 @@ if [ -n "$cpus" ]; then pin=(taskset -c "$cpus"); fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-# run_chain BIN DECK DIR TIMES: runs the chain in DIR, one line "program wall user sys peak_kB"
-# per program appended to TIMES; the exit status of a failing program stops the chain.
+# run_chain BIN DECK DIR TIMES [PRECISION]: runs the chain in DIR in the given precision (32 by
+# default), one line "program wall user sys peak_kB" per program appended to TIMES; the exit
+# status of a failing program stops the chain.
 run_chain() {
-  local programs=$1 deck=$2 dir=$3 times=$4
+  local programs=$1 deck=$2 dir=$3 times=$4 precision=${5:-32}
   rm -rf "$dir"
   mkdir -p "$dir"
   find "$decks_dir/$deck" -maxdepth 1 -type f ! -name programs ! -name expected.sha256 -exec cp {} "$dir"/ \;
   local program
   while read -r program; do
     [ -n "$program" ] || continue
-    if ! (cd "$dir" && "${pin[@]}" /usr/bin/time -o .time -f "%e %U %S %M" "$programs/$program" \
-          >> .console 2>&1 < /dev/null); then
+    if ! (cd "$dir" && FLOOR_PRECISION=$precision "${pin[@]}" /usr/bin/time -o .time -f "%e %U %S %M" \
+          "$programs/$program" >> .console 2>&1 < /dev/null); then
       echo "$deck: $program failed in $programs:" >&2
       tail -n 5 "$dir/.console" >&2
       return 1
@@ -118,11 +130,15 @@ for deck in "${decks[@]}"; do
   for ((r = 1; r <= runs; ++r)); do
     run_chain "$bin" "$deck" "$scratch/new" "$scratch/new.times" || { status=1; continue 2; }
     if [ -n "$base" ]; then
-      run_chain "$base" "$deck" "$scratch/base" "$scratch/base.times" || { status=1; continue 2; }
+      run_chain "$base" "$deck" "$scratch/base" "$scratch/base.times" "$base_precision" || { status=1; continue 2; }
     fi
   done
   check "$deck" "$scratch/new" "$bin"
-  [ -z "$base" ] || check "$deck" "$scratch/base" "$base" base
+  if [ "$base_precision" = 64 ]; then
+    echo "$deck: outputs of $bin in 64 bits timed only"
+  elif [ -n "$base" ]; then
+    check "$deck" "$scratch/base" "$base" base
+  fi
   while read -r program; do
     [ -n "$program" ] || continue
     new_wall=$(awk -v p="$program" '$1 == p { print $2 }' "$scratch/new.times" | median)
@@ -139,8 +155,12 @@ for deck in "${decks[@]}"; do
     ratio=$(paste <(awk -v p="$program" '$1 == p { print $2 }' "$scratch/base.times") \
                   <(awk -v p="$program" '$1 == p { print $2 }' "$scratch/new.times") |
             awk '{ if ($2 > 0) print $1 / $2; else print 0 }' | median)
-    printf '%-22s %-11s base %8.2f s  new %8.2f s  base/new %6.2f  peak base %7.1f MB new %7.1f MB\n' \
-      "$deck" "$program" "$base_wall" "$new_wall" "$ratio" \
+    if [ "$base_precision" = 64 ]; then
+      format='%-22s %-11s 64-bit %8.2f s  32-bit %8.2f s  64/32 %6.2f  peak 64-bit %7.1f MB 32-bit %7.1f MB\n'
+    else
+      format='%-22s %-11s base %8.2f s  new %8.2f s  base/new %6.2f  peak base %7.1f MB new %7.1f MB\n'
+    fi
+    printf "$format" "$deck" "$program" "$base_wall" "$new_wall" "$ratio" \
       "$(awk -v k="$base_peak" 'BEGIN { print k / 1024 }')" "$(awk -v k="$new_peak" 'BEGIN { print k / 1024 }')"
   done < "$decks_dir/$deck/programs"
 done

@@ -8,15 +8,46 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
 namespace {
 
+// The literals `DIGITS[.DIGITS][e[+-]DIGITS]_r` of a text, not preceded by a letter, digit, '_'
+// or '.' (so that a name such as x1_r is no literal).
+void addLiterals(const std::string& s, std::set<std::string>& found) {
+  auto digit = [&](std::size_t i) { return i < s.size() && s[i] >= '0' && s[i] <= '9'; };
+  auto word = [&](std::size_t i) {
+    const char c = s[i];
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (!(digit(i) || (s[i] == '.' && digit(i + 1)))) continue;
+    if (i > 0 && (word(i - 1) || s[i - 1] == '.')) {
+      while (i < s.size() && (word(i) || s[i] == '.')) ++i;  // the rest of a name or number
+      continue;
+    }
+    std::size_t j = i;
+    while (digit(j)) ++j;
+    if (j < s.size() && s[j] == '.') {
+      ++j;
+      while (digit(j)) ++j;
+    }
+    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+      std::size_t k = j + 1;
+      if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+      if (digit(k)) {
+        while (digit(k)) ++k;
+        j = k;
+      }
+    }
+    if (s.compare(j, 2, "_r") == 0 && (j + 2 == s.size() || !word(j + 2))) found.insert(s.substr(i, j - i));
+    i = j;
+  }
+}
+
 std::set<std::string> literalsOfSources(const std::filesystem::path& root) {
-  static const std::regex literal(R"((^|[^A-Za-z0-9_.])((\d+\.\d*|\.\d+|\d+)([eE][-+]?\d+)?)_r\b)");
   std::set<std::string> found;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     const auto& path = entry.path();
@@ -27,12 +58,15 @@ std::set<std::string> literalsOfSources(const std::filesystem::path& root) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string s = text.str();
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), literal); it != std::sregex_iterator(); ++it) {
-      found.insert((*it)[2].str());
-    }
+    addLiterals(text.str(), found);
   }
   return found;
+}
+
+TEST(RealLiterals, TheScanFindsLiteralsAndNothingElse) {
+  std::set<std::string> found;
+  addLiterals("x = 9.8_r * a1_r + 2_r - 1e-5_r / .5_r + 3.0e+2_r; y = v2.0_r; z = 0x1_r; w = 7.5_rad;", found);
+  EXPECT_EQ(found, (std::set<std::string>{"9.8", "2", "1e-5", ".5", "3.0e+2"}));
 }
 
 TEST(RealLiterals, EveryLiteralRoundsOnceInBothPrecisions) {

@@ -37,8 +37,11 @@ using real = double;
 // The literal's text is read by the compiler into the widest real the machine has and rounded
 // from it to `real`; a test checks every such literal of the sources against the correctly
 // rounded value of its text in both precisions, so that no literal is rounded twice astray.
-consteval real operator""_r(long double value) { return static_cast<real>(value); }
-consteval real operator""_r(unsigned long long value) { return static_cast<real>(value); }
+// constexpr, not consteval: clang 14 leaves a consteval literal inside a template to be called
+// when the program runs, and then finds no definition to link; every literal is still folded
+// at compile time.
+constexpr real operator""_r(long double value) { return static_cast<real>(value); }
+constexpr real operator""_r(unsigned long long value) { return static_cast<real>(value); }
 
 // Bits of the real's significand, and the unit round-off 2^-p of one operation.
 inline constexpr int kRealBits = FLOOR_REAL_BITS;

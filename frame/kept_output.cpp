@@ -44,6 +44,10 @@ std::string backupPathFor(const std::string& path) {
   return (p.parent_path() / name).string();
 }
 
+// Where a report keeps the text of a run that failed: NAME.failed beside the file it would have
+// replaced.
+std::string failedPathFor(const std::string& path) { return path + ".failed"; }
+
 void syncDirectory(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -120,7 +124,7 @@ KeptOutput::~KeptOutput() { abandon(); }
 void KeptOutput::abandon() noexcept {
   if (closed_) return;
   closed_ = true;
-  const bool keep = onFailure_ == OnFailure::keepWritten && written_;
+  bool keep = onFailure_ == OnFailure::keepWritten && written_;
   if (fd_ >= 0) {
     if (keep) {  // what was written up to the failure, as far as the disk takes it
       std::size_t done = 0;
@@ -136,7 +140,12 @@ void KeptOutput::abandon() noexcept {
   }
   if (!tempPath_.empty()) {
     releaseTemporary(tempSlot_);
-    if (!keep || fileCalls().rename(tempPath_.c_str(), finalPath_.c_str()) != 0) ::unlink(tempPath_.c_str());
+    // A report keeps what reached the disk as NAME.failed; NAME stays the last good run's.  One
+    // of which no byte reached the disk leaves nothing.
+    struct stat kept {};
+    keep = keep && ::stat(tempPath_.c_str(), &kept) == 0 && kept.st_size > 0;
+    if (!keep || fileCalls().rename(tempPath_.c_str(), failedPathFor(finalPath_).c_str()) != 0)
+      ::unlink(tempPath_.c_str());
     syncDirectory(directoryOf(finalPath_));
   }
   unlockDirectory(lockKey_);
@@ -207,8 +216,11 @@ void closeKeptOutputs(const std::vector<KeptOutput*>& files) {
     for (std::size_t k = done; k-- > 0;) {
       const KeptOutput& f = *open[k];
       if (f.tempPath_.empty()) continue;
+      // A report already renamed keeps its text as NAME.failed, as one not yet renamed does.
+      const bool setAside = f.onFailure_ == OnFailure::keepWritten && f.written_ &&
+                            std::rename(f.finalPath_.c_str(), failedPathFor(f.finalPath_).c_str()) == 0;
       if (!backups[k].empty()) (void)std::rename(backups[k].c_str(), f.finalPath_.c_str());
-      else if (!f.hadPrevious_) (void)::unlink(f.finalPath_.c_str());
+      else if (!f.hadPrevious_ && !setAside) (void)::unlink(f.finalPath_.c_str());
     }
     for (std::size_t k = done; k < open.size(); ++k)
       if (!backups[k].empty()) (void)::unlink(backups[k].c_str());
@@ -217,6 +229,9 @@ void closeKeptOutputs(const std::vector<KeptOutput*>& files) {
   std::vector<std::string> dirs;
   for (std::size_t k = 0; k < open.size(); ++k) {
     if (!backups[k].empty()) (void)::unlink(backups[k].c_str());
+    // The report of a failed run before this one is stale beside the good one.
+    if (open[k]->onFailure_ == OnFailure::keepWritten && !open[k]->tempPath_.empty())
+      (void)::unlink(failedPathFor(open[k]->finalPath_).c_str());
     const std::string dir = directoryOf(open[k]->finalPath_);
     if (!open[k]->tempPath_.empty() && std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(dir);
   }

@@ -6,20 +6,24 @@
 // - Every output is written to a temporary file beside its own, named ".NAME.tmp-PID" (for
 //   example .accwork0.tmp-4711), which replaces NAME by a rename only when the run closes its
 //   outputs at the end (closeKeptOutputs: all are flushed and synced to the disk first, then
-//   renamed, then the directory is synced).  A work file or table (OnFailure::keepPrevious:
-//   wave0.txt, accwork0, radfil.txt) whose run fails is removed unrenamed, so the previous
-//   file stays exactly as it was.  A report (OnFailure::keepWritten) is renamed at the failure
-//   too: what the run wrote before it stays, as the record of what went wrong, and no reader
-//   sees a report under its name while it is still being written; a report to which nothing
-//   was written yet leaves the previous one as it was and creates none.
+//   renamed, then the directory is synced).  When the run fails, every previous file stays
+//   exactly as it was.  A work file or table (OnFailure::keepPrevious: wave0.txt, accwork0,
+//   radfil.txt) is removed unrenamed.  A report (OnFailure::keepWritten) keeps what the run
+//   wrote before the failure, as far as the disk took it, as the record of what went wrong:
+//   its temporary file is renamed to NAME.failed beside NAME (replacing an older NAME.failed),
+//   and NAME stays the last good run's report, or absent if there was none.  A report of which
+//   no byte reached the disk is removed as a work file is, and leaves an older NAME.failed as
+//   it was.  A run that ends well removes the NAME.failed of each report it puts in place: a
+//   NAME.failed beside NAME is of a run that failed after the one that wrote NAME.
 // - An interrupted run (SIGINT, SIGTERM, SIGHUP) removes its temporary files and ends by its
-//   signal, leaving every previous file, the report too, as it was.
+//   signal, leaving every previous file, reports and NAME.failed too, as it was.
 // - A run killed outright (SIGKILL, a power cut) leaves every previous file as it was and at
 //   most its temporary files (.NAME.tmp-PID, and .NAME.old-PID when it died in the instant of
 //   its renames), which the next run that writes the same files in that directory removes.
 // - A name that stands for a device (/dev/null, /dev/full, a pipe) is written directly, as
-//   there is nothing to keep; a symbolic link to a regular file is followed, and the file it
-//   names is replaced.
+//   there is nothing to keep, and leaves no NAME.failed; a symbolic link to a regular file is
+//   followed, and the file it names is replaced (a report's NAME.failed then lies beside that
+//   file).
 // - While a run has an output open in a directory it holds an advisory lock (flock) on that
 //   directory itself; a second run that would write there stops at once with "directory in use
 //   by another run, unit U, file F".  The kernel drops the lock when the process ends, however
@@ -35,7 +39,7 @@ namespace frame {
 // What an output file leaves under its name when the run fails before closing it.
 enum class OnFailure {
   keepPrevious,  // the previous file stays exactly as it was (wave0.txt, accwork0, radfil.txt)
-  keepWritten,   // what the run wrote replaces it, when it wrote anything (the reports)
+  keepWritten,   // so does the previous file; what the run wrote is kept as NAME.failed (the reports)
 };
 
 // The file behind an output: the bytes go to the temporary file ".NAME.tmp-PID" beside NAME
@@ -83,11 +87,12 @@ class KeptOutput {
 };
 
 // Ends outputs together: flushes and syncs every file first, then renames each into its place
-// in the order given (work files first, the report last), then syncs their directory.  A fault
-// replaces no file: while the renames go on each previous file keeps a second name,
-// ".NAME.old-PID", by which a rename failing half way puts back those already done.  The files
-// not yet renamed when the fault is thrown then fail as their OnFailure says.  Files already
-// closed are skipped.
+// in the order given (work files first, the report last), removes the NAME.failed of each
+// report, then syncs their directory.  A fault replaces no file: while the renames go on each
+// previous file keeps a second name, ".NAME.old-PID", by which a rename failing half way puts
+// back those already done (a report already renamed moves on to NAME.failed first).  The
+// files not yet renamed when the fault is thrown then fail as their OnFailure says.  Files
+// already closed are skipped.
 void closeKeptOutputs(const std::vector<KeptOutput*>& files);
 
 // The system calls through which output files write, sync and rename: tests replace one to

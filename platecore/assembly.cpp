@@ -4,9 +4,9 @@
 
 #include "platecore.hpp"
 
-namespace platecore {
+namespace platecore::inline FLOOR_REAL_SPACE {
 
-void addElementBlock(band::BandMatrix& a, std::span<const int> nodes, std::span<const float> block) {
+void addElementBlock(band::BandMatrix& a, std::span<const int> nodes, std::span<const real> block) {
   const int count = static_cast<int>(nodes.size());
   const int size = 5 * count;
   if (block.size() != static_cast<std::size_t>(size) * static_cast<std::size_t>(size)) {
@@ -40,4 +40,4 @@ void addElementBlock(band::BandMatrix& a, std::span<const int> nodes, std::span<
   }
 }
 
-}  // namespace platecore
+}  // namespace platecore::inline FLOOR_REAL_SPACE

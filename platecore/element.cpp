@@ -11,16 +11,17 @@
 //    y by b, a rotation θ1 = -∂w/∂y multiplies its shape function by b and θ2 = ∂w/∂x by a,
 //    and the area element is a·b.
 // 3. The material rigidities of the layers multiply these integrals.  All this runs in
-//    pairs of 32-bit reals (an unevaluated sum hi + lo, about 48 bits together), so that
-//    every entry is rounded to a single 32-bit real once, after the last addition.  The
-//    stiffness of a plate about its outer face is a small difference of large numbers at the
-//    level of the whole plate; element matrices exact to their last bit keep that difference
-//    as accurate as 32-bit storage allows.
+//    pairs of reals (an unevaluated sum hi + lo: about 48 bits together for floats, 106 for
+//    doubles), so that every entry is rounded to a single real once, after the last
+//    addition.  The stiffness of a plate about its outer face is a small difference of large
+//    numbers at the level of the whole plate; element matrices exact to their last bit keep
+//    that difference as accurate as the real's storage allows.
 //
 // Matrices are made exactly symmetric: the lower triangle is rounded and mirrored.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -28,7 +29,7 @@
 
 #include "platecore.hpp"
 
-namespace platecore {
+namespace platecore::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -73,32 +74,37 @@ Rational operator/(Rational x, Rational y) { return x * rational(y.q, y.p); }
 bool isZero(Rational x) { return x.p == 0; }
 
 // ---------------------------------------------------------------------------------------------
-// Pairs of 32-bit reals: value hi + lo with |lo| at most half an ulp of hi.
+// Pairs of reals: value hi + lo with |lo| at most half an ulp of hi.
 
 struct Pair {
-  float hi = 0.0f;
-  float lo = 0.0f;
+  real hi = 0.0_r;
+  real lo = 0.0_r;
 };
 
-Pair quickTwoSum(float a, float b) {
-  const float s = a + b;
+Pair quickTwoSum(real a, real b) {
+  const real s = a + b;
   return {s, b - (s - a)};
 }
 
-Pair twoSum(float a, float b) {
-  const float s = a + b;
-  const float bb = s - a;
+Pair twoSum(real a, real b) {
+  const real s = a + b;
+  const real bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
-Pair split(float a) {
-  const float c = 4097.0f * a;  // 2^12 + 1 splits a 24-bit significand in halves
-  const float hi = c - (c - a);
+// 2^⌈p/2⌉ + 1 splits a significand of p bits in halves: 2^12 + 1 for the 24 bits of a float,
+// 2^27 + 1 for the 53 of a double.
+constexpr real kSplitter =
+    static_cast<real>((1LL << ((std::numeric_limits<real>::digits + 1) / 2)) + 1);
+
+Pair split(real a) {
+  const real c = kSplitter * a;
+  const real hi = c - (c - a);
   return {hi, a - hi};
 }
 
-Pair twoProduct(float a, float b) {
-  const float p = a * b;
+Pair twoProduct(real a, real b) {
+  const real p = a * b;
   const Pair x = split(a), y = split(b);
   return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
 }
@@ -121,19 +127,19 @@ Pair operator*(Pair x, Pair y) {
 }
 
 Pair operator/(Pair x, Pair y) {
-  const float q1 = x.hi / y.hi;
-  Pair r = x - y * Pair{q1, 0.0f};
-  const float q2 = r.hi / y.hi;
-  r = r - y * Pair{q2, 0.0f};
-  const float q3 = r.hi / y.hi;
-  return quickTwoSum(q1, q2) + Pair{q3, 0.0f};
+  const real q1 = x.hi / y.hi;
+  Pair r = x - y * Pair{q1, 0.0_r};
+  const real q2 = r.hi / y.hi;
+  r = r - y * Pair{q2, 0.0_r};
+  const real q3 = r.hi / y.hi;
+  return quickTwoSum(q1, q2) + Pair{q3, 0.0_r};
 }
 
-Pair exact(float v) { return {v, 0.0f}; }
+Pair exact(real v) { return {v, 0.0_r}; }
 
 Pair fromInteger(std::int64_t v) {
-  const float hi = static_cast<float>(v);
-  return {hi, static_cast<float>(v - static_cast<std::int64_t>(hi))};
+  const real hi = static_cast<real>(v);
+  return {hi, static_cast<real>(v - static_cast<std::int64_t>(hi))};
 }
 
 Pair fromRational(Rational r) { return fromInteger(r.p) / fromInteger(r.q); }
@@ -302,17 +308,17 @@ constexpr int kReach = 4;
 constexpr int kSpan = 2 * kReach + 1;
 struct Powers {
   std::array<Pair, kSpan * kSpan> ab;
-  Powers(float dx, float dy) {
-    const Pair ha = exact(dx * 0.5f), hb = exact(dy * 0.5f);  // halving is exact
+  Powers(real dx, real dy) {
+    const Pair ha = exact(dx * 0.5_r), hb = exact(dy * 0.5_r);  // halving is exact
     std::array<Pair, kSpan> a, b;
-    a[kReach] = b[kReach] = exact(1.0f);
+    a[kReach] = b[kReach] = exact(1.0_r);
     for (int k = 1; k <= kReach; ++k) {
       a[kReach + k] = a[kReach + k - 1] * ha;
       b[kReach + k] = b[kReach + k - 1] * hb;
     }
     for (int k = 1; k <= kReach; ++k) {
-      a[kReach - k] = exact(1.0f) / a[kReach + k];
-      b[kReach - k] = exact(1.0f) / b[kReach + k];
+      a[kReach - k] = exact(1.0_r) / a[kReach + k];
+      b[kReach - k] = exact(1.0_r) / b[kReach + k];
     }
     for (int i = 0; i < kSpan; ++i)
       for (int j = 0; j < kSpan; ++j) ab[static_cast<std::size_t>(i) * kSpan + j] = a[i] * b[j];
@@ -338,12 +344,12 @@ struct Sum {
     }
   }
   // Rounds the lower triangle once and mirrors it.
-  std::array<float, N * N> rounded() const {
-    std::array<float, N * N> m{};
+  std::array<real, N * N> rounded() const {
+    std::array<real, N * N> m{};
     for (int i = 0; i < N; ++i)
       for (int j = 0; j <= i; ++j) {
         const Pair& p = e[static_cast<std::size_t>(i) * N + j];
-        const float v = p.hi + p.lo;
+        const real v = p.hi + p.lo;
         m[static_cast<std::size_t>(i) * N + j] = v;
         m[static_cast<std::size_t>(j) * N + i] = v;
       }
@@ -391,22 +397,22 @@ const PlateIntegrals& plateIntegrals() {
 // ---------------------------------------------------------------------------------------------
 // Plate element stiffness
 
-Section homogeneousSection(float thickness, float modulus, float poisson, float density) {
+Section homogeneousSection(real thickness, real modulus, real poisson, real density) {
   Section s;
   s.layers = 1;
-  s.layer[0] = Layer{thickness, 1.0f, 1.0f, 1.0f, 1.0f, modulus, poisson, density};
+  s.layer[0] = Layer{thickness, 1.0_r, 1.0_r, 1.0_r, 1.0_r, modulus, poisson, density};
   return s;
 }
 
-Matrix20 plateStiffness(const Section& section, float dx, float dy) {
+Matrix20 plateStiffness(const Section& section, real dx, real dy) {
   const int nl = section.layers;
   if (nl < 1 || nl > 3) throw std::invalid_argument("plate element layer count must be 1 to 3, got " + std::to_string(nl));
   const std::array<Layer, 3>& l = section.layer;
-  const float t[3] = {l[0].thickness, l[1].thickness, l[2].thickness};
-  const float f1[3] = {l[0].f1, l[1].f1, l[2].f1}, f2[3] = {l[0].f2, l[1].f2, l[2].f2};
-  const float f3[3] = {l[0].f3, l[1].f3, l[2].f3}, f4[3] = {l[0].f4, l[1].f4, l[2].f4};
-  const float e[3] = {l[0].modulus, l[1].modulus, l[2].modulus};
-  const float nu[3] = {l[0].poisson, l[1].poisson, l[2].poisson};
+  const real t[3] = {l[0].thickness, l[1].thickness, l[2].thickness};
+  const real f1[3] = {l[0].f1, l[1].f1, l[2].f1}, f2[3] = {l[0].f2, l[1].f2, l[2].f2};
+  const real f3[3] = {l[0].f3, l[1].f3, l[2].f3}, f4[3] = {l[0].f4, l[1].f4, l[2].f4};
+  const real e[3] = {l[0].modulus, l[1].modulus, l[2].modulus};
+  const real nu[3] = {l[0].poisson, l[1].poisson, l[2].poisson};
 
   // Rigidities of the section about the reference face, summed over the layers in order:
   // each layer's plane-stress moduli Q11 = Q22 = E/(1 - ν²), Q12 = ν·Q11, Q33 = E/(2(1 + ν))
@@ -416,13 +422,13 @@ Matrix20 plateStiffness(const Section& section, float dx, float dy) {
   Pair cUxWxx, cUxWyy, cVyWxx, cVyWyy, cUyWxy, cVxWxy;
   Pair bWxxWxx, bWyyWyy, bWxxWyy, bWxyWxy;
   Pair below;  // height of the layer's lower face
-  const Pair one = exact(1.0f), two = exact(2.0f), twelve = exact(12.0f);
+  const Pair one = exact(1.0_r), two = exact(2.0_r), twelve = exact(12.0_r);
   for (int k = 0; k < nl; ++k) {
     const Pair tk = exact(t[k]), ek = exact(e[k]), nuk = exact(nu[k]);
     const Pair q11 = ek / (one - nuk * nuk);
     const Pair q12 = nuk * q11;
     const Pair q33 = ek / (two * (one + nuk));
-    const Pair centre = below + tk * exact(0.5f);
+    const Pair centre = below + tk * exact(0.5_r);
     below = below + tk;
     const Pair stretch = tk;
     const Pair couple = tk * centre;
@@ -473,10 +479,10 @@ Matrix20 plateStiffness(const Section& section, float dx, float dy) {
 // ---------------------------------------------------------------------------------------------
 // Beam section sums
 
-void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre, BendingGrouping grouping) {
+void addBeamPart(BeamSection& s, real modulus, real width, real height, real centre, BendingGrouping grouping) {
   s.ea += width * modulus * height;
   s.es += width * modulus * height * centre;
-  const float secondMoment = height * height * height / 12.0f + centre * centre * height;
+  const real secondMoment = height * height * height / 12.0_r + centre * centre * height;
   s.ei += grouping == BendingGrouping::modulusFirst ? modulus * width * secondMoment
                                                     : secondMoment * modulus * width;
   s.area += width * height;
@@ -485,17 +491,17 @@ void addBeamPart(BeamSection& s, float modulus, float width, float height, float
 // ---------------------------------------------------------------------------------------------
 // Beam segment stiffness
 
-Matrix10 beamStiffness(float ea, float es, float ei, float gj, float length, int direction,
+Matrix10 beamStiffness(real ea, real es, real ei, real gj, real length, int direction,
                        bool transverse) {
   if (direction != 0 && direction != 1) {
     throw std::invalid_argument("beam direction must be 1 (along X) or 0 (along Y), got " + std::to_string(direction));
   }
   const Pair l = exact(length);
   const Pair axial = exact(ea) / l;
-  const Pair shear = exact(12.0f) * exact(ei) / (l * l * l);
-  const Pair moment = exact(6.0f) * exact(ei) / (l * l);
-  const Pair near = exact(4.0f) * exact(ei) / l;
-  const Pair far = exact(2.0f) * exact(ei) / l;
+  const Pair shear = exact(12.0_r) * exact(ei) / (l * l * l);
+  const Pair moment = exact(6.0_r) * exact(ei) / (l * l);
+  const Pair near = exact(4.0_r) * exact(ei) / l;
+  const Pair far = exact(2.0_r) * exact(ei) / l;
   const Pair torsion = exact(gj) / l;
   const Pair coupling = exact(es) / l;
 
@@ -507,11 +513,11 @@ Matrix10 beamStiffness(float ea, float es, float ei, float gj, float length, int
   const int across = alongX ? 1 : 0;   // in-plane component across the segment
   const int r = alongX ? 4 : 3;        // bending rotation
   const int tw = alongX ? 3 : 4;       // torsion rotation
-  const float sign = alongX ? 1.0f : -1.0f;
+  const real sign = alongX ? 1.0_r : -1.0_r;
   const int w = 2;
 
-  std::array<float, 100> m{};
-  auto set = [&m](int i, int j, float v) {
+  std::array<real, 100> m{};
+  auto set = [&m](int i, int j, real v) {
     m[static_cast<std::size_t>(i) * 10 + j] = v;
     m[static_cast<std::size_t>(j) * 10 + i] = v;
   };
@@ -546,10 +552,10 @@ Matrix10 beamStiffness(float ea, float es, float ei, float gj, float length, int
 // ---------------------------------------------------------------------------------------------
 // Mass matrices
 
-Matrix12 bendingScaling(float dx, float dy) {
+Matrix12 bendingScaling(real dx, real dy) {
   Matrix12 t{};
   for (int i = 0; i < 4; ++i) {
-    t[static_cast<std::size_t>(3 * i) * 12 + 3 * i] = 1.0f;
+    t[static_cast<std::size_t>(3 * i) * 12 + 3 * i] = 1.0_r;
     t[static_cast<std::size_t>(3 * i + 1) * 12 + 3 * i + 1] = dy;
     t[static_cast<std::size_t>(3 * i + 2) * 12 + 3 * i + 2] = dx;
   }
@@ -576,7 +582,7 @@ constexpr int kUnitBendingMass[12][12] = {
 
 }  // namespace
 
-Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, float dy) {
+Matrix20 plateMass(const Matrix12& t, real rho, real thickness, real dx, real dy) {
   const Pair r = exact(rho), h = exact(thickness);
   const Pair mass = r * h * exact(dx) * exact(dy);  // ρ·t·dx·dy
   Sum<20> m;
@@ -586,8 +592,8 @@ Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, floa
   std::array<Pair, 144> tm{}, tmt{};
   for (int i = 0; i < 12; ++i)
     for (int k = 0; k < 12; ++k) {
-      const float tik = t[static_cast<std::size_t>(i) * 12 + k];
-      if (tik == 0.0f) continue;
+      const real tik = t[static_cast<std::size_t>(i) * 12 + k];
+      if (tik == 0.0_r) continue;
       for (int l = 0; l < 12; ++l) {
         Pair& s = tm[static_cast<std::size_t>(i) * 12 + l];
         s = s + exact(tik) * fromInteger(kUnitBendingMass[k][l]);
@@ -595,14 +601,14 @@ Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, floa
     }
   for (int l = 0; l < 12; ++l)
     for (int j = 0; j < 12; ++j) {
-      const float tlj = t[static_cast<std::size_t>(l) * 12 + j];
-      if (tlj == 0.0f) continue;
+      const real tlj = t[static_cast<std::size_t>(l) * 12 + j];
+      if (tlj == 0.0_r) continue;
       for (int i = 0; i < 12; ++i) {
         Pair& s = tmt[static_cast<std::size_t>(i) * 12 + j];
         s = s + tm[static_cast<std::size_t>(i) * 12 + l] * exact(tlj);
       }
     }
-  const Pair bendingScale = mass / exact(25200.0f);
+  const Pair bendingScale = mass / exact(25200.0_r);
   auto position = [](int k) { return 5 * (k / 3) + 2 + k % 3; };
   for (int i = 0; i < 12; ++i)
     for (int j = 0; j < 12; ++j) {
@@ -612,11 +618,11 @@ Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, floa
 
   // Translational in-plane inertia: ρ·t·dx·dy/36 times 4 on a corner itself, 2 between
   // corners sharing a side, 1 between opposite corners; u and v apart.
-  const Pair inPlane = mass / exact(36.0f);
+  const Pair inPlane = mass / exact(36.0_r);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
       const int shared = (kCornerXi[i] == kCornerXi[j]) + (kCornerEta[i] == kCornerEta[j]);
-      const float weight = shared == 2 ? 4.0f : shared == 1 ? 2.0f : 1.0f;
+      const real weight = shared == 2 ? 4.0_r : shared == 1 ? 2.0_r : 1.0_r;
       for (int c = 0; c < 2; ++c) {
         Pair& e = m.at(5 * i + c, 5 * j + c);
         e = e + inPlane * exact(weight);
@@ -627,8 +633,8 @@ Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, floa
   // turns about the reference face, not about its middle.
   const PlateIntegrals& in = plateIntegrals();
   const Powers pw(dx, dy);
-  const Pair coupling = -(r * (h * h) / exact(2.0f));
-  const Pair rotary = r * (h * h * h) / exact(4.0f);
+  const Pair coupling = -(r * (h * h) / exact(2.0_r));
+  const Pair rotary = r * (h * h * h) / exact(4.0_r);
   m.add(in.uwx, coupling, pw, true);
   m.add(in.vwy, coupling, pw, true);
   m.add(in.wxwx, rotary, pw, false);
@@ -636,9 +642,9 @@ Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, floa
   return m.rounded();
 }
 
-Matrix10 beamMass(float rho, float area, float length) {
+Matrix10 beamMass(real rho, real area, real length) {
   Matrix10 m{};
-  const Pair half = exact(rho) * exact(area) * exact(length) / exact(2.0f);
+  const Pair half = exact(rho) * exact(area) * exact(length) / exact(2.0_r);
   m[2 * 10 + 2] = m[7 * 10 + 7] = half.hi + half.lo;
   return m;
 }
@@ -646,19 +652,19 @@ Matrix10 beamMass(float rho, float area, float length) {
 // ---------------------------------------------------------------------------------------------
 // Element matrices of a section
 
-PlateElement plateElement(const Section& section, float dx, float dy) {
+PlateElement plateElement(const Section& section, real dx, real dy) {
   const std::array<Layer, 3>& l = section.layer;
-  float thickness = 0.0f;
+  real thickness = 0.0_r;
   for (int k = 0; k < section.layers; ++k) thickness += l[static_cast<std::size_t>(k)].thickness;
-  float weighted = 0.0f;
+  real weighted = 0.0_r;
   for (int k = 0; k < section.layers; ++k) {
     weighted += l[static_cast<std::size_t>(k)].density * l[static_cast<std::size_t>(k)].thickness;
   }
-  const float density = weighted / thickness;
+  const real density = weighted / thickness;
   PlateElement m;
   m.mass = plateMass(bendingScaling(dx, dy), density, thickness, dx, dy);
   m.stiffness = plateStiffness(section, dx, dy);
   return m;
 }
 
-}  // namespace platecore
+}  // namespace platecore::inline FLOOR_REAL_SPACE

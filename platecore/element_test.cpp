@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "element_reference.hpp"
 #include "platecore.hpp"
 
 using namespace platecore;
@@ -255,103 +256,8 @@ TEST(BeamMass, HalfTheSegmentOnEachEnd) {
     for (int j = 0; j < 10; ++j) EXPECT_EQ(m[i * 10 + j], (i == j && (i == 2 || i == 7)) ? 15.0f : 0.0f) << i << " " << j;
 }
 
-namespace {
-
-// An independent stiffness: shape functions fitted numerically in physical coordinates,
-// strain rows and layer rigidities as the definitions read them, and 4 by 4 Gauss points,
-// exact for these polynomial integrands, all in wide arithmetic.
-struct QuadLayer { double t, e, nu, f1, f2, f3, f4; };
-
-std::vector<double> referenceStiffness(double dx, double dy, const std::vector<QuadLayer>& layers) {
-  const double a = dx / 2, b = dy / 2;
-  const double cx[4] = {-a, -a, a, a}, cy[4] = {-b, b, -b, b};
-  const int terms[12][2] = {{0, 0}, {1, 0}, {0, 1}, {2, 0}, {1, 1}, {0, 2},
-                            {3, 0}, {2, 1}, {1, 2}, {0, 3}, {3, 1}, {1, 3}};
-  auto mono = [](double x, double y, int i, int j, int px, int py) {
-    // ∂^px/∂x ∂^py/∂y of x^i y^j
-    double c = 1.0;
-    for (int k = 0; k < px; ++k) c *= (i - k);
-    for (int k = 0; k < py; ++k) c *= (j - k);
-    if (c == 0.0) return 0.0;
-    return c * std::pow(x, i - px) * std::pow(y, j - py);
-  };
-  // Fit matrix rows: w, -w,y, w,x at each corner; invert by Gauss-Jordan.
-  double fit[12][24] = {};
-  for (int c = 0; c < 4; ++c)
-    for (int m = 0; m < 12; ++m) {
-      fit[3 * c][m] = mono(cx[c], cy[c], terms[m][0], terms[m][1], 0, 0);
-      fit[3 * c + 1][m] = -mono(cx[c], cy[c], terms[m][0], terms[m][1], 0, 1);
-      fit[3 * c + 2][m] = mono(cx[c], cy[c], terms[m][0], terms[m][1], 1, 0);
-    }
-  for (int r = 0; r < 12; ++r) fit[r][12 + r] = 1.0;
-  for (int col = 0; col < 12; ++col) {
-    int piv = col;
-    for (int r = col; r < 12; ++r)
-      if (std::fabs(fit[r][col]) > std::fabs(fit[piv][col])) piv = r;
-    for (int k = 0; k < 24; ++k) std::swap(fit[piv][k], fit[col][k]);
-    const double d = fit[col][col];
-    for (int k = 0; k < 24; ++k) fit[col][k] /= d;
-    for (int r = 0; r < 12; ++r) {
-      if (r == col) continue;
-      const double f = fit[r][col];
-      for (int k = 0; k < 24; ++k) fit[r][k] -= f * fit[col][k];
-    }
-  }
-  // Shape derivative of bending degree s (0..11) at (x, y).
-  auto nw = [&](int s, double x, double y, int px, int py) {
-    double v = 0.0;
-    for (int m = 0; m < 12; ++m) v += fit[m][12 + s] * mono(x, y, terms[m][0], terms[m][1], px, py);
-    return v;
-  };
-  auto nb = [&](int c, double x, double y, int px, int py) {  // bilinear, corner c
-    const double fx = px ? cx[c] / (2 * a * a) : (1 + x * cx[c] / (a * a)) / 2;
-    const double fy = py ? cy[c] / (2 * b * b) : (1 + y * cy[c] / (b * b)) / 2;
-    return fx * fy;
-  };
-  const double gp[4] = {-0.861136311594053, -0.339981043584856, 0.339981043584856, 0.861136311594053};
-  const double gw[4] = {0.347854845137454, 0.652145154862546, 0.652145154862546, 0.347854845137454};
-  std::vector<double> k(400, 0.0);
-  double below = 0.0;
-  for (const QuadLayer& l : layers) {
-    const double zb = below + l.t / 2;
-    below += l.t;
-    const double q11 = l.e / (1 - l.nu * l.nu), q12 = l.nu * q11, q33 = q11 * (1 - l.nu) / 2;
-    const double q[3][3] = {{q11, q12, 0}, {q12, q11, 0}, {0, 0, q33}};
-    for (int gi = 0; gi < 4; ++gi)
-      for (int gj = 0; gj < 4; ++gj) {
-        const double x = a * gp[gi], y = b * gp[gj], wgt = a * b * gw[gi] * gw[gj];
-        double bm[3][20] = {}, bb[3][20] = {};
-        for (int c = 0; c < 4; ++c) {
-          bm[0][5 * c] = l.f1 * nb(c, x, y, 1, 0);
-          bm[1][5 * c + 1] = l.f3 * nb(c, x, y, 0, 1);
-          bm[2][5 * c] = l.f1 * nb(c, x, y, 0, 1);
-          bm[2][5 * c + 1] = l.f3 * nb(c, x, y, 1, 0);
-          for (int s = 0; s < 3; ++s) {
-            bb[0][5 * c + 2 + s] = -l.f2 * nw(3 * c + s, x, y, 2, 0);
-            bb[1][5 * c + 2 + s] = -l.f4 * nw(3 * c + s, x, y, 0, 2);
-            bb[2][5 * c + 2 + s] = -(l.f2 + l.f4) * nw(3 * c + s, x, y, 1, 1);
-          }
-        }
-        for (int i = 0; i < 20; ++i)
-          for (int j = 0; j < 20; ++j) {
-            double mm = 0, mb = 0, bm2 = 0, b2 = 0;
-            for (int r = 0; r < 3; ++r)
-              for (int s = 0; s < 3; ++s) {
-                mm += bm[r][i] * q[r][s] * bm[s][j];
-                mb += bm[r][i] * q[r][s] * bb[s][j];
-                bm2 += bb[r][i] * q[r][s] * bm[s][j];
-                b2 += bb[r][i] * q[r][s] * bb[s][j];
-              }
-            k[i * 20 + j] += wgt * (l.t * mm + l.t * zb * (mb + bm2) + (l.t * l.t * l.t / 12 + l.t * zb * zb) * b2);
-          }
-      }
-  }
-  return k;
-}
-
-}  // namespace
-
 TEST(PlateStiffness, AgreesWithAnIndependentQuadratureOfTheLayeredSection) {
+  using QuadLayer = elementreference::Layer<double>;
   struct Case { float dx, dy; std::vector<QuadLayer> layers; };
   const Case cases[] = {
       {0.3f, 0.2f, {{0.15f, 2.1e9f, 0.2f, 1, 1, 1, 1}}},
@@ -372,7 +278,7 @@ TEST(PlateStiffness, AgreesWithAnIndependentQuadratureOfTheLayeredSection) {
     for (QuadLayer& e : exactInputs) {
       e = {f(e.t), f(e.e), f(e.nu), f(e.f1), f(e.f2), f(e.f3), f(e.f4)};
     }
-    const std::vector<double> ref = referenceStiffness(c.dx, c.dy, exactInputs);
+    const std::vector<double> ref = elementreference::stiffness<double>(c.dx, c.dy, exactInputs);
     for (int i = 0; i < 20; ++i)
       for (int j = 0; j < 20; ++j) {
         const double scale = std::sqrt(std::fabs(ref[i * 20 + i] * ref[j * 20 + j]));

@@ -2,7 +2,7 @@
 
 #include "platecore.hpp"
 
-namespace platecore {
+namespace platecore::inline FLOOR_REAL_SPACE {
 
 std::vector<int> rangeItems(int first, int steps, int last) {
   std::vector<int> items;
@@ -41,4 +41,4 @@ std::array<int, 5> restraintFlags(int inPlaneCode, int bendingCode) {
   return f;
 }
 
-}  // namespace platecore
+}  // namespace platecore::inline FLOOR_REAL_SPACE

@@ -3,8 +3,11 @@
 // their assembly into the band matrices of band.hpp.
 //
 // Conventions of the whole module: nodes, elements, degrees, equations and band columns are
-// numbered from 1, as the domain numbers them; every real is a 32-bit float.
+// numbered from 1, as the domain numbers them; every real is the `real` of
+// real.hpp, a 32-bit float or, in the 64-bit build, a double.
 #pragma once
+
+#include "real.hpp"
 
 #include <array>
 #include <cstddef>
@@ -14,7 +17,7 @@
 #include "band.hpp"
 #include "plategrid.hpp"
 
-namespace platecore {
+namespace platecore::inline FLOOR_REAL_SPACE {
 
 // ---------------------------------------------------------------------------------------------
 // Plate grid and boundary records
@@ -37,9 +40,9 @@ std::array<int, 5> restraintFlags(int inPlaneCode, int bendingCode);
 // Element matrices.  Element vector: corner i (1..4), component c (1..5: u, v, w, θ1, θ2) at
 // position 5(i - 1) + c.  Matrices are dense, row-major, (row - 1)·size + (column - 1).
 
-using Matrix20 = std::array<float, 20 * 20>;
-using Matrix10 = std::array<float, 10 * 10>;
-using Matrix12 = std::array<float, 12 * 12>;
+using Matrix20 = std::array<real, 20 * 20>;
+using Matrix10 = std::array<real, 10 * 10>;
+using Matrix12 = std::array<real, 12 * 12>;
 
 // A layer of a plate section.
 //   thickness  layer thickness t (m), above zero for a layer in use
@@ -50,14 +53,14 @@ using Matrix12 = std::array<float, 12 * 12>;
 //   poisson    Poisson's ratio ν
 //   density    mass density ρ (kg·s²/m⁴, weight density over g)
 struct Layer {
-  float thickness = 0.0f;
-  float f1 = 0.0f;
-  float f2 = 0.0f;
-  float f3 = 0.0f;
-  float f4 = 0.0f;
-  float modulus = 0.0f;
-  float poisson = 0.0f;
-  float density = 0.0f;
+  real thickness = 0.0_r;
+  real f1 = 0.0_r;
+  real f2 = 0.0_r;
+  real f3 = 0.0_r;
+  real f4 = 0.0_r;
+  real modulus = 0.0_r;
+  real poisson = 0.0_r;
+  real density = 0.0_r;
   bool operator==(const Layer&) const = default;
 };
 
@@ -71,12 +74,12 @@ struct Section {
 
 // One isotropic layer (factors 1) of thickness t, modulus E, Poisson's ratio ν and mass
 // density ρ.
-Section homogeneousSection(float thickness, float modulus, float poisson, float density);
+Section homogeneousSection(real thickness, real modulus, real poisson, real density);
 
 // Layered plate element stiffness by exact integration over the element of sides dx by dy
 // (m), about the reference face of the section.  Every entry is the exact integral of the
-// 32-bit inputs, rounded once.  Throws std::invalid_argument when section.layers is not 1..3.
-Matrix20 plateStiffness(const Section& section, float dx, float dy);
+// inputs, rounded once to the real.  Throws std::invalid_argument when section.layers is not 1..3.
+Matrix20 plateStiffness(const Section& section, real dx, real dy);
 
 // The stiffness and consistent mass of one layered element.
 struct PlateElement {
@@ -87,7 +90,7 @@ struct PlateElement {
 // Both matrices of an element of sides dx by dy (m) with the given section.  The mass treats
 // the section as one homogeneous layer: the total thickness t = Σ t_k and the thickness-
 // weighted density ρ = (Σ ρ_k·t_k) / t, both summed over the layers in order from zero.
-PlateElement plateElement(const Section& section, float dx, float dy);
+PlateElement plateElement(const Section& section, real dx, real dy);
 
 // Section sums of a beam about the plate's reference face, summed over its rectangular parts
 // from zero in the order the deck lists them:
@@ -96,10 +99,10 @@ PlateElement plateElement(const Section& section, float dx, float dy);
 //   ei    bending stiffness EI = Σ E·b·(h³/12 + e²·h), in the grouping of BendingGrouping (kgf·m²)
 //   area  cross-section A = Σ b·h               (m²)
 struct BeamSection {
-  float ea = 0.0f;
-  float es = 0.0f;
-  float ei = 0.0f;
-  float area = 0.0f;
+  real ea = 0.0_r;
+  real es = 0.0_r;
+  real ei = 0.0_r;
+  real area = 0.0_r;
 };
 
 // The order in which a part's bending stiffness E·b·(h³/12 + e²·h) is multiplied out; the two
@@ -112,22 +115,22 @@ enum class BendingGrouping {
 // Adds one rectangular part to the sums of s: modulus E (kg/m²), width b and height h (m),
 // and the height e (m) of the part's centre above the reference face; grouping says how EI's
 // term is multiplied out.  Both plate programs form their beams through this one routine.
-void addBeamPart(BeamSection& s, float modulus, float width, float height, float centre, BendingGrouping grouping);
+void addBeamPart(BeamSection& s, real modulus, real width, real height, real centre, BendingGrouping grouping);
 
 // Beam segment stiffness; direction 1 along X, 0 along Y; transverse adds EA/L on the
 // in-plane component across the segment at both ends.  Beam vector: end 1's five degrees,
 // then end 2's.
-Matrix10 beamStiffness(float ea, float es, float ei, float gj, float length, int direction,
+Matrix10 beamStiffness(real ea, real es, real ei, real gj, real length, int direction,
                        bool transverse);
 
 // The bending scaling matrix callers pass: diag(1, dy, dx) for each corner.
-Matrix12 bendingScaling(float dx, float dy);
+Matrix12 bendingScaling(real dx, real dy);
 
 // Consistent plate element mass (ρ a mass density, t the thickness).
-Matrix20 plateMass(const Matrix12& t, float rho, float thickness, float dx, float dy);
+Matrix20 plateMass(const Matrix12& t, real rho, real thickness, real dx, real dy);
 
 // Beam segment mass: ρ·A·L/2 on the w of each end.
-Matrix10 beamMass(float rho, float area, float length);
+Matrix10 beamMass(real rho, real area, real length);
 
 // ---------------------------------------------------------------------------------------------
 // Assembly
@@ -139,6 +142,6 @@ inline constexpr int kBandColumnCapacity = 700;
 // Adds a square symmetric block over the degrees of the increasing nodes (node h at block
 // positions 5(h - 1) + 1..5(h - 1) + 5); only entries on and below the block's diagonal are
 // read.  block is row-major of order 5·nodes.size().
-void addElementBlock(band::BandMatrix& a, std::span<const int> nodes, std::span<const float> block);
+void addElementBlock(band::BandMatrix& a, std::span<const int> nodes, std::span<const real> block);
 
-}  // namespace platecore
+}  // namespace platecore::inline FLOOR_REAL_SPACE

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -14,8 +14,8 @@ bool sameElementInputs(const SlabModel& model, int e, int prev) {
   const platecore::PlateGrid& grid = model.grid;
   const std::size_t a = static_cast<std::size_t>(e - 1);
   const std::size_t b = static_cast<std::size_t>(prev - 1);
-  if (!(std::fabs(grid.dx[a] - grid.dx[b]) < 1.0e-10f)) return false;
-  if (!(std::fabs(grid.dy[a] - grid.dy[b]) < 1.0e-10f)) return false;
+  if (!(std::fabs(grid.dx[a] - grid.dx[b]) < 1.0e-10_r)) return false;
+  if (!(std::fabs(grid.dy[a] - grid.dy[b]) < 1.0e-10_r)) return false;
   const Section& s = model.sections[a];
   const Section& t = model.sections[b];
   if (s.layers != t.layers) return false;
@@ -68,7 +68,7 @@ void addBeams(const SlabModel& model, GlobalMatrices& g) {
       const std::size_t a = static_cast<std::size_t>(n1 - 1);
       const std::size_t b = static_cast<std::size_t>(n2 - 1);
       const int direction = step != 1 ? 1 : 0;
-      const float length = direction == 1 ? std::fabs(grid.x[b] - grid.x[a]) : std::fabs(grid.y[b] - grid.y[a]);
+      const real length = direction == 1 ? std::fabs(grid.x[b] - grid.x[a]) : std::fabs(grid.y[b] - grid.y[a]);
       const platecore::Matrix10 k =
           platecore::beamStiffness(beam.section.ea, beam.section.es, beam.section.ei, beam.gj, length, direction, false);
       const platecore::Matrix10 m = platecore::beamMass(beam.density, beam.section.area, length);
@@ -94,4 +94,4 @@ GlobalMatrices assembleAndCondense(const SlabModel& model, std::span<const int> 
   return g;
 }
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

@@ -7,9 +7,10 @@
 
 #include "model.hpp"
 #include "platecore.hpp"
+#include "real.hpp"
 #include "team.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 struct GlobalMatrices {
   band::BandMatrix stiffness;
@@ -38,4 +39,4 @@ void sideBySide(const First& first, const Second& second) {
     if (e) std::rethrow_exception(e);
 }
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

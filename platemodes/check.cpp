@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "accuracy.hpp"
 #include "constants.hpp"
 #include "deckcheck.hpp"
 #include "model.hpp"
 #include "platemodes.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -18,7 +19,7 @@ using records::sideBySide;
 using records::understood;
 using records::understoodHeading;
 
-std::string mm(float millimetres) { return records::lengthMm(millimetres / 1000.0f); }
+std::string mm(real millimetres) { return records::lengthMm(millimetres / 1000.0_r); }
 using records::densityTm3;
 using records::modulusKgCm2;
 
@@ -43,15 +44,15 @@ void listGrid(const SlabModel& m) {
   understood("X-division " + std::to_string(g.nx) + ", Y-division " + std::to_string(g.ny) + ": " +
              std::to_string(g.elements()) + " elements, " + std::to_string(g.nodes()) + " nodes, band width " +
              std::to_string(m.bandWidth));
-  understood("plate " + sideBySide(g.x[static_cast<std::size_t>(g.nodes() - 1)] * 1000.0f, "mm",
+  understood("plate " + sideBySide(g.x[static_cast<std::size_t>(g.nodes() - 1)] * 1000.0_r, "mm",
                                     g.x[static_cast<std::size_t>(g.nodes() - 1)], "m") +
              " along X by " +
-             sideBySide(g.y[static_cast<std::size_t>(g.nodes() - 1)] * 1000.0f, "mm",
+             sideBySide(g.y[static_cast<std::size_t>(g.nodes() - 1)] * 1000.0_r, "mm",
                         g.y[static_cast<std::size_t>(g.nodes() - 1)], "m") +
              " along Y");
   std::vector<std::string> columns, rows;
-  for (int i = 1; i <= g.nx; ++i) columns.push_back("width " + mm(g.dx[static_cast<std::size_t>((i - 1) * g.ny)] * 1000.0f));
-  for (int j = 1; j <= g.ny; ++j) rows.push_back("height " + mm(g.dy[static_cast<std::size_t>(j - 1)] * 1000.0f));
+  for (int i = 1; i <= g.nx; ++i) columns.push_back("width " + mm(g.dx[static_cast<std::size_t>((i - 1) * g.ny)] * 1000.0_r));
+  for (int j = 1; j <= g.ny; ++j) rows.push_back("height " + mm(g.dy[static_cast<std::size_t>(j - 1)] * 1000.0_r));
   records::understoodRuns("element columns", columns);
   records::understoodRuns("element rows", rows);
 }
@@ -92,14 +93,14 @@ void listSupports(const SlabModel& m) {
 void listPoints(const SlabModel& m) {
   if (!m.masses.empty()) understoodHeading("point masses");
   for (const PointEntry& e : m.masses) {
-    const float weight = e.value * physics::kGravity<float>;
+    const real weight = e.value * physics::kGravity<real>;
     understood("node " + std::to_string(e.node) + ": weight " + records::forceKgf(weight) + " (mass " + shown(weight) +
                " kg)");
   }
   if (!m.springs.empty()) understoodHeading("point springs");
   for (const PointEntry& e : m.springs) {
     understood("node " + std::to_string(e.node) + ": stiffness " +
-               sideBySide(e.value, "kgf/m", e.value * records::kNewtonPerKgf, "N/m") + " on w");
+               sideBySide(e.value, "kgf/m", e.value * records::kNewtonPerKgfIn<real>, "N/m") + " on w");
   }
 }
 
@@ -123,6 +124,7 @@ void checkEigenDeck() {
   understoodHeading("equations");
   understood(std::to_string(free.size()) + " free degrees of " + std::to_string(model.degrees()));
   checkEquations(deck, model, free);
+  warnFineGrid(deck, model);
 }
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

@@ -10,18 +10,18 @@
 #include "deckcheck.hpp"
 #include "model.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 namespace {
 
 using records::InputFile;
 
-constexpr float kGravity = physics::kGravity<float>;
+constexpr real kGravity = physics::kGravity<real>;
 
 // t/m³ to kg·s²/m⁴.
-float massDensity(float tonnesPerCubicMetre) { return tonnesPerCubicMetre * 1000.0f / kGravity; }
+real massDensity(real tonnesPerCubicMetre) { return tonnesPerCubicMetre * 1000.0_r / kGravity; }
 // kg/cm² to kg/m².
-float modulusPerSquareMetre(float perSquareCentimetre) { return perSquareCentimetre * 10000.0f; }
+real modulusPerSquareMetre(real perSquareCentimetre) { return perSquareCentimetre * 10000.0_r; }
 
 using records::CountedList;
 using records::readCountedList;
@@ -29,7 +29,7 @@ using records::requireRange;
 
 // A length that sizes elements must be above zero: a zero side makes the element matrices
 // undefined.
-void requirePositiveLength(const InputFile& deck, int line, std::string_view field, float value) {
+void requirePositiveLength(const InputFile& deck, int line, std::string_view field, real value) {
   records::requirePositive(deck, line, field, value);
 }
 
@@ -68,10 +68,10 @@ void readListBlock(InputFile& deck, const SlabModel& model, std::vector<int>& co
   }
 }
 
-void readPointRecords(InputFile& deck, const SlabModel& model, int recordCount, float scale,
+void readPointRecords(InputFile& deck, const SlabModel& model, int recordCount, real scale,
                       std::vector<PointEntry>& entries) {
   for (int r = 1; r <= recordCount; ++r) {
-    float value = 0.0f;
+    real value = 0.0_r;
     int count = 0;
     std::array<int, 11> nodes{};
     deck.read("(F10.3,12I5)", value, count, nodes);
@@ -90,10 +90,10 @@ void readPlateRecords(InputFile& deck, SlabModel& model) {
   records::warnLongTitle(deck);
   deck.read("(12A5)", model.title);
 
-  float modulus = 0.0f;
-  float poisson = 0.0f;
-  float density = 0.0f;
-  float thickness = 0.0f;
+  real modulus = 0.0_r;
+  real poisson = 0.0_r;
+  real density = 0.0_r;
+  real thickness = 0.0_r;
   int q = 0;
   int sectionMode = 0;
   int spacingMode = 0;
@@ -119,11 +119,11 @@ void readPlateRecords(InputFile& deck, SlabModel& model) {
   model.massRecords = masses;
   model.springRecords = springs;
 
-  float xLength = 0.0f;
-  float yLength = 0.0f;
+  real xLength = 0.0_r;
+  real yLength = 0.0_r;
   int nx = 0;
   int ny = 0;
-  float tol = 0.0f;
+  real tol = 0.0_r;
   int freqListFlag = 0;
   deck.read("(2F10.3,2I5,F10.3,I5)", xLength, yLength, nx, ny, tol, freqListFlag);
   const int line = deck.firstLineOfLastRead();
@@ -138,11 +138,11 @@ void readPlateRecords(InputFile& deck, SlabModel& model) {
     requirePositiveLength(deck, line, "X-length", xLength);
     requirePositiveLength(deck, line, "Y-length", yLength);
   }
-  model.xLength = xLength / 1000.0f;
-  model.yLength = yLength / 1000.0f;
+  model.xLength = xLength / 1000.0_r;
+  model.yLength = yLength / 1000.0_r;
   model.grid.nx = nx;
   model.grid.ny = ny;
-  model.tol = tol < 1.0e-20f ? 0.001f : tol;
+  model.tol = tol < 1.0e-20_r ? 0.001_r : tol;
   model.freqListFlag = freqListFlag;
   model.bandWidth = 5 * ny + 15;
 }
@@ -151,12 +151,12 @@ void readSpacing(InputFile& deck, SlabModel& model) {
   const int nx = model.grid.nx;
   const int ny = model.grid.ny;
   if (model.spacingMode == 1) {
-    records::SpacingGroups columns = records::readSpacingGroups(
+    records::SpacingGroupsOf<real> columns = records::readSpacingGroups<real>(
         deck, {"GX (column groups)", "column count", "column width", "NX"}, kSpacingGroupCapacity, nx);
-    records::SpacingGroups rows = records::readSpacingGroups(
+    records::SpacingGroupsOf<real> rows = records::readSpacingGroups<real>(
         deck, {"GY (row groups)", "row count", "row height", "NY"}, kSpacingGroupCapacity, ny);
-    for (float& w : columns.sizes) w = w / 1000.0f;  // mm to m
-    for (float& h : rows.sizes) h = h / 1000.0f;
+    for (real& w : columns.sizes) w = w / 1000.0_r;  // mm to m
+    for (real& h : rows.sizes) h = h / 1000.0_r;
     model.grid = platecore::groupedGrid(nx, ny, columns.counts, columns.sizes, rows.counts, rows.sizes);
   } else {
     model.grid = platecore::uniformGrid(nx, ny, model.xLength, model.yLength);
@@ -196,7 +196,7 @@ void readRemoval(InputFile& deck, SlabModel& model) {
 void readSections(InputFile& deck, SlabModel& model) {
   Section plate;
   plate.layers = 1;
-  plate.layer[0] = {model.thicknessMm / 1000.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+  plate.layer[0] = {model.thicknessMm / 1000.0_r, 1.0_r, 1.0_r, 1.0_r, 1.0_r,
                     model.modulus, model.poisson, model.density};
   model.sections.assign(static_cast<std::size_t>(model.elements()), plate);
   if (model.sectionMode == 1) return;
@@ -209,13 +209,13 @@ void readSections(InputFile& deck, SlabModel& model) {
   }
   for (const int count : types.values) {
     int layers = 0;
-    std::array<float, 15> geometry{};  // per layer: thickness (mm), f1, f2, f3, f4
+    std::array<real, 15> geometry{};  // per layer: thickness (mm), f1, f2, f3, f4
     deck.read("(I5,TR5,3(F8.1,4F3.1))", layers, geometry);
     requireRange(deck, deck.lineOfValue(0), "layer count", layers, 1, kLayerCapacity);
-    float total = 0.0f;
+    real total = 0.0_r;
     for (int l = 0; l < layers; ++l) total += geometry[static_cast<std::size_t>(5 * l)];
     requirePositiveLength(deck, deck.lineOfValue(0), "thickness of the section", total);
-    std::array<float, 9> material{};  // per layer: modulus (kg/cm²), Poisson's ratio, density
+    std::array<real, 9> material{};  // per layer: modulus (kg/cm²), Poisson's ratio, density
     deck.read("(3(E10.3,2F5.2))", material);
     std::vector<int> elements(static_cast<std::size_t>(count), 0);
     deck.read("(12I5)", elements);
@@ -230,7 +230,7 @@ void readSections(InputFile& deck, SlabModel& model) {
         const std::size_t g = static_cast<std::size_t>(5 * l);
         const std::size_t m = static_cast<std::size_t>(3 * l);
         section.layer[static_cast<std::size_t>(l)] = {
-            geometry[g] / 1000.0f, geometry[g + 1], geometry[g + 2], geometry[g + 3], geometry[g + 4],
+            geometry[g] / 1000.0_r, geometry[g + 1], geometry[g + 2], geometry[g + 3], geometry[g + 4],
             modulusPerSquareMetre(material[m]), material[m + 1], massDensity(material[m + 2])};
       }
     }
@@ -241,9 +241,9 @@ void readBeams(InputFile& deck, SlabModel& model) {
   const int lineStep = model.grid.ny + 1;  // node step of a beam along X
   model.beams.clear();
   for (int b = 1; b <= model.beamCount; ++b) {
-    float modulus = 0.0f;
-    float density = 0.0f;
-    float gj = 0.0f;
+    real modulus = 0.0_r;
+    real density = 0.0_r;
+    real gj = 0.0_r;
     int parts = 0;
     Beam beam;
     deck.read("(E10.3,F10.1,E10.3,4I5)", modulus, density, gj, parts, beam.first, beam.segments,
@@ -268,17 +268,17 @@ void readBeams(InputFile& deck, SlabModel& model) {
     }
     beam.modulus = modulusPerSquareMetre(modulus);
     beam.density = massDensity(density);
-    beam.gj = gj / 10000.0f;
+    beam.gj = gj / 10000.0_r;
     for (int p = 1; p <= parts; ++p) {
-      float width = 0.0f;
-      float height = 0.0f;
-      float offset = 0.0f;
+      real width = 0.0_r;
+      real height = 0.0_r;
+      real offset = 0.0_r;
       deck.read("(3F10.1)", width, height, offset);
       // The part's centre lies offset mm beyond the plate face opposite the reference face,
       // that is offset + t mm above the reference face.
-      const float bm = width / 1000.0f;
-      const float hm = height / 1000.0f;
-      const float em = (offset + model.thicknessMm) / 1000.0f;
+      const real bm = width / 1000.0_r;
+      const real hm = height / 1000.0_r;
+      const real em = (offset + model.thicknessMm) / 1000.0_r;
       platecore::addBeamPart(beam.section, beam.modulus, bm, hm, em, platecore::BendingGrouping::secondMomentFirst);
     }
     model.beams.push_back(beam);
@@ -306,7 +306,7 @@ void readPoints(InputFile& deck, SlabModel& model) {
   model.masses.clear();
   model.springs.clear();
   readPointRecords(deck, model, model.massRecords, kGravity, model.masses);
-  readPointRecords(deck, model, model.springRecords, 1.0f, model.springs);
+  readPointRecords(deck, model, model.springRecords, 1.0_r, model.springs);
 }
 
 void readSlabDeck(InputFile& deck, SlabModel& model, const std::function<void(DeckBlock)>& afterBlock) {
@@ -343,4 +343,4 @@ std::vector<int> freeDegrees(const SlabModel& model) {
   return free;
 }
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

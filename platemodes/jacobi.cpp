@@ -5,20 +5,20 @@
 
 #include "floatmath.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 SquareMatrix SquareMatrix::identity(int order) {
   SquareMatrix m(order);
-  for (int i = 1; i <= order; ++i) m(i, i) = 1.0f;
+  for (int i = 1; i <= order; ++i) m(i, i) = 1.0_r;
   return m;
 }
 
-float StartSequence::next() {
-  float x = s_ * s_;
+real StartSequence::next() {
+  real x = s_ * s_;
   do {
-    x = 10.0f * x;
-  } while (x < 1.0f);
-  const float nearest = std::trunc(x + 0.5f);
+    x = 10.0_r * x;
+  } while (x < 1.0_r);
+  const real nearest = std::trunc(x + 0.5_r);
   s_ = x - nearest;
   return s_;
 }
@@ -27,13 +27,13 @@ int choleskyUpper(const SquareMatrix& b, SquareMatrix& r) {
   const int q = b.q;
   r = SquareMatrix(q);
   for (int i = 1; i <= q; ++i) {
-    float sum = 0.0f;
+    real sum = 0.0_r;
     for (int k = 1; k <= i - 1; ++k) sum += r(k, i) * r(k, i);
-    const float pivot = b(i, i) - sum;
-    if (!(pivot > 0.0f)) return i;  // also a pivot that is not a number
+    const real pivot = b(i, i) - sum;
+    if (!(pivot > 0.0_r)) return i;  // also a pivot that is not a number
     r(i, i) = std::sqrt(pivot);
     for (int j = i + 1; j <= q; ++j) {
-      float sumj = 0.0f;
+      real sumj = 0.0_r;
       for (int k = 1; k <= i - 1; ++k) sumj += r(k, i) * r(k, j);
       r(i, j) = (b(i, j) - sumj) / r(i, i);
     }
@@ -45,9 +45,9 @@ SquareMatrix upperInverse(const SquareMatrix& r) {
   const int q = r.q;
   SquareMatrix s(q);
   for (int j = 1; j <= q; ++j) {
-    s(j, j) = 1.0f / r(j, j);
+    s(j, j) = 1.0_r / r(j, j);
     for (int i = 1; i <= j - 1; ++i) {
-      float sum = 0.0f;
+      real sum = 0.0_r;
       for (int k = i; k <= j - 1; ++k) sum += s(i, k) * r(k, j);
       s(i, j) = -sum / r(j, j);
     }
@@ -60,10 +60,10 @@ namespace {
 // A = R⁻ᵀ·A·R⁻¹ in place: every row by R⁻¹, then every column by R⁻ᵀ.
 void transformByFactor(SquareMatrix& a, const SquareMatrix& rinv) {
   const int q = a.q;
-  std::vector<float> row(static_cast<std::size_t>(q));
+  std::vector<real> row(static_cast<std::size_t>(q));
   for (int i = 1; i <= q; ++i) {
     for (int j = 1; j <= q; ++j) {
-      float sum = 0.0f;
+      real sum = 0.0_r;
       for (int k = 1; k <= j; ++k) sum += a(i, k) * rinv(k, j);
       row[static_cast<std::size_t>(j - 1)] = sum;
     }
@@ -71,7 +71,7 @@ void transformByFactor(SquareMatrix& a, const SquareMatrix& rinv) {
   }
   for (int j = 1; j <= q; ++j) {
     for (int i = 1; i <= q; ++i) {
-      float sum = 0.0f;
+      real sum = 0.0_r;
       for (int k = 1; k <= i; ++k) sum += rinv(k, i) * a(k, j);
       row[static_cast<std::size_t>(i - 1)] = sum;
     }
@@ -82,10 +82,10 @@ void transformByFactor(SquareMatrix& a, const SquareMatrix& rinv) {
 // Φ = R⁻¹·Φ in place, row by row from the top (row i reads rows i..q only).
 void multiplyByInverse(SquareMatrix& phi, const SquareMatrix& rinv) {
   const int q = phi.q;
-  std::vector<float> row(static_cast<std::size_t>(q));
+  std::vector<real> row(static_cast<std::size_t>(q));
   for (int i = 1; i <= q; ++i) {
     for (int j = 1; j <= q; ++j) {
-      float sum = 0.0f;
+      real sum = 0.0_r;
       for (int k = i; k <= q; ++k) sum += rinv(i, k) * phi(k, j);
       row[static_cast<std::size_t>(j - 1)] = sum;
     }
@@ -96,35 +96,35 @@ void multiplyByInverse(SquareMatrix& phi, const SquareMatrix& rinv) {
 // One rotation in the plane (p, r) that zeroes A(p, r), applied to A and to the columns of Φ.
 void rotate(SquareMatrix& a, SquareMatrix& phi, int p, int r) {
   const int q = a.q;
-  const float d = a(p, p) - a(r, r);
-  float theta;
-  if (std::fabs(d) >= 1.0e-20f) {
-    theta = 0.5f * floatmath::atan((2.0f * a(p, r)) / d);
+  const real d = a(p, p) - a(r, r);
+  real theta;
+  if (std::fabs(d) >= 1.0e-20_r) {
+    theta = 0.5_r * floatmath::atan((2.0_r * a(p, r)) / d);
   } else {
-    theta = floatmath::atan(1.0f);
+    theta = floatmath::atan(1.0_r);
   }
-  const float c = floatmath::cos(theta);
-  const float s = floatmath::sin(theta);
+  const real c = floatmath::cos(theta);
+  const real s = floatmath::sin(theta);
   for (int k = 1; k <= q; ++k) {
-    const float old = a(p, k);
+    const real old = a(p, k);
     a(p, k) = c * a(p, k) + s * a(r, k);
     a(r, k) = c * a(r, k) - s * old;
   }
   for (int k = 1; k <= q; ++k) {
-    const float old = a(k, p);
+    const real old = a(k, p);
     a(k, p) = c * a(k, p) + s * a(k, r);
     a(k, r) = c * a(k, r) - s * old;
-    const float oldPhi = phi(k, p);
+    const real oldPhi = phi(k, p);
     phi(k, p) = c * phi(k, p) + s * phi(k, r);
     phi(k, r) = c * phi(k, r) - s * oldPhi;
   }
-  a(p, r) = 0.0f;
-  a(r, p) = 0.0f;
+  a(p, r) = 0.0_r;
+  a(r, p) = 0.0_r;
 }
 
 }  // namespace
 
-ProjectedSolution solveProjected(SquareMatrix a, const SquareMatrix& b, float tol) {
+ProjectedSolution solveProjected(SquareMatrix a, const SquareMatrix& b, real tol) {
   const int q = a.q;
   ProjectedSolution result;
   result.phi = SquareMatrix::identity(q);
@@ -140,7 +140,7 @@ ProjectedSolution solveProjected(SquareMatrix a, const SquareMatrix& b, float to
   result.rotations = 1;
   if (q > 1) {
     for (;;) {
-      float largest = 0.0f;
+      real largest = 0.0_r;
       int p = 0;
       int s = 0;
       for (int i = 1; i <= q; ++i) {
@@ -177,13 +177,13 @@ ProjectedSolution solveProjected(SquareMatrix a, const SquareMatrix& b, float to
   return result;
 }
 
-void sortEigenpairs(std::vector<float>& lambda, SquareMatrix& phi) {
+void sortEigenpairs(std::vector<real>& lambda, SquareMatrix& phi) {
   const int q = phi.q;
   for (int i = 1; i <= q; ++i) {
-    float running = 1.0e25f;
+    real running = 1.0e25_r;
     int chosen = i;
     for (int k = i; k <= q; ++k) {
-      const float value = lambda[static_cast<std::size_t>(k - 1)];
+      const real value = lambda[static_cast<std::size_t>(k - 1)];
       if (std::fabs(value) <= running) {
         running = value;
         chosen = k;
@@ -198,11 +198,11 @@ void sortEigenpairs(std::vector<float>& lambda, SquareMatrix& phi) {
 void normaliseColumns(SquareMatrix& phi) {
   const int q = phi.q;
   for (int j = 1; j <= q; ++j) {
-    float sum = 0.0f;
+    real sum = 0.0_r;
     for (int k = 1; k <= q; ++k) sum += phi(k, j) * phi(k, j);
-    const float length = std::sqrt(sum);
+    const real length = std::sqrt(sum);
     for (int k = 1; k <= q; ++k) phi(k, j) = phi(k, j) / length;
   }
 }
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

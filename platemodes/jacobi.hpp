@@ -8,18 +8,19 @@
 #include <vector>
 
 #include "floatmath.hpp"
+#include "real.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 // A dense q by q matrix, row-major: entry (i, j), i, j = 1..q.
 struct SquareMatrix {
   int q = 0;
-  std::vector<float> a;
+  std::vector<real> a;
   SquareMatrix() = default;
-  explicit SquareMatrix(int order) : q(order), a(static_cast<std::size_t>(order) * order, 0.0f) {}
+  explicit SquareMatrix(int order) : q(order), a(static_cast<std::size_t>(order) * order, 0.0_r) {}
   static SquareMatrix identity(int order);
-  float& operator()(int i, int j) { return a[static_cast<std::size_t>(i - 1) * q + (j - 1)]; }
-  float operator()(int i, int j) const { return a[static_cast<std::size_t>(i - 1) * q + (j - 1)]; }
+  real& operator()(int i, int j) { return a[static_cast<std::size_t>(i - 1) * q + (j - 1)]; }
+  real operator()(int i, int j) const { return a[static_cast<std::size_t>(i - 1) * q + (j - 1)]; }
 };
 
 // The fixed sequence of start numbers: s = π at first; each number squares s, scales it by
@@ -27,10 +28,10 @@ struct SquareMatrix {
 // a value in [-0.5, 0.5).
 class StartSequence {
  public:
-  float next();
+  real next();
 
  private:
-  float s_ = 4.0f * floatmath::atan(1.0f);
+  real s_ = 4.0_r * floatmath::atan(1.0_r);
 };
 
 // Cholesky factor B = RᵀR, row by row, R upper triangular (entries below the diagonal are left
@@ -42,7 +43,7 @@ SquareMatrix upperInverse(const SquareMatrix& r);
 
 // The outcome of one projected solution.
 struct ProjectedSolution {
-  std::vector<float> lambda;  // λ(i) at index i - 1, ascending after the sort
+  std::vector<real> lambda;  // λ(i) at index i - 1, ascending after the sort
   SquareMatrix phi;           // eigenvectors, column i for λ(i), each of length 1
   int rotations = 1;          // the rotation counter at the end
   bool rotationsConverged = true;  // false: the rotation limit was met
@@ -56,13 +57,13 @@ inline constexpr int kRotationLimit = 500;  // rotations beyond which Jacobi giv
 // off-diagonal magnitude found before a rotation is below tol.  When the rotation limit is
 // met the solution is finished from the rotations made so far (rotationsConverged = false).
 // When B's factor meets a pivot not above zero, only massPivotFailure is set.
-ProjectedSolution solveProjected(SquareMatrix a, const SquareMatrix& b, float tol);
+ProjectedSolution solveProjected(SquareMatrix a, const SquareMatrix& b, real tol);
 
 // Sorts the eigenpairs by a selection on |λ| (a later equal entry wins), exchanging columns
 // of phi with their eigenvalues.
-void sortEigenpairs(std::vector<float>& lambda, SquareMatrix& phi);
+void sortEigenpairs(std::vector<real>& lambda, SquareMatrix& phi);
 
 // Scales every column of phi to Euclidean length 1.
 void normaliseColumns(SquareMatrix& phi);
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

@@ -1,9 +1,18 @@
 // platemodes: natural frequencies and mode shapes of a floor slab (eigen-d.txt → eigen-r.txt).
 #include "arguments.hpp"
 #include "deckcheck.hpp"
-#include "platemodes.hpp"
 #include "program.hpp"
-#include "records.hpp"
+
+// The entry points of the program's library, built once in each precision (platemodes.hpp
+// declares them; this file includes no header over the real type).
+namespace platemodes::r32 {
+void runEigenAnalysis();
+void checkEigenDeck();
+}  // namespace platemodes::r32
+namespace platemodes::r64 {
+void runEigenAnalysis();
+void checkEigenDeck();
+}  // namespace platemodes::r64
 
 namespace {
 
@@ -18,6 +27,7 @@ constexpr const char* kUsage =
     "  --check    read the deck, list what the program understood (units of the deck and SI),\n"
     "             every warning and the fault a run would stop with; write nothing; exit 0\n"
     "             when the deck would run, 1 when not\n"
+    "  --precision 64  compute every real in 64 bits (also FLOOR_PRECISION=64); 32 is the default\n"
     "  --help     print this text and stop\n"
     "  --version  print the version and stop\n";
 
@@ -26,6 +36,9 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
   if (const auto status = frame::answer(options, "platemodes", kUsage)) return *status;
-  if (options.check) return records::runCheck(platemodes::checkEigenDeck, options);
-  return frame::runProgram(platemodes::runEigenAnalysis);
+  const bool wide = options.precision == 64;
+  if (options.check) {
+    return records::runCheck(wide ? platemodes::r64::checkEigenDeck : platemodes::r32::checkEigenDeck, options);
+  }
+  return frame::runProgram(wide ? platemodes::r64::runEigenAnalysis : platemodes::r32::runEigenAnalysis);
 }

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "platecore.hpp"
+#include "real.hpp"
 #include "records.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 // Layers and sections are the plate core's (thicknesses in m, moduli in kg/m²).
 using Layer = platecore::Layer;
@@ -23,26 +24,26 @@ struct Beam {
   int first = 0;
   int segments = 0;
   int last = 0;
-  float modulus = 0.0f;
-  float density = 0.0f;
-  float gj = 0.0f;
+  real modulus = 0.0_r;
+  real density = 0.0_r;
+  real gj = 0.0_r;
   platecore::BeamSection section{};
 };
 
 // A point mass or point spring on the transverse displacement of a node.
 struct PointEntry {
   int node = 0;
-  float value = 0.0f;
+  real value = 0.0_r;
 };
 
 struct SlabModel {
   std::array<records::Text<5>, 12> title;
 
   // Plate material of record 2.
-  float modulus = 0.0f;      // kg/m²
-  float poisson = 0.0f;
-  float density = 0.0f;      // mass density
-  float thicknessMm = 0.0f;  // as read
+  real modulus = 0.0_r;      // kg/m²
+  real poisson = 0.0_r;
+  real density = 0.0_r;      // mass density
+  real thicknessMm = 0.0_r;  // as read
 
   int vectors = 0;  // q, the number of iteration vectors
   int vectorsLine = 0;  // the deck line that gave q
@@ -52,9 +53,9 @@ struct SlabModel {
   int massRecords = 0;
   int springRecords = 0;
 
-  float xLength = 0.0f;  // m
-  float yLength = 0.0f;
-  float tol = 0.001f;
+  real xLength = 0.0_r;  // m
+  real yLength = 0.0_r;
+  real tol = 0.001_r;
   int freqListFlag = 0;
 
   platecore::PlateGrid grid;
@@ -99,4 +100,4 @@ void readSlabDeck(records::InputFile& deck, SlabModel& model, const std::functio
 // The free degrees (1..5·NN) in increasing order, from the restraint codes of every node.
 std::vector<int> freeDegrees(const SlabModel& model);
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

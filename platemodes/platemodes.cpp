@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "accuracy.hpp"
 #include "assembly.hpp"
 #include "console.hpp"
 #include "deckcheck.hpp"
@@ -14,11 +15,11 @@
 #include "report.hpp"
 #include "subspace.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 namespace {
 
-std::string shownReal(float value) { return records::shownInLayout(value); }
+std::string shownReal(real value) { return records::shownInLayout(value); }
 
 // U = the band factor of K; a pivot not above zero stops the run, naming its equation.
 band::BandMatrix factorStiffness(const band::BandMatrix& k, const std::vector<int>& free,
@@ -44,54 +45,49 @@ void indexNonzeros(GlobalMatrices& g) {
   sideBySide([&g] { g.stiffness.indexNonzeros(); }, [&g] { g.mass.indexNonzeros(); });
 }
 
-// Stops the run after an eigen solution that has no results to print.
-void checkOutcome(records::OutputFile& report, const EigenSolution& s) {
+// The factor of K, the nonzero lists of both matrices and the subspace iteration, with its
+// records in the report and its progress line.  The factor lives as long as the iteration
+// alone, so that the checks of the modes after it find its space free.
+EigenSolution iterate(const records::InputFile& deck, records::OutputFile& report, const SlabModel& model,
+                      const std::vector<int>& free, GlobalMatrices& g) {
+  const band::BandMatrix u = factorStiffness(g.stiffness, free, deck);
+  indexNonzeros(g);
+  records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
+  ReportObserver observer(report, progress.hook());
+  EigenSolution solution = subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, observer);
+  progress.finish();
+  return solution;
+}
+
+// Stops the run after an eigen solution that has no results to print; the frame keeps what the
+// report holds so far as eigen-r.txt.failed, and eigen-r.txt as the last good run wrote it.
+void checkOutcome(records::OutputFile& report, const SlabModel& model, const EigenSolution& s) {
   using Outcome = EigenSolution::Outcome;
   if (s.outcome == Outcome::NegativeFirst) {
-    report.close();
     throw records::RunError(report.fileName() + ": the lowest eigenvalue of step " +
                             std::to_string(s.step) + " is negative (" + shownReal(s.lambda[0]) +
                             "): the model is not held against rigid motion; no results written");
   }
   if (s.outcome == Outcome::NotANumber) {
-    report.close();
     throw records::RunError(report.fileName() + ": the eigenvalues of step " + std::to_string(s.step) +
                             " are no numbers (the solution overflowed): hold the plate against "
                             "rigid motion; no results written");
   }
   if (s.outcome == Outcome::MassBreakdown) {
-    report.close();
     throw records::RunError(
         report.fileName() + ": the projected mass matrix of step " + std::to_string(s.step) +
         " lost positive definiteness at vector " + std::to_string(s.breakdownVector) +
         "; change the number of iteration vectors q (fewer is not always better), or hold the plate "
-        "against rigid motion; no results written");
+        "against rigid motion" + fineGridAdvice(model) + "; no results written");
   }
 }
 
 // A negative eigenvalue above the first prints its frequency as asterisks; say which.
 void warnNegativeModes(const records::OutputFile& report, const EigenSolution& s) {
   for (std::size_t i = 1; i < s.lambda.size(); ++i) {
-    if (s.lambda[i] < 0.0f) {
+    if (s.lambda[i] < 0.0_r) {
       records::warn(report.fileName() + ": mode " + std::to_string(i + 1) + " has the negative eigenvalue " +
                     shownReal(s.lambda[i]) + "; its frequency prints as asterisks");
-    }
-  }
-}
-
-// The iteration stops when the projected eigenvectors are near the unit vectors; the highest
-// vectors converge last, and their eigenvalues may still move.  Name every mode whose
-// eigenvalue changed in the last step by more than the tolerance, relative to its value.
-void warnUnconvergedModes(const records::OutputFile& report, const SlabModel& model, const EigenSolution& s) {
-  if (s.previousLambda.size() != s.lambda.size()) return;
-  for (std::size_t i = 0; i < s.lambda.size(); ++i) {
-    const float change = std::fabs(s.lambda[i] - s.previousLambda[i]);
-    if (change > model.tol * std::fabs(s.lambda[i])) {
-      records::warn(report.fileName() + ": mode " + std::to_string(i + 1) + " (" +
-                    shownReal(s.frequency[i]) + " Hz) is not converged: its eigenvalue changed by " +
-                    shownReal(change / std::fabs(s.lambda[i])) + " of its value in the last step, more than the "
-                    "tolerance " + shownReal(model.tol) +
-                    "; ask for more iteration vectors q (about twice the modes needed, or modes + 8)");
     }
   }
 }
@@ -105,10 +101,10 @@ void warnUnconvergedModes(const records::OutputFile& report, const SlabModel& mo
 // wave, below 0.42 while its half wave spans at least one thickness, and below 0.1 on the
 // grids a slab is modelled with.  A stretching or shearing mode has nearly all its energy in
 // u and v.  The share tells the kind of motion, whatever the number of iteration vectors.
-constexpr float kInPlaneShare = 0.5f;
+constexpr real kInPlaneShare = 0.5_r;
 
 // The in-plane share of every mode, index j - 1 for mode j.
-std::vector<float> inPlaneShares(const band::BandMatrix& mass, const std::vector<int>& free,
+std::vector<real> inPlaneShares(const band::BandMatrix& mass, const std::vector<int>& free,
                                  const band::VectorBlock& modes) {
   band::VectorBlock inPlane(modes.rows, modes.cols);
   band::VectorBlock bending(modes.rows, modes.cols);
@@ -122,15 +118,15 @@ std::vector<float> inPlaneShares(const band::BandMatrix& mass, const std::vector
   band::VectorBlock massBending(modes.rows, modes.cols);
   band::bandProduct(mass, inPlane, massInPlane, modes.cols);
   band::bandProduct(mass, bending, massBending, modes.cols);
-  std::vector<float> share;
+  std::vector<real> share;
   for (int j = 1; j <= modes.cols; ++j) {
-    float tp = 0.0f;
-    float tb = 0.0f;
+    real tp = 0.0_r;
+    real tb = 0.0_r;
     for (int r = 0; r < modes.rows; ++r) {
       tp += inPlane.column(j)[r] * massInPlane.column(j)[r];
       tb += bending.column(j)[r] * massBending.column(j)[r];
     }
-    share.push_back(tp + tb > 0.0f ? tp / (tp + tb) : 0.0f);
+    share.push_back(tp + tb > 0.0_r ? tp / (tp + tb) : 0.0_r);
   }
   return share;
 }
@@ -162,7 +158,7 @@ int nodeSlidingOnItsSupport(const SlabModel& model) {
 // where to hold it.
 void warnInPlaneModes(const records::OutputFile& report, const SlabModel& model, const band::BandMatrix& mass,
                       const std::vector<int>& free, const EigenSolution& s) {
-  const std::vector<float> share = inPlaneShares(mass, free, s.modes);
+  const std::vector<real> share = inPlaneShares(mass, free, s.modes);
   const int sliding = nodeSlidingOnItsSupport(model);
   for (std::size_t i = 0; i < share.size(); ++i) {
     if (share[i] <= kInPlaneShare) continue;
@@ -206,18 +202,13 @@ void runEigenAnalysis() {
   checkEquations(deck, model, free);
 
   GlobalMatrices g = assembleAndCondense(model, free);
-  const band::BandMatrix u = factorStiffness(g.stiffness, free, deck);
-  indexNonzeros(g);
-  records::Progress progress("platemodes", "iteration step", kLastStep + 1, records::Progress::Total::atMost);
-  ReportObserver observer(report, progress.hook());
-  const EigenSolution solution = subspaceIteration(g.stiffness, g.mass, u, model.vectors, model.tol, observer);
-  progress.finish();
-  checkOutcome(report, solution);
+  const EigenSolution solution = iterate(deck, report, model, free, g);
+  checkOutcome(report, model, solution);
   writeResults(report, model, free, solution);
   report.close();
   warnNegativeModes(report, solution);
-  warnUnconvergedModes(report, model, solution);
+  warnModeAccuracy(report, model, g.stiffness, g.mass, solution);
   warnInPlaneModes(report, model, g.mass, free, solution);
 }
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

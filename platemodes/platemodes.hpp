@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "model.hpp"
+#include "real.hpp"
 #include "records.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 // Rejects a q above the number of free degrees (q vectors in fewer dimensions cannot stay
 // independent), naming the deck line of q.
@@ -21,4 +22,4 @@ void checkEigenDeck();
 // with the diagnostic line (frame::runProgram prints it and exits non-zero).
 void runEigenAnalysis();
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

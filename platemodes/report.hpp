@@ -8,10 +8,11 @@
 
 #include "console.hpp"
 #include "model.hpp"
+#include "real.hpp"
 #include "records.hpp"
 #include "subspace.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 void writeHeading(records::OutputFile& report);
 
@@ -39,4 +40,4 @@ void writeInputList(records::OutputFile& report, const SlabModel& model);
 void writeResults(records::OutputFile& report, const SlabModel& model,
                   std::span<const int> freeDegrees, const EigenSolution& solution);
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

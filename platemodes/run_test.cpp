@@ -540,8 +540,9 @@ TEST(EigenRun, RejectsDecksBeyondItsCapacitiesWithOneLine) {
 
 TEST(EigenRun, PlateFreeToMoveStopsOnANegativeFirstEigenvalue) {
   // No restraint at all: rounding leaves the factor of the singular stiffness positive, and
-  // the iteration meets a negative lowest eigenvalue.  The report ends with that step's
-  // lines; the console names the failure.
+  // the iteration meets a negative lowest eigenvalue.  The report the run began is kept as
+  // eigen-r.txt.failed and ends with that step's lines (no eigen-r.txt is made); the console
+  // names the failure.
   Deck d;
   d.q = 4;
   d.boundaries = {rec("(A5,4I5)", "HASIA", 1, -1, 1, 0), rec("(A5,TR3,I2,6I5)", "HASIB", 0),
@@ -550,9 +551,10 @@ TEST(EigenRun, PlateFreeToMoveStopsOnANegativeFirstEigenvalue) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.console.find("eigen-r.txt: the lowest eigenvalue of step "), std::string::npos) << r.console;
   EXPECT_NE(r.console.find("is negative"), std::string::npos) << r.console;
-  ASSERT_GE(r.report.size(), 2u);
-  EXPECT_EQ(r.report[r.report.size() - 1].substr(0, 11), "0        -0");
-  EXPECT_NE(r.report[r.report.size() - 2].find("IN SUBSPACE"), std::string::npos);
+  EXPECT_TRUE(r.report.empty());
+  ASSERT_GE(r.failedReport.size(), 2u);
+  EXPECT_EQ(r.failedReport[r.failedReport.size() - 1].substr(0, 11), "0        -0");
+  EXPECT_NE(r.failedReport[r.failedReport.size() - 2].find("IN SUBSPACE"), std::string::npos);
 }
 
 TEST(EigenRun, NodeWithoutElementsIsNamedByItsDegree) {

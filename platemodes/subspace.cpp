@@ -13,7 +13,7 @@
 #include "team.hpp"
 #include "vector_clones.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -22,10 +22,10 @@ using band::VectorBlock;
 // Each vector scaled to length 1; threads share the vectors.
 void normaliseVectors(VectorBlock& x, int q, int threads) {
   team::shareChunks(team::threadCount(threads, static_cast<long long>(x.rows) * q), q, [&](int c) {
-    float* v = x.column(c + 1);
-    float sum = 0.0f;
+    real* v = x.column(c + 1);
+    real sum = 0.0_r;
     for (int k = 0; k < x.rows; ++k) sum += v[k] * v[k];
-    const float length = std::sqrt(sum);
+    const real length = std::sqrt(sum);
     for (int k = 0; k < x.rows; ++k) v[k] = v[k] / length;
   });
 }
@@ -33,11 +33,11 @@ void normaliseVectors(VectorBlock& x, int q, int threads) {
 
 // Sixteen independent sums side by side.
 constexpr int kLanes = 16;
-typedef float Lanes __attribute__((vector_size(kLanes * sizeof(float))));
+typedef real Lanes __attribute__((vector_size(kLanes * sizeof(real))));
 
 // Lanes are loaded in place (a wide vector returned from a helper would cross the calling
-// conventions of two builds); a float meets lanes as a broadcast.
-[[gnu::always_inline]] inline void loadLanes(Lanes& v, const float* p) { std::memcpy(&v, p, sizeof v); }
+// conventions of two builds); a real meets lanes as a broadcast.
+[[gnu::always_inline]] inline void loadLanes(Lanes& v, const real* p) { std::memcpy(&v, p, sizeof v); }
 
 // Rows of the projected matrices formed together, so that one pass over the rows serves them.
 constexpr int kProjectionRows = 4;
@@ -45,9 +45,9 @@ constexpr int kProjectionRows = 4;
 // Rows k0 … k1 - 1 of the first q vectors of a block copied row by row into t, width entries
 // to a row (width a multiple of kLanes, the entries past q left as they are): entry j of row
 // k at [k·width + j - 1].
-void copyRows(const VectorBlock& b, int q, std::size_t width, int k0, int k1, float* t) {
+void copyRows(const VectorBlock& b, int q, std::size_t width, int k0, int k1, real* t) {
   for (int j = 1; j <= q; ++j) {
-    const float* bj = b.column(j);
+    const real* bj = b.column(j);
     for (int k = k0; k < k1; ++k) t[static_cast<std::size_t>(k) * width + static_cast<std::size_t>(j - 1)] = bj[k];
   }
 }
@@ -57,7 +57,7 @@ constexpr int kCopyRows = 2048;
 
 // Space the steps of an iteration share, made at the first step.
 struct StepWork {
-  std::vector<float> at, bt, ct, sums;
+  std::vector<real> at, bt, ct, sums;
   band::SolveWork solve;
 };
 
@@ -66,11 +66,11 @@ struct StepWork {
 // increasing order, each from +0.  at, bt and ct hold the blocks row by row (copyRows), at of
 // width widthA with the entries i0 … i0 + kProjectionRows - 1 within it.
 FLOOR_VECTOR_CLONES
-void projectionTile(const float* at, std::size_t widthA, const float* bt, const float* ct, std::size_t width, int rows,
-                    int i0, int j0, float* sumsB, float* sumsC) {
+void projectionTile(const real* at, std::size_t widthA, const real* bt, const real* ct, std::size_t width, int rows,
+                    int i0, int j0, real* sumsB, real* sumsC) {
   Lanes b0 = {}, b1 = {}, b2 = {}, b3 = {}, c0 = {}, c1 = {}, c2 = {}, c3 = {};
   for (int k = 0; k < rows; ++k) {
-    const float* a = at + static_cast<std::size_t>(k) * widthA + static_cast<std::size_t>(i0 - 1);
+    const real* a = at + static_cast<std::size_t>(k) * widthA + static_cast<std::size_t>(i0 - 1);
     const std::size_t row = static_cast<std::size_t>(k) * width + static_cast<std::size_t>(j0 - 1);
     Lanes bk, ck;
     loadLanes(bk, bt + row);
@@ -106,12 +106,12 @@ void projections(const VectorBlock& a, const VectorBlock& b, const VectorBlock& 
   const int laneTiles = (q + kLanes - 1) / kLanes, rowTiles = (q + kProjectionRows - 1) / kProjectionRows;
   const std::size_t width = static_cast<std::size_t>(laneTiles) * kLanes;
   const std::size_t widthA = static_cast<std::size_t>(rowTiles) * kProjectionRows;
-  std::vector<float>& space = work.sums;
+  std::vector<real>& space = work.sums;
   const std::size_t rowCount = static_cast<std::size_t>(rows);
   // The entries past q stay zero from the first step on.
-  float* const at = band::onCacheLine(work.at, rowCount * widthA);
-  float* const bt = band::onCacheLine(work.bt, rowCount * width);
-  float* const ct = band::onCacheLine(work.ct, rowCount * width);
+  real* const at = band::onCacheLine(work.at, rowCount * widthA);
+  real* const bt = band::onCacheLine(work.bt, rowCount * width);
+  real* const ct = band::onCacheLine(work.ct, rowCount * width);
   team::shareChunks(team::threadCount(threads, 2LL * rows * q * q), (rows + kCopyRows - 1) / kCopyRows,
                          [&](int chunk) {
                            const int k0 = chunk * kCopyRows, k1 = std::min(rows, k0 + kCopyRows);
@@ -124,8 +124,8 @@ void projections(const VectorBlock& a, const VectorBlock& b, const VectorBlock& 
   space.resize(2 * static_cast<std::size_t>(tiles) * kTile);
   team::shareChunks(team::threadCount(threads, 2LL * rows * q * q), tiles, [&](int tile) {
     const int i0 = 1 + tile / laneTiles * kProjectionRows, j0 = 1 + tile % laneTiles * kLanes;
-    float* sumsB = space.data() + 2 * static_cast<std::size_t>(tile) * kTile;
-    float* sumsC = sumsB + kTile;
+    real* sumsB = space.data() + 2 * static_cast<std::size_t>(tile) * kTile;
+    real* sumsC = sumsB + kTile;
     projectionTile(at, widthA, bt, ct, width, rows, i0, j0, sumsB, sumsC);
     for (int r = 0; r < kProjectionRows && i0 + r <= q; ++r) {
       for (int l = 0; l < kLanes && j0 + l <= q; ++l) {
@@ -171,9 +171,9 @@ void combine(const VectorBlock& xbar, const SquareMatrix& phi, VectorBlock& x, i
       for (int j0 = 1; j0 <= q; j0 += kCombineColumns)
         combineTile(xbar, phi, x, q, k0, j0, std::min(kCombineColumns, q - j0 + 1));
     for (int j = 1; j <= q; ++j) {  // the rows left over, one at a time
-      float* out = x.column(j);
+      real* out = x.column(j);
       for (int k = k0; k < end; ++k) {
-        float sum = 0.0f;
+        real sum = 0.0_r;
         for (int m = 1; m <= q; ++m) sum += xbar.column(m)[k] * phi(m, j);
         out[k] = sum;
       }
@@ -191,7 +191,7 @@ void fillStartVectors(VectorBlock& x) {
 }
 
 EigenSolution subspaceIteration(const band::BandMatrix& k, const band::BandMatrix& m,
-                                const band::BandMatrix& u, int q, float tol,
+                                const band::BandMatrix& u, int q, real tol,
                                 IterationObserver& observer, int threads) {
   const int n = k.n();
   EigenSolution result;
@@ -213,7 +213,6 @@ EigenSolution subspaceIteration(const band::BandMatrix& k, const band::BandMatri
     SquareMatrix kr, mr;
     projections(xbar, yk, ym, q, threads, kr, mr, work);
 
-    result.previousLambda = projected.lambda;
     projected = solveProjected(kr, mr, tol);
     if (projected.massPivotFailure != 0) {
       result.outcome = EigenSolution::Outcome::MassBreakdown;
@@ -222,23 +221,24 @@ EigenSolution subspaceIteration(const band::BandMatrix& k, const band::BandMatri
       return result;
     }
     observer.stepSolved(step, projected);
-    for (const float lambda : projected.lambda) {
+    result.history.push_back(projected.lambda);
+    for (const real lambda : projected.lambda) {
       if (std::isnan(lambda)) {
         result.outcome = EigenSolution::Outcome::NotANumber;
         result.lambda = projected.lambda;
         return result;
       }
     }
-    if (projected.lambda[0] < 0.0f) {
+    if (projected.lambda[0] < 0.0_r) {
       result.outcome = EigenSolution::Outcome::NegativeFirst;
       result.lambda = projected.lambda;
       return result;
     }
 
     combine(xbar, projected.phi, x, q, threads);
-    float err = 0.0f;
+    real err = 0.0_r;
     for (int i = 1; i <= q; ++i) {
-      const float d = std::fabs(projected.phi(i, i) - 1.0f);
+      const real d = std::fabs(projected.phi(i, i) - 1.0_r);
       if (!(d <= err)) err = d;  // a non-number keeps the iteration from converging
     }
     if (err < tol) {
@@ -252,16 +252,16 @@ EigenSolution subspaceIteration(const band::BandMatrix& k, const band::BandMatri
     }
   }
 
-  const float pi = 4.0f * floatmath::atan(1.0f);
+  const real pi = 4.0_r * floatmath::atan(1.0_r);
   result.lambda = projected.lambda;
   result.frequency.resize(static_cast<std::size_t>(q));
   for (int i = 0; i < q; ++i) {
-    const float lambda = result.lambda[static_cast<std::size_t>(i)];
+    const real lambda = result.lambda[static_cast<std::size_t>(i)];
     result.frequency[static_cast<std::size_t>(i)] =
-        lambda >= 0.0f ? std::sqrt(lambda) / 2.0f / pi : std::numeric_limits<float>::infinity();
+        lambda >= 0.0_r ? std::sqrt(lambda) / 2.0_r / pi : std::numeric_limits<real>::infinity();
   }
   result.modes = std::move(x);
   return result;
 }
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

@@ -9,8 +9,9 @@
 
 #include "band.hpp"
 #include "jacobi.hpp"
+#include "real.hpp"
 
-namespace platemodes {
+namespace platemodes::inline FLOOR_REAL_SPACE {
 
 // Hears the iteration step by step.  Steps are numbered from 0.
 class IterationObserver {
@@ -37,9 +38,9 @@ struct EigenSolution {
   Outcome outcome = Outcome::Converged;
   int step = 0;                 // the iteration counter at the end (from 0)
   int breakdownVector = 0;      // MassBreakdown: the vector whose pivot was not above zero
-  std::vector<float> lambda;    // λ(i) at index i - 1, ascending
-  std::vector<float> previousLambda;  // the eigenvalues of the step before the last (none after one step)
-  std::vector<float> frequency; // f(i) = √λ(i) / 2 / π in Hz; +∞ for a negative λ(i)
+  std::vector<real> lambda;    // λ(i) at index i - 1, ascending
+  std::vector<std::vector<real>> history;  // the eigenvalues of every step solved, in step order
+  std::vector<real> frequency; // f(i) = √λ(i) / 2 / π in Hz; +∞ for a negative λ(i)
   band::VectorBlock modes; // N by q, one mode a column, as the last step scaled it
 };
 
@@ -51,11 +52,11 @@ inline constexpr int kLastStep = 51;  // steps it = 0 .. 51
 // machine's) share the vectors of the solutions, the rows of the products and the entries of
 // the projected matrices; the result is the same to the bit on any count.
 EigenSolution subspaceIteration(const band::BandMatrix& k, const band::BandMatrix& m,
-                                const band::BandMatrix& u, int q, float tol,
+                                const band::BandMatrix& u, int q, real tol,
                                 IterationObserver& observer, int threads = 0);
 
 // Fills the vector block row by row (row 1 .. rows, within a row column 1 .. cols) from the
 // fixed start sequence.
 void fillStartVectors(band::VectorBlock& x);
 
-}  // namespace platemodes
+}  // namespace platemodes::inline FLOOR_REAL_SPACE

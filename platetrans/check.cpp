@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "accwork.hpp"
+#include "real.hpp"
 #include "constants.hpp"
 #include "deckcheck.hpp"
+#include "rounding.hpp"
 #include "run.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -18,8 +20,8 @@ using records::sideBySide;
 using records::understood;
 using records::understoodHeading;
 
-std::string mm(float metres) { return records::lengthMm(metres); }
-std::string ms(float seconds) { return sideBySide(seconds * 1000.0f, "ms", seconds, "s"); }
+std::string mm(real metres) { return records::lengthMm(metres); }
+std::string ms(real seconds) { return sideBySide(seconds * 1000.0_r, "ms", seconds, "s"); }
 using records::densityTm3;
 using records::forceKgf;
 using records::modulusKgCm2;
@@ -51,7 +53,7 @@ void listControl(const Study& s) {
 
 void listMaterial(const char* name, const SlabMaterial& m) {
   understood(std::string(name) + ": E " + modulusKgCm2(m.modulus) + ", Poisson's ratio " + shown(m.poisson) +
-             ", density " + sideBySide(m.densityRead, "t/m3", m.densityRead * 1000.0f, "kg/m3") + ", thickness " +
+             ", density " + sideBySide(m.densityRead, "t/m3", m.densityRead * 1000.0_r, "kg/m3") + ", thickness " +
              mm(m.thickness));
 }
 
@@ -81,12 +83,12 @@ void listUpperSlab(const TwoSlabModel& m) {
   std::vector<std::string> cover;
   for (int e = 1; e <= m.elements(); ++e)
     cover.push_back(at(m.covered, e) != 0 ? "springs " + shown(at(m.coverStiffness, e)) + " kgf/m per m2 = " +
-                                                shown(at(m.coverStiffness, e) * records::kNewtonPerKgf) + " N/m per m2"
+                                                shown(at(m.coverStiffness, e) * records::kNewtonPerKgfIn<real>) + " N/m per m2"
                                           : std::string());
   records::understoodRuns("covered elements", cover);
   for (const PointSpring& p : m.pointSprings)
     understood("point spring at node " + std::to_string(p.node) + ": " + shown(p.stiffness) + " kgf/m = " +
-               shown(p.stiffness * records::kNewtonPerKgf) + " N/m");
+               shown(p.stiffness * records::kNewtonPerKgfIn<real>) + " N/m");
   for (const Connection& c : m.connections)
     understood("connection at node " + std::to_string(c.node) + ": codes " + std::to_string(c.inPlaneCode) + " " +
                std::to_string(c.bendingCode));
@@ -103,7 +105,7 @@ void listBeams(const TwoSlabModel& m) {
 void listTime(const TimeControl& t) {
   understoodHeading("time integration");
   understood("theta " + shown(t.theta) + ", time pitch " + sideBySide(t.pitchMs, "ms", t.pitch, "s") + ", " +
-             std::to_string(t.steps) + " steps (" + ms(t.pitch * static_cast<float>(t.steps)) +
+             std::to_string(t.steps) + " steps (" + ms(t.pitch * static_cast<real>(t.steps)) +
              "), statistics from step " + std::to_string(t.firstStep));
   std::string points;
   for (const int n : t.points) points += " " + std::to_string(n);
@@ -193,12 +195,12 @@ void listPointRecords(const TwoSlabModel& m) {
       for (const int n : r.nodes) nodes += " " + std::to_string(n);
       std::string value;
       if (k.records == &m.masses) {
-        const float weight = r.value * physics::kGravity<float>;
+        const real weight = r.value * physics::kGravity<real>;
         value = "weight " + forceKgf(weight) + " (mass " + shown(weight) + " kg)";
       } else if (k.records == &m.springs) {
-        value = shown(r.value) + " kgf/m = " + shown(r.value * records::kNewtonPerKgf) + " N/m";
+        value = shown(r.value) + " kgf/m = " + shown(r.value * records::kNewtonPerKgfIn<real>) + " N/m";
       } else {
-        value = shown(r.value) + " kgf.s/m = " + shown(r.value * records::kNewtonPerKgf) + " N.s/m";
+        value = shown(r.value) + " kgf.s/m = " + shown(r.value * records::kNewtonPerKgfIn<real>) + " N.s/m";
       }
       understood(std::string(k.name) + " " + value + " on w of" + (r.slab == 1 ? " upper" : "") + " nodes" + nodes);
     }
@@ -229,6 +231,7 @@ void checkPlatetrans() {
       case DeckBlock::beams: listBeams(model); break;
       case DeckBlock::timeControl:
         listTime(study.time);
+        warnOfFineGrid(model, wilsonConstants(study.time.theta, study.time.pitch));
         writeInputDataList(report, study.title, model, study.time.pitchMs, study.time.steps);
         break;
       case DeckBlock::forces: listForces(study, reader.forceUses()); break;
@@ -241,4 +244,4 @@ void checkPlatetrans() {
   });
 }
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

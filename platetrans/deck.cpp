@@ -1,4 +1,5 @@
 #include "deck.hpp"
+#include "real.hpp"
 
 #include <algorithm>
 #include <string>
@@ -8,18 +9,18 @@
 #include "deckcheck.hpp"
 #include "integration.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 namespace {
 
-constexpr float kGravity = physics::kGravity<float>;
+constexpr real kGravity = physics::kGravity<real>;
 
 // Deck units to the gravitational metre system.
-float fromMillimetres(float v) { return v / 1000.0f; }
-float fromMilliseconds(float v) { return v / 1000.0f; }
-float fromKgPerCm2(float v) { return v * 10000.0f; }
-float fromKgCm2(float v) { return v / 10000.0f; }
-float massDensity(float tonnesPerM3) { return tonnesPerM3 * 1000.0f / kGravity; }
+real fromMillimetres(real v) { return v / 1000.0_r; }
+real fromMilliseconds(real v) { return v / 1000.0_r; }
+real fromKgPerCm2(real v) { return v * 10000.0_r; }
+real fromKgCm2(real v) { return v / 10000.0_r; }
+real massDensity(real tonnesPerM3) { return tonnesPerM3 * 1000.0_r / kGravity; }
 
 std::string upTo(int limit) { return std::to_string(limit); }
 std::string between(int lo, int hi) { return std::to_string(lo) + " to " + std::to_string(hi); }
@@ -27,7 +28,7 @@ std::string between(int lo, int hi) { return std::to_string(lo) + " to " + std::
 bool endsList(const records::Text<5>& label, std::string_view keyword) { return label == keyword; }
 
 SlabMaterial readMaterial(records::InputFile& deck) {
-  float modulus = 0.0f, poisson = 0.0f, density = 0.0f, thickness = 0.0f;
+  real modulus = 0.0_r, poisson = 0.0_r, density = 0.0_r, thickness = 0.0_r;
   deck.read("(E10.3,3F10.2)", modulus, poisson, density, thickness);
   SlabMaterial m;
   m.modulus = fromKgPerCm2(modulus);
@@ -47,7 +48,7 @@ void DeckReader::reject(std::size_t value, std::string_view field, long long got
   records::rejectValue(deck_, deck_.lineOfValue(value), field, got, limit);
 }
 
-void DeckReader::rejectReal(std::size_t value, std::string_view field, float got, std::string_view limit) {
+void DeckReader::rejectReal(std::size_t value, std::string_view field, real got, std::string_view limit) {
   records::rejectReal(deck_, deck_.lineOfValue(value), field, got, limit);
 }
 
@@ -65,8 +66,8 @@ void DeckReader::checkUpperNode(std::size_t value, std::string_view field, int n
     reject(value, field, node, "a node that carries an upper node");
 }
 
-void DeckReader::checkPositive(std::size_t value, std::string_view field, float got) {
-  if (!(got > 0.0f)) rejectReal(value, field, got, "above 0");
+void DeckReader::checkPositive(std::size_t value, std::string_view field, real got) {
+  if (!(got > 0.0_r)) rejectReal(value, field, got, "above 0");
 }
 
 void DeckReader::checkInGrid(std::size_t value, std::string_view field, const Rectangle& r) {
@@ -119,14 +120,14 @@ void DeckReader::readTitleAndControl() {
 // Records 3 to 8
 
 void DeckReader::readWidthGroups(std::string_view field, int capacity, int divisions, std::vector<int>& counts,
-                                 std::vector<float>& widths) {
+                                 std::vector<real>& widths) {
   const std::string name(field);
-  records::SpacingGroups groups = records::readSpacingGroups(
+  records::SpacingGroupsOf<real> groups = records::readSpacingGroups<real>(
       deck_, {name + " groups", name + " group count", name + " group width", name + "-division"}, capacity,
       divisions);
   counts = groups.counts;
   widths = groups.sizes;
-  for (float& w : widths) w = fromMillimetres(w);
+  for (real& w : widths) w = fromMillimetres(w);
 }
 
 void DeckReader::readLowerSlab() {
@@ -138,7 +139,7 @@ void DeckReader::readLowerSlab() {
     if (m_.control.omitUpper == 0) checkPositive(3, "thickness (upper slab)", m_.upperMaterial.thickness);
   }
 
-  float xLength = 0.0f, yLength = 0.0f;
+  real xLength = 0.0_r, yLength = 0.0_r;
   int nx = 0, ny = 0;
   deck_.read("(2F10.1,2I5)", xLength, yLength, nx, ny);
   if (nx < 1) reject(2, "X-division", nx, "1 or more");
@@ -177,7 +178,7 @@ void DeckReader::readLowerSlab() {
 
   if (m_.control.spacingMode == 1) {
     std::vector<int> columnCounts, rowCounts;
-    std::vector<float> columnWidths, rowHeights;
+    std::vector<real> columnWidths, rowHeights;
     readWidthGroups("X", kWidthGroupCapacityX, nx, columnCounts, columnWidths);
     readWidthGroups("Y", kWidthGroupCapacityY, ny, rowCounts, rowHeights);
     m_.grid = platecore::groupedGrid(nx, ny, columnCounts, columnWidths, rowCounts, rowHeights);
@@ -193,7 +194,7 @@ void DeckReader::readUpperSlab() {
   const int nodes = m_.lowerNodes();
   m_.carriesUpper.assign(static_cast<std::size_t>(nodes), 0);
   m_.covered.assign(static_cast<std::size_t>(m_.elements()), 0);
-  m_.coverStiffness.assign(static_cast<std::size_t>(m_.elements()), 0.0f);
+  m_.coverStiffness.assign(static_cast<std::size_t>(m_.elements()), 0.0_r);
   if (m_.hasUpper) {
     std::array<int, 7> r{};
     deck_.read("(7I5)", r);
@@ -208,7 +209,7 @@ void DeckReader::readUpperSlab() {
     records::Text<5> label;
     do {
       int first = 0, steps = 0, last = 0;
-      float stiffness = 0.0f;
+      real stiffness = 0.0_r;
       deck_.read("(A5,3I5,E10.3)", label, first, steps, last, stiffness);
       for (int e : platecore::rangeItems(first, steps, last)) {
         if (e < 1 || e > m_.elements()) continue;
@@ -243,7 +244,7 @@ void DeckReader::readUpperSlab() {
     if (m_.pointSpringFlag != 0) {
       do {
         int first = 0, steps = 0, last = 0;
-        float stiffness = 0.0f;
+        real stiffness = 0.0_r;
         deck_.read("(A5,3I5,E10.3)", label, first, steps, last, stiffness);
         for (int n : platecore::rangeItems(first, steps, last)) {
           if (n < 1 || n > nodes) continue;
@@ -285,7 +286,7 @@ void DeckReader::readUpperSlab() {
 void DeckReader::readSections() {
   Section plain;
   plain.layers = 1;
-  plain.layer[0] = Layer{m_.lower.thickness, 1.0f, 1.0f, 1.0f, 1.0f, m_.lower.modulus, m_.lower.poisson,
+  plain.layer[0] = Layer{m_.lower.thickness, 1.0_r, 1.0_r, 1.0_r, 1.0_r, m_.lower.modulus, m_.lower.poisson,
                          m_.lower.density};
   m_.sections.assign(static_cast<std::size_t>(m_.elements()), plain);
   if (m_.control.sectionMode == 1) return;
@@ -297,12 +298,12 @@ void DeckReader::readSections() {
     checkCount(t + 1, "elements of a section type", counts[t], kLowerElementCapacity);
   for (int t = 0; t < types; ++t) {
     int layers = 0;
-    std::array<float, 15> geometry{};
+    std::array<real, 15> geometry{};
     deck_.read("(I5,TR5,3(F8.1,4F3.1))", layers, geometry);
     if (layers < 1 || layers > kLayerCapacity) reject(0, "layer count", layers, between(1, kLayerCapacity));
     for (int k = 0; k < layers; ++k)
       checkPositive(static_cast<std::size_t>(1 + 5 * k), "layer thickness", geometry[static_cast<std::size_t>(5 * k)]);
-    std::array<float, 9> material{};
+    std::array<real, 9> material{};
     deck_.read("(3(E10.3,2F5.2))", material);
     Section section;
     section.layers = layers;
@@ -325,7 +326,7 @@ void DeckReader::readSections() {
 
 void DeckReader::readBeams() {
   for (int b = 0; b < m_.control.beamCount; ++b) {
-    float modulus = 0.0f, density = 0.0f, torsion = 0.0f;
+    real modulus = 0.0_r, density = 0.0_r, torsion = 0.0_r;
     int rectangles = 0;
     Beam beam;
     deck_.read("(E10.3,F10.1,E10.3,5I5)", modulus, density, torsion, rectangles, beam.first, beam.segments,
@@ -347,9 +348,9 @@ void DeckReader::readBeams() {
     beam.modulus = fromKgPerCm2(modulus);
     beam.density = massDensity(density);
     beam.gj = fromKgCm2(torsion);
-    const float slabThickness = beam.upper() ? m_.upperMaterial.thickness : m_.lower.thickness;
+    const real slabThickness = beam.upper() ? m_.upperMaterial.thickness : m_.lower.thickness;
     for (int r = 0; r < rectangles; ++r) {
-      float width = 0.0f, height = 0.0f, offset = 0.0f;
+      real width = 0.0_r, height = 0.0_r, offset = 0.0_r;
       deck_.read("(3F10.1)", width, height, offset);
       addBeamRectangle(beam, slabThickness,
                        BeamRectangle{fromMillimetres(width), fromMillimetres(height), fromMillimetres(offset)});
@@ -423,8 +424,8 @@ void DeckReader::noteForce(std::size_t value, const std::string& group, int node
   forceUses_.push_back({deck_.lineOfValue(value), group, node, target});
 }
 
-void DeckReader::readValueList(int count, std::vector<float>& values) {
-  values.assign(static_cast<std::size_t>(count), 0.0f);
+void DeckReader::readValueList(int count, std::vector<real>& values) {
+  values.assign(static_cast<std::size_t>(count), 0.0_r);
   deck_.read("(7F10.2)", values);
 }
 
@@ -578,7 +579,7 @@ void DeckReader::readPointRecords() {
   };
   for (std::size_t k = 0; k < 3; ++k) {
     for (int r = 0; r < kinds[k].count; ++r) {
-      float value = 0.0f;
+      real value = 0.0_r;
       int slab = 0, count = 0;
       std::array<int, 10> nodes{};
       deck_.read(kinds[k].layout, value, slab, count, nodes);
@@ -667,7 +668,7 @@ void DeckReader::warnOfRigidMotion() {
     if (at(m_.physical, degreeOf(node, 4)) != 0 || at(m_.physical, degreeOf(node, 5)) != 0) rotationHeld = true;
   }
   for (const PointRecord& r : m_.springs)
-    if (r.slab != 1 && r.value != 0.0f) held.insert(held.end(), r.nodes.begin(), r.nodes.end());
+    if (r.slab != 1 && r.value != 0.0_r) held.insert(held.end(), r.nodes.begin(), r.nodes.end());
   if (held.empty()) {
     records::warn(deck_.fileName() + ": no node of the lower slab has its w held (no support, no point spring): " +
                   "the plate is not held against rigid motion in w and drifts");
@@ -728,4 +729,4 @@ void readStudy(DeckReader& reader, const std::function<void(DeckBlock)>& afterBl
   reader.warnOfMistakes();
 }
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

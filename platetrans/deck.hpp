@@ -4,6 +4,8 @@
 // against its capacity or range when it is read, before it is used.
 #pragma once
 
+#include "real.hpp"
+
 #include <array>
 #include <functional>
 #include <string>
@@ -15,14 +17,14 @@
 #include "records.hpp"
 #include "report.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 // Record 14: the integration and the output points.
 struct TimeControl {
   int line = 0;  // the deck line of the record
-  float theta = 0.0f;
-  float pitchMs = 0.0f;  // as read, for the report
-  float pitch = 0.0f;    // s
+  real theta = 0.0_r;
+  real pitchMs = 0.0_r;  // as read, for the report
+  real pitch = 0.0_r;    // s
   int steps = 0;         // N
   int firstStep = 0;     // first step of the statistics
   int pointCount = 0;    // P as read
@@ -68,18 +70,18 @@ class DeckReader {
  private:
   // Diagnostics naming the deck line of value number `value` of the last read.
   [[noreturn]] void reject(std::size_t value, std::string_view field, long long got, std::string_view limit);
-  [[noreturn]] void rejectReal(std::size_t value, std::string_view field, float got, std::string_view limit);
+  [[noreturn]] void rejectReal(std::size_t value, std::string_view field, real got, std::string_view limit);
   void checkCount(std::size_t value, std::string_view field, int got, int capacity);
   void checkNode(std::size_t value, std::string_view field, int node);
   void checkUpperNode(std::size_t value, std::string_view field, int node);
-  void checkPositive(std::size_t value, std::string_view field, float got);
+  void checkPositive(std::size_t value, std::string_view field, real got);
   void checkInGrid(std::size_t value, std::string_view field, const Rectangle& r);
 
   void readWidthGroups(std::string_view field, int capacity, int divisions, std::vector<int>& counts,
-                       std::vector<float>& widths);
+                       std::vector<real>& widths);
   ForceTarget forceTarget(std::size_t value, int kind, int node);
   void readForceNodes(int kind, int count, std::vector<ForceTarget>& targets);
-  void readValueList(int count, std::vector<float>& values);
+  void readValueList(int count, std::vector<real>& values);
   void readBoundarySide(bool upper);
 
   void noteForce(std::size_t value, const std::string& group, int node, const ForceTarget& target);
@@ -105,4 +107,4 @@ enum class DeckBlock { control, lowerSlab, upperSlab, sections, beams, timeContr
 // input list after the time control; the check run lists what it understood of each block.
 void readStudy(DeckReader& reader, const std::function<void(DeckBlock)>& afterBlock = {});
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

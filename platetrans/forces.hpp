@@ -3,11 +3,13 @@
 // combined numbering when the deck is read, so that evaluating the forces needs no model.
 #pragma once
 
+#include "real.hpp"
+
 #include <array>
 #include <span>
 #include <vector>
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 // Where one force acts: the w degree, and, for a force on the upper slab at a connected node,
 // the w degree of the lower node beneath, which takes the upper value after each addition.
@@ -17,23 +19,23 @@ struct ForceTarget {
 };
 
 struct PulsePoint {
-  float start = 0.0f;  // s
-  float end = 0.0f;    // s
+  real start = 0.0_r;  // s
+  real end = 0.0_r;    // s
   ForceTarget at;
 };
 
 // Half sines of duration T_d repeated every T_p, within each point's window.
 struct PulseGroup {
-  float duration = 0.0f;   // s
-  float amplitude = 0.0f;  // kg
-  float period = 0.0f;     // s
+  real duration = 0.0_r;   // s
+  real amplitude = 0.0_r;  // kg
+  real period = 0.0_r;     // s
   std::vector<PulsePoint> points;
 };
 
 struct SineGroup {
-  float period = 0.0f;  // s
-  float phase = 0.0f;   // rad
-  float amplitude = 0.0f;
+  real period = 0.0_r;  // s
+  real phase = 0.0_r;   // rad
+  real amplitude = 0.0_r;
   std::vector<ForceTarget> nodes;
 };
 
@@ -45,17 +47,17 @@ struct MovingSegment {
 
 // Value lists g(1 ...) are held from index 0; a value beyond those read is 0.
 struct MovingGroup {
-  float amplitude = 0.0f;
+  real amplitude = 0.0_r;
   int normalisation = 0;
   std::vector<MovingSegment> segments;
-  std::vector<float> values;
+  std::vector<real> values;
 };
 
 struct TabulatedGroup {
-  float amplitude = 0.0f;
+  real amplitude = 0.0_r;
   int normalisation = 0;
   std::vector<ForceTarget> nodes;
-  std::vector<float> values;
+  std::vector<real> values;
 };
 
 struct ForceSet {
@@ -69,20 +71,20 @@ struct ForceSet {
 // Scales a value list to the target amplitude: its root mean square (flag not 0) or its peak
 // magnitude (flag 0) becomes the amplitude.  A list of zeros, or an empty one, has nothing to
 // scale and stays as it is.
-void normaliseValues(std::vector<float>& values, float amplitude, int flag);
+void normaliseValues(std::vector<real>& values, real amplitude, int flag);
 
 // g(i) of a value list, i from 1; 0 beyond the values read.
-float listValue(const std::vector<float>& values, int i);
+real listValue(const std::vector<real>& values, int i);
 
-float pulseForce(const PulseGroup& group, const PulsePoint& point, float t);
-float sineForce(const SineGroup& group, float t);
+real pulseForce(const PulseGroup& group, const PulsePoint& point, real t);
+real sineForce(const SineGroup& group, real t);
 // Value of a moving or tabulated list at step n: θ·g(n + 1) + (1 − θ)·g(n).
-float interpolatedValue(const std::vector<float>& values, int step, float theta);
+real interpolatedValue(const std::vector<real>& values, int step, real theta);
 // The segment of a moving group that acts at time t (index into segments), or -1.
-int actingSegment(const MovingGroup& group, float t, float pitch);
+int actingSegment(const MovingGroup& group, real t, real pitch);
 
 // The force vector over all degrees (index degree - 1) of step n, evaluated at the Wilson
 // point t = (n + θ)·Δt.  full is set to zero first.
-void formForceVector(const ForceSet& forces, int step, float pitch, float theta, std::span<float> full);
+void formForceVector(const ForceSet& forces, int step, real pitch, real theta, std::span<real> full);
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

@@ -1,4 +1,5 @@
 #include "integration.hpp"
+#include "real.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -8,17 +9,17 @@
 #include "band_kernels.hpp"
 #include "team.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
-WilsonConstants wilsonConstants(float theta, float pitch) {
+WilsonConstants wilsonConstants(real theta, real pitch) {
   WilsonConstants c;
   c.theta = theta;
   c.pitch = pitch;
   c.tau = theta * pitch;
-  c.a0 = 6.0f / (c.tau * c.tau);
-  c.a1 = 3.0f / c.tau;
-  c.a2 = 6.0f / c.tau;
-  c.a3 = c.tau / 2.0f;
+  c.a0 = 6.0_r / (c.tau * c.tau);
+  c.a1 = 3.0_r / c.tau;
+  c.a2 = 6.0_r / c.tau;
+  c.a3 = c.tau / 2.0_r;
   c.pitch2 = pitch * pitch;
   return c;
 }
@@ -34,19 +35,19 @@ void formEffectiveStiffness(band::BandMatrix& k, const band::BandMatrix& d,
 
 WilsonState::WilsonState(int equations) {
   const std::size_t n = static_cast<std::size_t>(equations);
-  for (std::vector<float>* v : {&u, &v, &a, &u1, &v1, &a1, &p, &q, &r, &ut, &mp, &dq}) v->assign(n, 0.0f);
+  for (std::vector<real>* v : {&u, &v, &a, &u1, &v1, &a1, &p, &q, &r, &ut, &mp, &dq}) v->assign(n, 0.0_r);
 }
 
 namespace {
 
 // The new state of equation k from the solution at the Wilson point.
 struct NewState {
-  float overTheta, keep, halfPitch, third, sixth;
+  real overTheta, keep, halfPitch, third, sixth;
   explicit NewState(const WilsonConstants& c)
-      : overTheta(1.0f / c.theta), keep(1.0f - overTheta), halfPitch(c.pitch / 2.0f), third(c.pitch2 / 3.0f),
-        sixth(c.pitch2 / 6.0f) {}
+      : overTheta(1.0_r / c.theta), keep(1.0_r - overTheta), halfPitch(c.pitch / 2.0_r), third(c.pitch2 / 3.0_r),
+        sixth(c.pitch2 / 6.0_r) {}
   void form(const WilsonConstants& c, WilsonState& s, std::size_t k) const {
-    const float accelerationAtTheta = c.a0 * (s.ut[k] - s.u[k]) - c.a2 * s.v[k] - 2.0f * s.a[k];
+    const real accelerationAtTheta = c.a0 * (s.ut[k] - s.u[k]) - c.a2 * s.v[k] - 2.0_r * s.a[k];
     s.a1[k] = keep * s.a[k] + overTheta * accelerationAtTheta;
     s.v1[k] = s.v[k] + halfPitch * (s.a[k] + s.a1[k]);
     s.u1[k] = s.u[k] + c.pitch * s.v[k] + third * s.a[k] + sixth * s.a1[k];
@@ -54,14 +55,14 @@ struct NewState {
 };
 
 // The load vectors p and q of a step from its state (u, v, a), for equation k.
-void formLoads(const WilsonConstants& c, const std::vector<float>& u, const std::vector<float>& v,
-               const std::vector<float>& a, std::vector<float>& p, std::vector<float>& q, std::size_t k) {
-  p[k] = 2.0f * a[k] + c.a2 * v[k] + c.a0 * u[k];
-  q[k] = c.a3 * a[k] + 2.0f * v[k] + c.a1 * u[k];
+void formLoads(const WilsonConstants& c, const std::vector<real>& u, const std::vector<real>& v,
+               const std::vector<real>& a, std::vector<real>& p, std::vector<real>& q, std::size_t k) {
+  p[k] = 2.0_r * a[k] + c.a2 * v[k] + c.a0 * u[k];
+  q[k] = c.a3 * a[k] + 2.0_r * v[k] + c.a1 * u[k];
 }
 
-bool finite(const std::vector<float>& v) {
-  for (const float e : v)
+bool finite(const std::vector<real>& v) {
+  for (const real e : v)
     if (!std::isfinite(e)) return false;
   return true;
 }
@@ -75,7 +76,7 @@ inline void spinHint() {
 }  // namespace
 
 void wilsonStep(const band::BandMatrix& factor, const band::BandMatrix& m,
-                const band::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
+                const band::BandMatrix& d, const WilsonConstants& c, std::span<const real> force,
                 WilsonState& s, int threads) {
   const std::size_t n = s.u.size();
   const bool ahead = s.ahead;
@@ -104,7 +105,7 @@ void wilsonStep(const band::BandMatrix& factor, const band::BandMatrix& m,
   // from the last.  Should a value of the solution come out infinite or NaN, it is formed again
   // in full from the kept load, the work done ahead is set aside, and the next step forms its
   // products itself; so too should a load come out infinite or NaN.
-  const std::vector<float> kept(s.r);
+  const std::vector<real> kept(s.r);
   auto solveAgain = [&] {
     s.r = kept;
     band::bandSolve(factor, s.ut, s.r);
@@ -159,4 +160,4 @@ void advanceState(WilsonState& s) {
   s.formedAhead = false;
 }
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

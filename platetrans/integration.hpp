@@ -1,31 +1,33 @@
 // Wilson θ integration of M·ü + D·u̇ + K·u = F(t) over the condensed equations, from rest.
 #pragma once
 
+#include "real.hpp"
+
 #include <span>
 #include <vector>
 
 #include "band.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 // The least θ for which the Wilson method is unconditionally stable (1.366 to four figures):
 // below it a step longer than a fraction of the shortest period of the model makes the
 // response grow without bound.
-inline constexpr float kUnconditionallyStableTheta = 1.37f;
+inline constexpr real kUnconditionallyStableTheta = 1.37_r;
 
 // Constants of the method, computed once from θ and the time pitch Δt (s).
 struct WilsonConstants {
-  float theta = 0.0f;
-  float pitch = 0.0f;   // Δt
-  float tau = 0.0f;     // θ·Δt
-  float a0 = 0.0f;      // 6 / τ²
-  float a1 = 0.0f;      // 3 / τ
-  float a2 = 0.0f;      // 6 / τ
-  float a3 = 0.0f;      // τ / 2
-  float pitch2 = 0.0f;  // Δt·Δt
+  real theta = 0.0_r;
+  real pitch = 0.0_r;   // Δt
+  real tau = 0.0_r;     // θ·Δt
+  real a0 = 0.0_r;      // 6 / τ²
+  real a1 = 0.0_r;      // 3 / τ
+  real a2 = 0.0_r;      // 6 / τ
+  real a3 = 0.0_r;      // τ / 2
+  real pitch2 = 0.0_r;  // Δt·Δt
 };
 
-WilsonConstants wilsonConstants(float theta, float pitch);
+WilsonConstants wilsonConstants(real theta, real pitch);
 
 // K̂ = K + a₁·D + a₀·M entry by entry over the band within the matrix; K̂ replaces K.  The
 // caller factors it.
@@ -34,12 +36,12 @@ void formEffectiveStiffness(band::BandMatrix& k, const band::BandMatrix& d,
 
 // State over the solved equations, and the work vectors of one step.
 struct WilsonState {
-  std::vector<float> u, v, a;     // displacement, velocity, acceleration
-  std::vector<float> u1, v1, a1;  // the new state at the end of the step
-  std::vector<float> p, q, r, ut;  // products, effective load, solution at the Wilson point
+  std::vector<real> u, v, a;     // displacement, velocity, acceleration
+  std::vector<real> u1, v1, a1;  // the new state at the end of the step
+  std::vector<real> p, q, r, ut;  // products, effective load, solution at the Wilson point
   // M·p and D·q of the next step, formed while the back step of this one ran; used by the
   // next step when advanceState has taken the new state (ahead), else formed again.
-  std::vector<float> mp, dq;
+  std::vector<real> mp, dq;
   bool formedAhead = false;  // by the last step, for the state it formed
   bool ahead = false;        // and taken by advanceState
   explicit WilsonState(int equations = 0);
@@ -53,10 +55,10 @@ struct WilsonState {
 // the new state and the next step's products are formed on a second thread while the back
 // step runs, trailing it by the band.  The state is the same to the bit on any count.
 void wilsonStep(const band::BandMatrix& factor, const band::BandMatrix& m,
-                const band::BandMatrix& d, const WilsonConstants& c, std::span<const float> force,
+                const band::BandMatrix& d, const WilsonConstants& c, std::span<const real> force,
                 WilsonState& s, int threads = 0);
 
 // Takes the new state: U = U₁, V = V₁, A = A₁.
 void advanceState(WilsonState& s);
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

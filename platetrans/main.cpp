@@ -4,7 +4,17 @@
 #include "deckcheck.hpp"
 #include "program.hpp"
 #include "records.hpp"
-#include "run.hpp"
+
+// The entry points of the program's two builds (run.hpp, which this file does not include: it
+// is compiled in no precision of its own).
+namespace platetrans::r32 {
+void runPlatetrans();
+void checkPlatetrans();
+}  // namespace platetrans::r32
+namespace platetrans::r64 {
+void runPlatetrans();
+void checkPlatetrans();
+}  // namespace platetrans::r64
 
 namespace {
 
@@ -19,6 +29,7 @@ constexpr const char* kUsage =
     "          accwork0      node accelerations or velocities at every time step, when the\n"
     "                        deck asks for them (read by roomspl and panelpwl)\n"
     "The deck is described, field by field with its units, in docs/decks/respn-d.md.\n"
+    "  --precision 64  compute every real in 64 bits (also FLOOR_PRECISION=64); 32 is the default\n"
     "  --check    read the deck, list what the program understood (units of the deck and SI),\n"
     "             every warning and the fault a run would stop with; write nothing; exit 0\n"
     "             when the deck would run, 1 when not\n"
@@ -30,6 +41,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
   if (const auto status = frame::answer(options, "platetrans", kUsage)) return *status;
-  if (options.check) return records::runCheck(platetrans::checkPlatetrans, options);
-  return frame::runProgram(platetrans::runPlatetrans);
+  const bool wide = options.precision == 64;
+  if (options.check)
+    return records::runCheck(wide ? platetrans::r64::checkPlatetrans : platetrans::r32::checkPlatetrans, options);
+  return frame::runProgram(wide ? platetrans::r64::runPlatetrans : platetrans::r32::runPlatetrans);
 }

@@ -1,22 +1,23 @@
 #include "matrices.hpp"
+#include "real.hpp"
 
 #include <cmath>
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 namespace {
 
-inline float m20(const platecore::Matrix20& a, int row, int column) {
+inline real m20(const platecore::Matrix20& a, int row, int column) {
   return a[static_cast<std::size_t>((row - 1) * 20 + (column - 1))];
 }
-inline float m10(const platecore::Matrix10& a, int row, int column) {
+inline real m10(const platecore::Matrix10& a, int row, int column) {
   return a[static_cast<std::size_t>((row - 1) * 10 + (column - 1))];
 }
 
 // Puts a 20 by 20 slab block at offset 0 (lower) or 20 (upper): stiffness, mass and
 // α·mass + β·stiffness as damping.
 void putSlabBlock(ElementBlock& block, int offset, const platecore::Matrix20& k, const platecore::Matrix20& m,
-                  float alpha, float beta) {
+                  real alpha, real beta) {
   for (int r = 1; r <= 20; ++r) {
     for (int c = 1; c <= 20; ++c) {
       entry(block.m, offset + r, offset + c) = m20(m, r, c);
@@ -62,8 +63,8 @@ void BlockBuilder::form(int e, ElementBlock& block) {
 }
 
 void BlockBuilder::addLowerSlab(int e, ElementBlock& block) {
-  const float dx = at(model_.grid.dx, e);
-  const float dy = at(model_.grid.dy, e);
+  const real dx = at(model_.grid.dx, e);
+  const real dy = at(model_.grid.dy, e);
   const Section& s = at(model_.sections, e);
   Formed& f = lowerFormed_;
   if (!(f.valid && f.dx == dx && f.dy == dy && f.section == s)) {
@@ -79,8 +80,8 @@ void BlockBuilder::addLowerSlab(int e, ElementBlock& block) {
 }
 
 void BlockBuilder::addUpperSlab(int e, ElementBlock& block) {
-  const float dx = at(model_.grid.dx, e);
-  const float dy = at(model_.grid.dy, e);
+  const real dx = at(model_.grid.dx, e);
+  const real dy = at(model_.grid.dy, e);
   const SlabMaterial& u = model_.upperMaterial;
   Formed& f = upperFormed_;
   if (!(f.valid && f.dx == dx && f.dy == dy)) {
@@ -94,11 +95,11 @@ void BlockBuilder::addUpperSlab(int e, ElementBlock& block) {
   putSlabBlock(block, 20, f.k, f.m, model_.damping.alphaUpper, model_.damping.betaUpper);
 
   // Springs between the slabs, lower w of each corner to the upper w above it.
-  const float gamma = model_.damping.springFactor;
+  const real gamma = model_.damping.springFactor;
   for (int i = 1; i <= 4; ++i) {
     const int a = 5 * i - 2;
     const int b = 5 * i + 18;
-    float k = 0.0f;
+    real k = 0.0_r;
     if (model_.pointSpringFlag != 0) {
       const int node = model_.grid.corner(e, i);
       bool found = false;
@@ -112,7 +113,7 @@ void BlockBuilder::addUpperSlab(int e, ElementBlock& block) {
       }
       if (!found) continue;
     } else {
-      k = at(model_.coverStiffness, e) * dx * dy / 4.0f;
+      k = at(model_.coverStiffness, e) * dx * dy / 4.0_r;
     }
     entry(block.k, a, a) += k;
     entry(block.k, b, b) += k;
@@ -127,8 +128,8 @@ void BlockBuilder::addUpperSlab(int e, ElementBlock& block) {
 
 void BlockBuilder::addBeams(int e, ElementBlock& block) {
   const platecore::PlateGrid& g = model_.grid;
-  const float alpha = model_.damping.alphaLower;
-  const float beta = model_.damping.betaLower;
+  const real alpha = model_.damping.alphaLower;
+  const real beta = model_.damping.betaLower;
   for (std::size_t b = 0; b < model_.beams.size(); ++b) {
     const Beam& beam = model_.beams[b];
     // A beam on the upper slab acts on upper corners, which only a covered element has.
@@ -144,7 +145,7 @@ void BlockBuilder::addBeams(int e, ElementBlock& block) {
       }
       if (h[0] == 0 || h[1] == 0) continue;
       const bool alongY = beam.step() == 1;
-      const float length = alongY ? std::fabs(at(g.y, n2) - at(g.y, n1)) : std::fabs(at(g.x, n2) - at(g.x, n1));
+      const real length = alongY ? std::fabs(at(g.y, n2) - at(g.y, n1)) : std::fabs(at(g.x, n2) - at(g.x, n1));
       const platecore::Matrix10 bk =
           platecore::beamStiffness(beam.section.ea, beam.section.es, beam.section.ei, beam.gj, length, alongY ? 0 : 1, true);
       const platecore::Matrix10 bm = platecore::beamMass(beam.density, beam.section.area, length);
@@ -276,4 +277,4 @@ GlobalMatrices assembleGlobalMatrices(const TwoSlabModel& model) {
   return g;
 }
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

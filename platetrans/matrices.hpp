@@ -3,6 +3,8 @@
 // covered element), and condensed to the solved equations.
 #pragma once
 
+#include "real.hpp"
+
 #include <array>
 #include <optional>
 #include <vector>
@@ -10,27 +12,27 @@
 #include "model.hpp"
 #include "platecore.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 inline constexpr int kBlockSize = 40;
 
 // One element's stiffness, mass and damping blocks, row-major, (row - 1)·40 + (column - 1).
 // Rows and columns 1..20 belong to the four lower corners, 21..40 to the four upper ones;
 // corner i takes 5(i - 1) + 1 .. 5(i - 1) + 5 for u, v, w, θ1, θ2.
-using Block = std::array<float, kBlockSize * kBlockSize>;
-inline float& entry(Block& a, int row, int column) {
+using Block = std::array<real, kBlockSize * kBlockSize>;
+inline real& entry(Block& a, int row, int column) {
   return a[static_cast<std::size_t>((row - 1) * kBlockSize + (column - 1))];
 }
-inline float entry(const Block& a, int row, int column) {
+inline real entry(const Block& a, int row, int column) {
   return a[static_cast<std::size_t>((row - 1) * kBlockSize + (column - 1))];
 }
 
 struct ElementBlock {
   Block k{}, m{}, d{};
   void clear() {
-    k.fill(0.0f);
-    m.fill(0.0f);
-    d.fill(0.0f);
+    k.fill(0.0_r);
+    m.fill(0.0_r);
+    d.fill(0.0_r);
   }
 };
 
@@ -55,7 +57,7 @@ class BlockBuilder {
   // The element matrices last formed, with their inputs.
   struct Formed {
     bool valid = false;
-    float dx = 0.0f, dy = 0.0f;
+    real dx = 0.0_r, dy = 0.0_r;
     Section section;
     platecore::Matrix20 k{}, m{};
   } lowerFormed_, upperFormed_;
@@ -88,4 +90,4 @@ struct GlobalMatrices {
 // GlobalMatrices::unplaced set.
 GlobalMatrices assembleGlobalMatrices(const TwoSlabModel& model);
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

@@ -1,6 +1,7 @@
 #include "model.hpp"
+#include "real.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 CombinedNumbering numberCombinedNodes(const std::vector<char>& carriesUpper) {
   CombinedNumbering numbering;
@@ -64,15 +65,15 @@ EquationLists equationLists(const std::vector<int>& physical, const std::vector<
   return lists;
 }
 
-void addBeamRectangle(Beam& beam, float slabThickness, const BeamRectangle& r) {
-  const float e = slabThickness + r.offset;
+void addBeamRectangle(Beam& beam, real slabThickness, const BeamRectangle& r) {
+  const real e = slabThickness + r.offset;
   platecore::addBeamPart(beam.section, beam.modulus, r.width, r.height, e, platecore::BendingGrouping::modulusFirst);
 }
 
-std::vector<float> nodalAreas(const platecore::PlateGrid& grid) {
-  std::vector<float> area(static_cast<std::size_t>(grid.nodes()), 0.0f);
+std::vector<real> nodalAreas(const platecore::PlateGrid& grid) {
+  std::vector<real> area(static_cast<std::size_t>(grid.nodes()), 0.0_r);
   for (int e = 1; e <= grid.elements(); ++e) {
-    const float quarter = at(grid.dx, e) * at(grid.dy, e) / 4.0f;
+    const real quarter = at(grid.dx, e) * at(grid.dy, e) / 4.0_r;
     for (int c = 1; c <= 4; ++c) at(area, grid.corner(e, c)) += quarter;
   }
   return area;
@@ -123,4 +124,4 @@ void settleEquations(TwoSlabModel& model, const std::vector<int>& pointNodes) {
   model.nodalArea = nodalAreas(model.grid);
 }
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

@@ -8,13 +8,15 @@
 // global matrices use.
 #pragma once
 
+#include "real.hpp"
+
 #include <array>
 #include <cstddef>
 #include <vector>
 
 #include "platecore.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 // Entry of number k (from 1) of a table held from index 0.
 template <class Table>
@@ -42,21 +44,21 @@ struct Control {
 
 // One slab's material, converted to the gravitational metre system.
 struct SlabMaterial {
-  float modulus = 0.0f;      // kg/m²
-  float poisson = 0.0f;
-  float density = 0.0f;      // mass density, kg·s²/m⁴
-  float thickness = 0.0f;    // m
-  float densityRead = 0.0f;  // t/m³ as read, for the report
+  real modulus = 0.0_r;      // kg/m²
+  real poisson = 0.0_r;
+  real density = 0.0_r;      // mass density, kg·s²/m⁴
+  real thickness = 0.0_r;    // m
+  real densityRead = 0.0_r;  // t/m³ as read, for the report
 };
 
 // Damping constants: mass and stiffness proportional parts of each slab, and the factor of
 // the springs between the slabs.
 struct Damping {
-  float alphaLower = 0.0f;
-  float betaLower = 0.0f;
-  float alphaUpper = 0.0f;
-  float betaUpper = 0.0f;
-  float springFactor = 0.0f;
+  real alphaLower = 0.0_r;
+  real betaLower = 0.0_r;
+  real alphaUpper = 0.0_r;
+  real betaUpper = 0.0_r;
+  real springFactor = 0.0_r;
 };
 
 // Layers and sections are the plate core's (thicknesses in m, moduli in kg/m²).
@@ -69,9 +71,9 @@ struct Beam {
   int segments = 0;
   int last = 0;
   int slab = 0;  // 1: upper slab, other values: lower slab
-  float modulus = 0.0f;
-  float density = 0.0f;
-  float gj = 0.0f;
+  real modulus = 0.0_r;
+  real density = 0.0_r;
+  real gj = 0.0_r;
   platecore::BeamSection section{};
   int step() const { return (last - first) / segments; }
   // End nodes of segment m = 1..segments.
@@ -82,17 +84,17 @@ struct Beam {
 
 // A rectangle of a beam's section: width, height and offset in m.
 struct BeamRectangle {
-  float width = 0.0f;
-  float height = 0.0f;
-  float offset = 0.0f;
+  real width = 0.0_r;
+  real height = 0.0_r;
+  real offset = 0.0_r;
 };
 
 // Adds one rectangle to the section sums of a beam; slabThickness is that of the beam's slab.
-void addBeamRectangle(Beam& beam, float slabThickness, const BeamRectangle& r);
+void addBeamRectangle(Beam& beam, real slabThickness, const BeamRectangle& r);
 
 struct PointSpring {
   int node = 0;  // lower node
-  float stiffness = 0.0f;
+  real stiffness = 0.0_r;
 };
 
 struct Connection {
@@ -103,7 +105,7 @@ struct Connection {
 
 // A point-mass, point-spring or dashpot record: one value at the w of each named node.
 struct PointRecord {
-  float value = 0.0f;  // mass (weight / g), stiffness or damping coefficient
+  real value = 0.0_r;  // mass (weight / g), stiffness or damping coefficient
   int slab = 0;        // 1: upper slab
   std::vector<int> nodes;
 };
@@ -158,7 +160,7 @@ struct EquationLists {
 EquationLists equationLists(const std::vector<int>& physical, const std::vector<int>& solvedSet);
 
 // Nodal area of every lower node: Σ dx·dy/4 over the elements that have it as a corner.
-std::vector<float> nodalAreas(const platecore::PlateGrid& grid);
+std::vector<real> nodalAreas(const platecore::PlateGrid& grid);
 
 // Region nodes in work-file order (Y fastest): lower node numbers.
 std::vector<int> regionNodes(const Rectangle& region, int ny);
@@ -179,8 +181,8 @@ ResponseMaps responseMaps(const CombinedNumbering& numbering, const EquationList
 struct TwoSlabModel {
   Control control;
   platecore::PlateGrid grid;
-  float xLength = 0.0f;  // m, as read (echoed)
-  float yLength = 0.0f;
+  real xLength = 0.0_r;  // m, as read (echoed)
+  real yLength = 0.0_r;
   std::vector<Section> sections;  // per element
   SlabMaterial lower;
   SlabMaterial upperMaterial;
@@ -189,7 +191,7 @@ struct TwoSlabModel {
   Rectangle upperRectangle;              // first corner and upper divisions
   int pointSpringFlag = 0;
   std::vector<char> covered;             // per element
-  std::vector<float> coverStiffness;     // spring stiffness per area k_a, per element
+  std::vector<real> coverStiffness;     // spring stiffness per area k_a, per element
   std::vector<char> carriesUpper;        // per lower node
   std::vector<PointSpring> pointSprings;
   std::vector<Connection> connections;
@@ -203,7 +205,7 @@ struct TwoSlabModel {
   EquationLists equations;
   Rectangle region;
   ResponseMaps maps;
-  std::vector<float> nodalArea;
+  std::vector<real> nodalArea;
 
   int lowerNodes() const { return grid.nodes(); }
   int elements() const { return grid.elements(); }
@@ -217,4 +219,4 @@ inline int bandWidthFor(int ny, bool upperSlab) { return upperSlab ? 10 * ny + 3
 // Restraint sets, equation lists and response maps, once the codes are known.
 void settleEquations(TwoSlabModel& model, const std::vector<int>& pointNodes);
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

@@ -1,6 +1,7 @@
 #include "report.hpp"
+#include "real.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 void writeHeading(records::OutputFile& report) {
   report.write("('1',/,'0',T5,'*** RESPONSE OF STEP-STIFFNESS PLATE ***')");
@@ -12,21 +13,21 @@ void writeMaterial(records::OutputFile& report, const SlabMaterial& m) {
   report.write("('0',T20,'YOUNG''S MODULUS  ------- ',E10.3,' (kg/m**2)',T75,'POISSON RATIO  --------- ',F6.2)",
                m.modulus, m.poisson);
   report.write("('0',T20,'DENSITY  --------------- ',F8.1,' (kg/m**3)',T75,'THICKNESS(PLATE)  ------ ',F6.3,' (m)')",
-               m.densityRead * 1000.0f, m.thickness);
+               m.densityRead * 1000.0_r, m.thickness);
 }
 
 void writeDivisions(records::OutputFile& report, int nx, int ny) {
   report.write("('0',T20,'X-DIVISION  ------------ ',I4,T75,'Y-DIVISION  ------------ ',I4)", nx, ny);
 }
 
-void writeDamping(records::OutputFile& report, float alpha, float beta) {
+void writeDamping(records::OutputFile& report, real alpha, real beta) {
   report.write("('0',T20,'DAMPING ALFA  ---------- ',F10.6,T75,'DAMPING BETA  ---------- ',F10.6)", alpha, beta);
 }
 
 }  // namespace
 
 void writeInputDataList(records::OutputFile& report, const Title& title, const TwoSlabModel& model,
-                        float pitchMs, int steps) {
+                        real pitchMs, int steps) {
   report.write("('1',/,'0',T8,73('X'))");
   report.write("(' ',T8,'X',T80,'X')");
   report.write("(' ',T8,'X',T12,'TRANSIENT RESPONSE ANALYSIS OF',' RECTANGULAR PLATE',T80,'X')");
@@ -75,8 +76,8 @@ void writeNodeListEcho(records::OutputFile& report, const records::Text<5>& labe
   report.write("('0',T25,A5,6I5)", label, nodes, code);
 }
 
-void writeDistributionGrid(records::OutputFile& report, const std::vector<float>& values, int nx, int ny) {
-  std::vector<float> row(static_cast<std::size_t>(nx + 1));
+void writeDistributionGrid(records::OutputFile& report, const std::vector<real>& values, int nx, int ny) {
+  std::vector<real> row(static_cast<std::size_t>(nx + 1));
   for (int r = 1; r <= ny + 1; ++r) {
     for (int i = 1; i <= nx + 1; ++i) at(row, i) = at(values, i * (ny + 1) - r + 1);
     report.write("('3',T10,30(F5.2,TR1))", row);
@@ -144,4 +145,4 @@ void writeResultTables(records::OutputFile& report, const ResultTables& r, int n
   report.write("('3',T33,'TABLE-     RMS DISTRIBUTION (ACCELERATION)')");
 }
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

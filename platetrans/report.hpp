@@ -2,6 +2,8 @@
 // boundary records and the result tables.  Each caption stands below its table.
 #pragma once
 
+#include "real.hpp"
+
 #include <array>
 #include <vector>
 
@@ -9,7 +11,7 @@
 #include "records.hpp"
 #include "statistics.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 using Title = std::array<records::Text<5>, 12>;
 
@@ -17,7 +19,7 @@ void writeHeading(records::OutputFile& report);
 
 // The input data list: lower slab, upper slab when present, calculation.
 void writeInputDataList(records::OutputFile& report, const Title& title, const TwoSlabModel& model,
-                        float pitchMs, int steps);
+                        real pitchMs, int steps);
 
 // Echo of the boundary records.
 void writeBoundaryHeading(records::OutputFile& report, bool upperSlab);
@@ -29,8 +31,8 @@ void writeNodeListEcho(records::OutputFile& report, const records::Text<5>& labe
                        const std::array<int, 5>& nodes, int code);
 
 // One value per lower node, rows from the largest y down, X across; values index node - 1.
-void writeDistributionGrid(records::OutputFile& report, const std::vector<float>& values, int nx, int ny);
+void writeDistributionGrid(records::OutputFile& report, const std::vector<real>& values, int nx, int ny);
 
 void writeResultTables(records::OutputFile& report, const ResultTables& r, int nx, int ny);
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

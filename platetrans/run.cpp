@@ -1,4 +1,5 @@
 #include "run.hpp"
+#include "real.hpp"
 
 #include <array>
 #include <cmath>
@@ -9,15 +10,16 @@
 #include "deckcheck.hpp"
 #include "integration.hpp"
 #include "report.hpp"
+#include "rounding.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 namespace {
 
 const char* const kComponentNames[5] = {"u", "v", "w", "theta1", "theta2"};
 
 // Names the node and slab of a solved equation whose pivot failed.
-[[noreturn]] void failedFactor(const TwoSlabModel& model, int equation) {
+[[noreturn]] void failedFactor(const TwoSlabModel& model, const WilsonConstants& c, int equation) {
   const int degree = at(model.equations.solved, equation);
   const int node = (degree + 4) / 5;
   const int component = degree - 5 * (node - 1);
@@ -35,7 +37,8 @@ const char* const kComponentNames[5] = {"u", "v", "w", "theta1", "theta2"};
       kComponentNames[component - 1] + " of node " + std::to_string(lowerNode) +
       (upper ? " of the upper slab" : " of the lower slab") +
       ") is not above zero; the plate may not be held against rigid motion, or theta, the time pitch or the "
-      "masses leave the matrix singular");
+      "masses leave the matrix singular" +
+      fineGridNote(model, c));
 }
 
 // No floor moves by a kilometre, nor does a linear model of one under any load a floor
@@ -43,14 +46,14 @@ const char* const kComponentNames[5] = {"u", "v", "w", "theta1", "theta2"};
 // a number, shows an integration that diverges, and every later step would only grow.  Checked
 // once a step on the maxima the statistics form anyway, so a valid run costs no time and its
 // outputs stay as they were.
-constexpr float kDivergedDisplacement = 1000.0f;  // m
+constexpr real kDivergedDisplacement = 1000.0_r;  // m
 
 void requireBoundedResponse(const TimeControl& time, int step, const StepMaxima& m) {
   const bool finite = m.numbers && std::isfinite(m.displacement) && std::isfinite(m.velocity) &&
                       std::isfinite(m.acceleration);
   if (finite && m.displacement <= kDivergedDisplacement) return;
   const std::string when = "at step " + std::to_string(step) + " (time " +
-                           records::shownInLayout(static_cast<float>(step) * time.pitchMs, "(F12.3)") + " ms)";
+                           records::shownInLayout(static_cast<real>(step) * time.pitchMs, "(F12.3)") + " ms)";
   const std::string what = finite ? "the largest displacement, " + records::shownInLayout(m.displacement) +
                                         " m at node " + std::to_string(m.displacementNode) +
                                         ", lies beyond the 1 km no floor reaches"
@@ -66,9 +69,9 @@ void requireBoundedResponse(const TimeControl& time, int step, const StepMaxima&
 }
 
 void writeWaveRecord(records::OutputFile& wave, const TimeControl& time, const ResponseMaps& maps,
-                     const std::vector<float>& dis, const std::vector<float>& vel, const std::vector<float>& acc) {
+                     const std::vector<real>& dis, const std::vector<real>& vel, const std::vector<real>& acc) {
   static const char* const layouts[5] = {"(3E12.4)", "(6E12.4)", "(9E12.4)", "(12E12.4)", "(15E12.4)"};
-  std::array<float, 15> values{};
+  std::array<real, 15> values{};
   // P of 0 or below writes three zeros; P above 5 the first point alone.
   const int points = time.pointCount < 1 ? 1 : static_cast<int>(time.points.size());
   for (int p = 1; p <= points && time.pointCount >= 1; ++p) {
@@ -79,7 +82,7 @@ void writeWaveRecord(records::OutputFile& wave, const TimeControl& time, const R
     values[base + 1] = at(vel, k);
     values[base + 2] = at(dis, k);
   }
-  wave.write(layouts[points - 1], std::span<const float>(values.data(), static_cast<std::size_t>(3 * points)));
+  wave.write(layouts[points - 1], std::span<const real>(values.data(), static_cast<std::size_t>(3 * points)));
 }
 
 }  // namespace
@@ -93,18 +96,22 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
   const int neq1 = static_cast<int>(eq.reported.size());
 
   const WilsonConstants c = wilsonConstants(time.theta, time.pitch);
+  // The 64-bit arithmetic keeps the answer on every grid the capacities allow: only a 32-bit
+  // run measures what its rounding may have cost.
+  std::optional<RoundingMeasure> rounding;
+  if (kRealBits == 32) rounding.emplace(g.k);
   formEffectiveStiffness(g.k, g.d, g.m, c);
   const int failed = band::bandFactor(g.k);
-  if (failed != 0) failedFactor(model, failed);
+  if (failed != 0) failedFactor(model, c, failed);
   g.m.indexNonzeros();  // the products of each step leave out the zero entries of the band
   g.d.indexNonzeros();
 
   WilsonState state(neq);
-  std::vector<float> full(static_cast<std::size_t>(model.numbering.degrees()), 0.0f);
-  std::vector<float> force(static_cast<std::size_t>(neq), 0.0f);
-  std::vector<float> dis(static_cast<std::size_t>(neq1), 0.0f);
-  std::vector<float> vel(dis), acc(dis);
-  std::vector<float> region(model.maps.region.size(), 0.0f);
+  std::vector<real> full(static_cast<std::size_t>(model.numbering.degrees()), 0.0_r);
+  std::vector<real> force(static_cast<std::size_t>(neq), 0.0_r);
+  std::vector<real> dis(static_cast<std::size_t>(neq1), 0.0_r);
+  std::vector<real> vel(dis), acc(dis);
+  std::vector<real> region(model.maps.region.size(), 0.0_r);
   const bool velocities = model.control.workFileMode == 2;
   ResponseStatistics stats(model.maps.node);
 
@@ -113,18 +120,19 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
     formForceVector(study.forces, n, time.pitch, time.theta, full);
     for (int k = 1; k <= neq; ++k) at(force, k) = at(full, at(eq.solved, k));
     wilsonStep(g.k, g.m, g.d, c, force, state);
+    if (rounding && RoundingMeasure::sampled(n, time.steps)) rounding->sample(n, g.m, g.d, c, state.u1);
     for (int k = 1; k <= neq1; ++k) {
       const int s = at(eq.slave, k);
-      at(acc, k) = s != 0 ? at(state.a1, s) : 0.0f;
-      at(vel, k) = s != 0 ? at(state.v1, s) : 0.0f;
-      at(dis, k) = s != 0 ? at(state.u1, s) : 0.0f;
+      at(acc, k) = s != 0 ? at(state.a1, s) : 0.0_r;
+      at(vel, k) = s != 0 ? at(state.v1, s) : 0.0_r;
+      at(dis, k) = s != 0 ? at(state.u1, s) : 0.0_r;
     }
     requireBoundedResponse(time, n, stats.gatherMaxima(n, dis, vel, acc));
     if (wave != nullptr) writeWaveRecord(*wave, time, model.maps, dis, vel, acc);
     if (work != nullptr) {
       for (std::size_t i = 0; i < region.size(); ++i) {
         const int k = model.maps.region[i];
-        region[i] = k == 0 ? 0.0f : (velocities ? at(vel, k) : at(acc, k));
+        region[i] = k == 0 ? 0.0_r : (velocities ? at(vel, k) : at(acc, k));
       }
       records::writeWorkRecord(*work, region);
     }
@@ -132,6 +140,7 @@ ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, reco
     if (n >= time.firstStep) stats.addSquares(dis, vel, acc);
     progress.update(n);
   }
+  if (rounding) warnOfLostResponse(*rounding);
   return stats;
 }
 
@@ -175,4 +184,4 @@ void runPlatetrans() {
   records::closeOutputs({files.waveFile(), files.workFile(), &report});
 }
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

@@ -3,6 +3,8 @@
 // writing wave0.txt and accwork0, and write the result tables.
 #pragma once
 
+#include "real.hpp"
+
 #include <optional>
 
 #include "deck.hpp"
@@ -10,7 +12,7 @@
 #include "records.hpp"
 #include "statistics.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 // The per-step files a deck names, opened as its control record is read: wave0.txt on unit 4
 // and accwork0, to their kept files in a run and to nowhere in a check run.
@@ -35,4 +37,4 @@ void checkPlatetrans();
 ResponseStatistics integrateResponse(const Study& study, GlobalMatrices& g, records::OutputFile* wave,
                                      records::OutputFile* work);
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

@@ -1,26 +1,27 @@
 #include "statistics.hpp"
+#include "real.hpp"
 
 #include <cmath>
 #include <cstddef>
 
 #include "model.hpp"
 
-namespace platetrans {
+namespace platetrans::inline FLOOR_REAL_SPACE {
 
 namespace {
 
-constexpr float kMicron = 1.0e6f;  // m to micron
-constexpr float kCenti = 100.0f;   // m/s to cm/sec, m/s² to gal
+constexpr real kMicron = 1.0e6_r;  // m to micron
+constexpr real kCenti = 100.0_r;   // m/s to cm/sec, m/s² to gal
 
-float ratio(float value, float divisor) { return divisor != 0.0f ? value / divisor : 0.0f; }
+real ratio(real value, real divisor) { return divisor != 0.0_r ? value / divisor : 0.0_r; }
 
 // Root mean square of a sum of squares over the averaging divisor Q; without averaging time
 // (Q not above zero: the first step of the statistics at or beyond the last step) it is 0.
-float rootMean(float sum, float q) { return q > 0.0f ? std::sqrt(sum / q) : 0.0f; }
+real rootMean(real sum, real q) { return q > 0.0_r ? std::sqrt(sum / q) : 0.0_r; }
 
 // Largest entry with its node (from 1); ties keep the highest node.
-void largestWithNode(const std::vector<float>& sums, float& largest, int& node) {
-  largest = 0.0f;
+void largestWithNode(const std::vector<real>& sums, real& largest, int& node) {
+  largest = 0.0_r;
   node = 0;
   for (std::size_t n = 0; n < sums.size(); ++n) {
     if (sums[n] >= largest) {
@@ -34,25 +35,25 @@ void largestWithNode(const std::vector<float>& sums, float& largest, int& node) 
 
 ResponseStatistics::ResponseStatistics(std::vector<int> nodeMap) : map_(std::move(nodeMap)) {
   const std::size_t nodes = map_.size();
-  maxD_.assign(nodes, 0.0f);
-  mode_.assign(nodes, 0.0f);
-  sD_.assign(nodes, 0.0f);
-  sV_.assign(nodes, 0.0f);
-  sA_.assign(nodes, 0.0f);
+  maxD_.assign(nodes, 0.0_r);
+  mode_.assign(nodes, 0.0_r);
+  sD_.assign(nodes, 0.0_r);
+  sV_.assign(nodes, 0.0_r);
+  sA_.assign(nodes, 0.0_r);
 }
 
-StepMaxima ResponseStatistics::gatherMaxima(int step, std::span<const float> dis, std::span<const float> vel,
-                                            std::span<const float> acc) {
-  float dmax = 0.0f, vmax = 0.0f, amax = 0.0f;
+StepMaxima ResponseStatistics::gatherMaxima(int step, std::span<const real> dis, std::span<const real> vel,
+                                            std::span<const real> acc) {
+  real dmax = 0.0_r, vmax = 0.0_r, amax = 0.0_r;
   int dnode = 0, vnode = 0, anode = 0;
   bool nan = false;  // the sum of three magnitudes is NaN exactly when one of them is
   const int nodes = static_cast<int>(map_.size());
   for (int n = 1; n <= nodes; ++n) {
     const int k = at(map_, n);
     if (k == 0) continue;
-    const float d = std::fabs(at(dis, k));
-    const float v = std::fabs(at(vel, k));
-    const float a = std::fabs(at(acc, k));
+    const real d = std::fabs(at(dis, k));
+    const real v = std::fabs(at(vel, k));
+    const real a = std::fabs(at(acc, k));
     nan |= std::isnan(d + v + a);
     if (a > amax) {
       amax = a;
@@ -90,8 +91,8 @@ StepMaxima ResponseStatistics::gatherMaxima(int step, std::span<const float> dis
   return {dmax, vmax, amax, dnode, !nan};
 }
 
-void ResponseStatistics::addSquares(std::span<const float> dis, std::span<const float> vel,
-                                    std::span<const float> acc) {
+void ResponseStatistics::addSquares(std::span<const real> dis, std::span<const real> vel,
+                                    std::span<const real> acc) {
   const int nodes = static_cast<int>(map_.size());
   for (int n = 1; n <= nodes; ++n) {
     const int k = at(map_, n);
@@ -102,28 +103,28 @@ void ResponseStatistics::addSquares(std::span<const float> dis, std::span<const 
   }
 }
 
-ResultTables resultTables(const ResponseStatistics& stats, float pitch, int steps, int firstStep,
-                          const std::vector<int>& regionNodes, const std::vector<float>& area) {
+ResultTables resultTables(const ResponseStatistics& stats, real pitch, int steps, int firstStep,
+                          const std::vector<int>& regionNodes, const std::vector<real>& area) {
   ResultTables r;
-  const float gd = stats.largestDisplacement();
+  const real gd = stats.largestDisplacement();
   r.maxD = gd * kMicron;
   r.maxV = stats.largestVelocity() * kCenti;
   r.maxA = stats.largestAcceleration() * kCenti;
-  r.timeD = static_cast<float>(stats.stepD()) * pitch * 1000.0f;
-  r.timeV = static_cast<float>(stats.stepV()) * pitch * 1000.0f;
-  r.timeA = static_cast<float>(stats.stepA()) * pitch * 1000.0f;
+  r.timeD = static_cast<real>(stats.stepD()) * pitch * 1000.0_r;
+  r.timeV = static_cast<real>(stats.stepV()) * pitch * 1000.0_r;
+  r.timeA = static_cast<real>(stats.stepA()) * pitch * 1000.0_r;
   r.nodeD = stats.nodeD();
   r.nodeV = stats.nodeV();
   r.nodeA = stats.nodeA();
-  for (float v : stats.maxDisplacement()) r.maxDistribution.push_back(ratio(v, gd));
-  for (float v : stats.mode()) r.modeDistribution.push_back(ratio(v, gd));
+  for (real v : stats.maxDisplacement()) r.maxDistribution.push_back(ratio(v, gd));
+  for (real v : stats.mode()) r.modeDistribution.push_back(ratio(v, gd));
 
-  const float q = static_cast<float>(steps - firstStep);
-  r.meanTime = q * pitch * 1000.0f;
+  const real q = static_cast<real>(steps - firstStep);
+  r.meanTime = q * pitch * 1000.0_r;
   r.firstStep = firstStep;
   r.steps = steps;
 
-  float largestD = 0.0f, largestV = 0.0f, largestA = 0.0f;
+  real largestD = 0.0_r, largestV = 0.0_r, largestA = 0.0_r;
   largestWithNode(stats.sumD(), largestD, r.rmsNodeD);
   largestWithNode(stats.sumV(), largestV, r.rmsNodeV);
   largestWithNode(stats.sumA(), largestA, r.rmsNodeA);
@@ -131,8 +132,8 @@ ResultTables resultTables(const ResponseStatistics& stats, float pitch, int step
   r.rmsV = rootMean(largestV, q) * kCenti;
   r.rmsA = rootMean(largestA, q) * kCenti;
 
-  float w = 0.0f;
-  float weightedD = 0.0f, weightedV = 0.0f, weightedA = 0.0f;
+  real w = 0.0_r;
+  real weightedD = 0.0_r, weightedV = 0.0_r, weightedA = 0.0_r;
   for (int n : regionNodes) w += at(area, n);
   for (int n : regionNodes) {
     weightedD += at(stats.sumD(), n) * at(area, n);
@@ -152,4 +153,4 @@ ResultTables resultTables(const ResponseStatistics& stats, float pitch, int step
   return r;
 }
 
-}  // namespace platetrans
+}  // namespace platetrans::inline FLOOR_REAL_SPACE

@@ -89,17 +89,20 @@ struct Deck {
 struct RunOutput {
   int status = -1;
   std::string console;
-  std::vector<std::string> report;
+  std::vector<std::string> report;        // eigen-r.txt
+  std::vector<std::string> failedReport;  // eigen-r.txt.failed, what a failed run wrote
 };
 
-inline RunOutput run(const std::string& deckText) {
+// Runs platemodes on the deck, with the given arguments (as "--precision 64").
+inline RunOutput run(const std::string& deckText, const std::string& arguments = "") {
   testsupport::TempDir dir;
   testsupport::writeFile(dir.file("eigen-d.txt"), deckText);
-  const testsupport::RunResult r = testsupport::runIn(dir.path(), FLOOR_BIN_DIR "/platemodes");
-  return {r.status, r.console, testsupport::readLines(dir.file("eigen-r.txt"))};
+  const testsupport::RunResult r = testsupport::runIn(dir.path(), FLOOR_BIN_DIR "/platemodes", arguments);
+  return {r.status, r.console, testsupport::readLines(dir.file("eigen-r.txt")),
+          testsupport::readLines(dir.file("eigen-r.txt.failed"))};
 }
 
-inline RunOutput run(const Deck& deck) { return run(deck.text()); }
+inline RunOutput run(const Deck& deck, const std::string& arguments = "") { return run(deck.text(), arguments); }
 
 // The frequencies of the frequency table (F8.2 fields from column 21, ten a line).
 inline std::vector<double> frequencies(const RunOutput& r) {

@@ -104,9 +104,9 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
       {"report to nowhere whose name is taken by a directory, as the run would be",
        [] { records::OutputFile report(3, "dir-r.txt", frame::OnFailure::keepPrevious, records::Destination::nowhere); },
        "open failure, unit 3, file dir-r.txt\n"},
-      {"full disk, seen at close",
+      {"full disk, seen at close (a report, which keeps nothing beside a device)",
        [] {
-         records::OutputFile report(3, "full-r.txt");
+         records::OutputFile report(3, "full-r.txt", frame::OnFailure::keepWritten);
          report.write("('1',/,'0',T10,'*** TITLE OF CALCULATION ***')");
          report.close();
        },
@@ -127,6 +127,8 @@ TEST_F(Frame, FileFaultsEndTheRunWithOneDiagnosticLine) {
   }
   EXPECT_FALSE(std::filesystem::exists("eigen-d.txt"));
   EXPECT_FALSE(std::filesystem::exists("accwork0"));
+  EXPECT_FALSE(std::filesystem::exists("full-r.txt.failed"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/full.failed"));
   // A deck without line ends (a device, a binary file) stops instead of filling memory.
   writeFile("endless-d.txt", "  12\n" + std::string(3u << 20, '7'));
   std::filesystem::create_symlink("/dev/zero", "zero-d.txt");
@@ -152,8 +154,11 @@ TEST_F(Frame, NoPermissionIsItsOwnDiagnostic) {
   EXPECT_EQ(console, "permission to access file denied, unit 3, file locked-r.txt\n");
 }
 
-TEST_F(Frame, WhatWasWrittenStaysWhenALaterReadFails) {
+// What a report was given before the fault goes to NAME.failed; the report of the last good
+// run stays under its name.
+TEST_F(Frame, WhatWasWrittenIsKeptBesideTheReportWhenALaterReadFails) {
   writeFile("eigen-d.txt", "");
+  writeFile("eigen-r.txt", "the report of the last good run\r\n");
   const auto [status, console] = run([] {
     records::InputFile deck(2, "eigen-d.txt");
     records::OutputFile report(3, "eigen-r.txt", frame::OnFailure::keepWritten);
@@ -163,7 +168,8 @@ TEST_F(Frame, WhatWasWrittenStaysWhenALaterReadFails) {
   });
   EXPECT_EQ(status, 1);
   EXPECT_EQ(console, "end-of-file during read, unit 2, file eigen-d.txt\n");
-  EXPECT_EQ(readFile("eigen-r.txt"), "1\r\n0        *** TITLE OF CALCULATION ***\r\n");
+  EXPECT_EQ(readFile("eigen-r.txt"), "the report of the last good run\r\n");
+  EXPECT_EQ(readFile("eigen-r.txt.failed"), "1\r\n0        *** TITLE OF CALCULATION ***\r\n");
 }
 
 TEST_F(Frame, CompleteRunEndsWithItsClosingLine) {

@@ -340,11 +340,10 @@ TEST(RoomSoundRun, BadDeckValuesAreRejectedWithTheirRecord) {
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.console.find(c.message), std::string::npos) << run.console;
     EXPECT_EQ(run.console.find("FINISHED"), std::string::npos);
-    if (c.line == 4) {  // a fault in the room records leaves the vibration part written
-      EXPECT_EQ(run.report.size(), kVibrationHead.size() + 13);
-    } else {
-      EXPECT_TRUE(run.report.empty());
-    }
+    // No report under its name; a fault in the room records keeps the vibration part beside it.
+    EXPECT_TRUE(run.report.empty());
+    const auto failed = testsupport::readLines(dir.file("sound-r.txt.failed"));
+    EXPECT_EQ(failed.size(), c.line == 4 ? kVibrationHead.size() + 13 : 0u);
   }
 }
 

@@ -5,7 +5,7 @@
 # of 'programs' is a program of the suite or a companion command of tools/ (floorrate,
 # floorplot), with its arguments: "roomspl --histories".  Every folder that holds a
 # study.toml is a study of many variants: floorstudy runs it in its own scratch copy and
-# draws its overview page.
+# draws its overview page.  Every folder that holds a floor.toml is a model, run by floormodel.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build}
@@ -75,4 +75,14 @@ for example in "$top"/examples/*/; do
     "$work/study.toml" "${skip[@]}" || echo "   some variants failed: see the status column"
   FLOORSTUDY_BIN="$build/bin" "$top/tools/floorstudy/floorstudy" report \
     "$work/study.toml" "${skip[@]}" || echo "   the report was not written (see the line above)"
+done
+
+# Models: every folder that holds a floor.toml is a floor described in SI terms; floormodel
+# writes its decks, runs its chains and prints its answers (answers.json beside them).
+for example in "$top"/examples/*/; do
+  [ -f "$example/floor.toml" ] || continue
+  name=$(basename "$example")
+  echo "== $name (model)"
+  FLOORSTUDY_BIN="$build/bin" "$top/tools/floormodel/floormodel" run "$example/floor.toml" \
+    "$scratch/$name" || echo "   some chains failed: see the lines above"
 done

@@ -1,8 +1,8 @@
 // A failed run loses nothing: the programs run in a scratch directory after a good run of the
 // same chain, and fail in every way a run can (a broken deck, SIGKILL or an interrupt in the
 // middle of the time steps, a full disk at a write, a sync or a rename, a missing input, a
-// second run at the same time); every file the good run left must still hold its bytes, and no
-// temporary file may stay.
+// second run at the same time); every file the good run left must still hold its bytes, a
+// report's partial text must lie beside it as NAME.failed, and no temporary file may stay.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -147,10 +147,9 @@ std::string temporaryOf(const TempDir& dir, const std::string& name, pid_t pid) 
   return dir.file("." + name + ".tmp-" + std::to_string(pid));
 }
 
-// The study of examples/transient-power run once: respn-r.txt, wave0.txt, accwork0 of
-// platetrans and rad-r.txt, radfil.txt of panelpwl.
-Files goodPowerChain(const TempDir& dir) {
-  copyExample("transient-power", dir);
+// The study of examples/transient-power run once in dir, whose decks are there: respn-r.txt,
+// wave0.txt, accwork0 of platetrans and rad-r.txt, radfil.txt of panelpwl.
+Files runPowerChain(const TempDir& dir) {
   for (const char* program : {"platetrans", "panelpwl"}) {
     const auto [status, console] = runIn(dir, program);
     EXPECT_EQ(status, 0) << program << ": " << console;
@@ -158,20 +157,28 @@ Files goodPowerChain(const TempDir& dir) {
   return filesOf(dir.path());
 }
 
-// Line `line` (from 1) of a deck with the text at `column` (from 1) overwritten.
-// After a failed platetrans run: the work files and the sound program's outputs are the good
-// run's, and the report holds a beginning of the good run's report (what was written before the
-// fault).
-void expectWorkKeptAndReportBegun(const TempDir& dir, const Files& good) {
-  Files after = filesOf(dir.path());
-  for (const char* kept : {"accwork0", "wave0.txt", "rad-r.txt", "radfil.txt"})
-    EXPECT_TRUE(after[kept] == good.at(kept)) << kept << " changed";
-  const std::string& partial = after["respn-r.txt"];
-  EXPECT_GT(partial.size(), 0u);
-  EXPECT_LT(partial.size(), good.at("respn-r.txt").size());
-  EXPECT_EQ(partial, good.at("respn-r.txt").substr(0, partial.size()));
+Files goodPowerChain(const TempDir& dir) {
+  copyExample("transient-power", dir);
+  return runPowerChain(dir);
 }
 
+// True when `partial` is a beginning of `whole` and shorter: what a run wrote of its report
+// before the fault.
+bool isBeginningOf(const std::string& partial, const std::string& whole) {
+  return !partial.empty() && partial.size() < whole.size() && whole.compare(0, partial.size(), partial) == 0;
+}
+
+// After a failed platetrans run: every output of the chain is the good run's, and beside the
+// report lies a beginning of the good run's report (what was written before the fault).
+void expectOutputsKeptAndReportBegun(const TempDir& dir, const Files& good) {
+  Files after = filesOf(dir.path());
+  for (const char* kept : {"respn-r.txt", "accwork0", "wave0.txt", "rad-r.txt", "radfil.txt"})
+    EXPECT_TRUE(after[kept] == good.at(kept)) << kept << " changed";
+  EXPECT_TRUE(isBeginningOf(after["respn-r.txt.failed"], good.at("respn-r.txt")))
+      << "respn-r.txt.failed holds " << after["respn-r.txt.failed"].size() << " bytes";
+}
+
+// Line `line` (from 1) of a deck with the text at `column` (from 1) overwritten.
 void mistype(const std::string& path, int line, std::size_t column, const std::string& text) {
   std::string deck = readFile(path);
   std::size_t at = 0;
@@ -180,31 +187,49 @@ void mistype(const std::string& path, int line, std::size_t column, const std::s
   writeFile(path, deck);
 }
 
-TEST(KeptFiles, AFailingDeckAfterAGoodRunLeavesEveryOutputAsItWas) {
+// A deck fault after the report began: what the run wrote of its report lies beside it as
+// respn-r.txt.failed, the report of the last good run (or none, before the first) stays under
+// its name, and the next good run removes the stale respn-r.txt.failed.
+TEST(KeptFiles, AFailingDeckKeepsItsReportBesideTheGoodOne) {
   TempDir dir;
-  const Files good = goodPowerChain(dir);
-  ASSERT_EQ(good.size(), 7u);  // two decks, programs' outputs, no temporary file
+  copyExample("transient-power", dir);
+  const std::string goodDeck = readFile(dir.file("respn-d.txt"));
+  // A letter in the first force record of respn-d.txt (line 36), after the input list is written.
+  mistype(dir.file("respn-d.txt"), 36, 9, "x");
+  const std::string diagnostic = "input conversion error, unit 2, file respn-d.txt, line 36\n";
 
-  // A letter in the first force record of respn-d.txt (line 36): the report holds the input
-  // list written before it, as it always has; the work files are the good run's.
+  // Before any good run: no report, no work file, only the partial report.
+  const auto [firstStatus, firstConsole] = runIn(dir, "platetrans");
+  EXPECT_EQ(firstStatus, 1);
+  EXPECT_EQ(firstConsole, diagnostic);
+  Files after = filesOf(dir.path());
+  EXPECT_EQ(after.size(), 3u);  // the two decks and respn-r.txt.failed
+  const std::string firstPartial = after["respn-r.txt.failed"];
+
+  writeFile(dir.file("respn-d.txt"), goodDeck);
+  const Files good = runPowerChain(dir);
+  ASSERT_EQ(good.size(), 7u);  // two decks, the programs' outputs; no temporary file, no .failed
+  EXPECT_TRUE(isBeginningOf(firstPartial, good.at("respn-r.txt")));
+
+  // After the good run, over the partial report of an older failed run, which is replaced.
+  writeFile(dir.file("respn-r.txt.failed"), "the report of an older failed run\r\n");
   mistype(dir.file("respn-d.txt"), 36, 9, "x");
   const auto [transStatus, transConsole] = runIn(dir, "platetrans");
   EXPECT_EQ(transStatus, 1);
-  EXPECT_EQ(transConsole, "input conversion error, unit 2, file respn-d.txt, line 36\n");
-  expectWorkKeptAndReportBegun(dir, good);
+  EXPECT_EQ(transConsole, diagnostic);
+  expectOutputsKeptAndReportBegun(dir, good);
+  EXPECT_TRUE(filesOf(dir.path())["respn-r.txt.failed"] == firstPartial);
 
-  // N = 1000 in rad-d.txt: panelpwl stops before its report has a line, so the good report
-  // stays too, and radfil.txt is the good run's.
+  // N = 1000 in rad-d.txt: panelpwl stops before its report has a line, so it changes nothing
+  // at all, and leaves no rad-r.txt.failed.
   mistype(dir.file("rad-d.txt"), 2, 1, " 1000");
+  const Files before = filesOf(dir.path());
   const auto [radStatus, radConsole] = runIn(dir, "panelpwl");
   EXPECT_EQ(radStatus, 1);
   EXPECT_EQ(radConsole,
             "rad-d.txt, line 2, field N (number of samples): value 1000 is out of range, limit a power of two "
             "up to 2048\n");
-  Files after = filesOf(dir.path());
-  for (const char* kept : {"accwork0", "wave0.txt", "rad-r.txt", "radfil.txt"})
-    EXPECT_TRUE(after[kept] == good.at(kept)) << kept << " changed";
-  EXPECT_EQ(hiddenFiles(dir.path()), std::vector<std::string>{});
+  EXPECT_TRUE(filesOf(dir.path()) == before);
 }
 
 TEST(KeptFiles, ARunKilledInItsTimeStepsLeavesTheOldFilesAndTheNextRunSucceeds) {
@@ -239,10 +264,13 @@ TEST(KeptFiles, ARunKilledInItsTimeStepsLeavesTheOldFilesAndTheNextRunSucceeds) 
 }
 
 // Interrupted (Ctrl-C, a terminal closed, a polite kill): the run removes its temporary files
-// before it ends by the signal, so nothing at all is left of it.
+// before it ends by the signal, so nothing at all is left of it; it keeps no partial report,
+// and leaves that of an earlier failed run.
 TEST(KeptFiles, AnInterruptedRunRemovesItsTemporaryFiles) {
   TempDir dir;
-  const Files good = goodPowerChain(dir);
+  goodPowerChain(dir);
+  writeFile(dir.file("respn-r.txt.failed"), "the report of an earlier failed run\r\n");
+  const Files good = filesOf(dir.path());
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
     Started run(dir, "platetrans");
@@ -254,32 +282,46 @@ TEST(KeptFiles, AnInterruptedRunRemovesItsTemporaryFiles) {
   }
 }
 
-TEST(KeptFiles, AFullDiskAtAWriteLeavesTheOldFiles) {
+TEST(KeptFiles, AFullDiskAtAWriteLeavesTheOldFilesAndKeepsTheReportBeside) {
   TempDir dir;
   const Files good = goodPowerChain(dir);
   // 1 MiB takes the report (15 KB) and wave0.txt (150 KB) but not accwork0 (5.8 MB).
   const auto [status, console] = runIn(dir, "platetrans", 1 << 20);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(console, "error during write, unit 9, file accwork0\n");
-  // The report holds what was written before the fault: the input list, not the results.
-  expectWorkKeptAndReportBegun(dir, good);
+  // respn-r.txt.failed holds what was written before the fault: the input list, not the results.
+  expectOutputsKeptAndReportBegun(dir, good);
   EXPECT_EQ(hiddenFiles(dir.path()), std::vector<std::string>{});
 }
 
 // The calls of the output files, failing at one step for one file (by the end of its name).
 struct Fault {
-  const char* step;  // "fsync" or "rename"
+  const char* step;  // "write", "fsync" or "rename"
   const char* file;  // the file whose call fails
 };
 Fault activeFault{};
 
-int failingFsync(int fd) {
+// True when the active fault is at this step and fd is the temporary file of its file.
+bool faultHits(const char* step, int fd) {
+  if (std::string(activeFault.step) != step) return false;
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char target[4096] = {};
   const long n = ::readlink(link, target, sizeof target - 1);
   const std::string path = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "";
-  if (std::string(activeFault.step) == "fsync" && path.find(std::string(".") + activeFault.file + ".tmp-") != std::string::npos) {
+  return path.find(std::string(".") + activeFault.file + ".tmp-") != std::string::npos;
+}
+
+long failingWrite(int fd, const void* data, unsigned long size) {
+  if (faultHits("write", fd)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::write(fd, data, size);
+}
+
+int failingFsync(int fd) {
+  if (faultHits("fsync", fd)) {
     errno = ENOSPC;
     return -1;
   }
@@ -300,6 +342,7 @@ std::pair<int, std::string> runWithFault(const TempDir& dir, const Fault& fault)
   std::filesystem::current_path(dir.path());
   const frame::FileCalls original = frame::fileCalls();
   activeFault = fault;
+  frame::fileCalls().write = failingWrite;
   frame::fileCalls().fsync = failingFsync;
   frame::fileCalls().rename = failingRename;
   ::testing::internal::CaptureStdout();
@@ -310,7 +353,7 @@ std::pair<int, std::string> runWithFault(const TempDir& dir, const Fault& fault)
   return {status, console};
 }
 
-TEST(KeptFiles, AFullDiskAtTheSyncOrTheRenameLeavesTheOldFiles) {
+TEST(KeptFiles, AFullDiskAtAWriteASyncOrTheRenameLeavesTheOldFiles) {
   TempDir dir;
   copyExample("transient-power", dir);
   mistype(dir.file("respn-d.txt"), 33, 21, "   64");  // 64 time steps of the 2,048 are enough here
@@ -323,18 +366,27 @@ TEST(KeptFiles, AFullDiskAtTheSyncOrTheRenameLeavesTheOldFiles) {
   const std::map<std::string, std::string> earlier = {
       {"wave0.txt", "wave0.txt of an earlier study\r\n"},
       {"accwork0", "accwork0 of an earlier study\r\n"},
-      {"respn-r.txt", "respn-r.txt of an earlier study\r\n"}};
-  // The outputs are renamed in the order wave0.txt, accwork0, respn-r.txt: a rename failing
-  // after the first puts the ones already renamed back.
+      {"respn-r.txt", "respn-r.txt of an earlier study\r\n"},
+      {"respn-r.txt.failed", "respn-r.txt of an earlier failed run\r\n"}};
+  // The outputs are written and synced, then renamed, in the order wave0.txt, accwork0,
+  // respn-r.txt: a rename failing after the first puts the ones already renamed back.  What
+  // respn-r.txt.failed holds after the fault:
+  enum class Failed {
+    whole,      // the report with every result (the fault came after the time steps)
+    beginning,  // the report up to the time step of the fault (accwork0 is written as they go)
+    earlier,    // nothing of the run reached the disk, so the earlier one stays
+  };
   struct Case {
     Fault fault;
     const char* unit;
-    bool reportRenamed;  // the report is renamed at the failure with every result in it
+    Failed failed;
   };
   const Case cases[] = {
-      {{"fsync", "wave0.txt"}, "4", true},    {{"fsync", "accwork0"}, "9", true},
-      {{"fsync", "respn-r.txt"}, "3", true},  {{"rename", "wave0.txt"}, "4", true},
-      {{"rename", "accwork0"}, "9", true},    {{"rename", "respn-r.txt"}, "3", false},
+      {{"write", "wave0.txt"}, "4", Failed::whole},       {{"write", "accwork0"}, "9", Failed::beginning},
+      {{"write", "respn-r.txt"}, "3", Failed::earlier},   {{"fsync", "wave0.txt"}, "4", Failed::whole},
+      {{"fsync", "accwork0"}, "9", Failed::whole},        {{"fsync", "respn-r.txt"}, "3", Failed::whole},
+      {{"rename", "wave0.txt"}, "4", Failed::whole},      {{"rename", "accwork0"}, "9", Failed::whole},
+      {{"rename", "respn-r.txt"}, "3", Failed::whole},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fault.step) + " of " + c.fault.file);
@@ -343,16 +395,19 @@ TEST(KeptFiles, AFullDiskAtTheSyncOrTheRenameLeavesTheOldFiles) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(console, std::string("error during write, unit ") + c.unit + ", file " + c.fault.file + "\n");
     const Files after = filesOf(dir.path());
-    EXPECT_EQ(after.at("wave0.txt"), earlier.at("wave0.txt"));
-    EXPECT_EQ(after.at("accwork0"), earlier.at("accwork0"));
-    EXPECT_TRUE(after.at("respn-r.txt") == (c.reportRenamed ? good.at("respn-r.txt") : earlier.at("respn-r.txt")));
+    for (const char* name : {"wave0.txt", "accwork0", "respn-r.txt"}) EXPECT_EQ(after.at(name), earlier.at(name));
+    const std::string& failed = after.at("respn-r.txt.failed");
+    switch (c.failed) {
+      case Failed::whole: EXPECT_TRUE(failed == good.at("respn-r.txt")); break;
+      case Failed::beginning: EXPECT_TRUE(isBeginningOf(failed, good.at("respn-r.txt"))); break;
+      case Failed::earlier: EXPECT_EQ(failed, earlier.at("respn-r.txt.failed")); break;
+    }
     EXPECT_EQ(hiddenFiles(dir.path()), std::vector<std::string>{});
   }
-  // Without the fault the same run replaces all three.
+  // Without the fault the same run replaces all three and removes the stale partial report.
   const auto [status, console] = runWithFault(dir, Fault{"none", ""});
   EXPECT_EQ(status, 0) << console;
-  const Files after = filesOf(dir.path());
-  for (const auto& [name, bytes] : earlier) EXPECT_TRUE(after.at(name) == good.at(name)) << name;
+  EXPECT_TRUE(filesOf(dir.path()) == good);
 }
 
 TEST(KeptFiles, AMissingInputCreatesNothing) {
@@ -422,6 +477,32 @@ TEST(KeptFiles, ASecondRunInTheSameDirectoryIsRefusedAndTheFirstCompletes) {
   for (const char* name : {"respn-r.txt", "wave0.txt", "accwork0"})
     EXPECT_TRUE(after.at(name) == good.at(name)) << name << " differs from a run alone";
   EXPECT_EQ(after.size(), 5u);  // the inputs and the three outputs: nothing of the refused runs
+}
+
+// Outputs closed in another order than the programs' (the report first): a report already in
+// place when a later rename fails moves on to NAME.failed, and its previous file, or none, is
+// put back under its name.
+TEST(KeptFiles, AReportRenamedBeforeTheFaultIsSetAsideAsTheUnrenamedOnesAre) {
+  for (const bool previous : {true, false}) {
+    SCOPED_TRACE(previous ? "over an earlier report" : "with no earlier report");
+    TempDir dir;
+    if (previous) writeFile(dir.file("respn-r.txt"), "an earlier report\r\n");
+    const Files before = filesOf(dir.path());
+    const frame::FileCalls original = frame::fileCalls();
+    activeFault = Fault{"rename", "accwork0"};
+    frame::fileCalls().rename = failingRename;
+    {
+      frame::KeptOutput report(3, dir.file("respn-r.txt"), frame::OnFailure::keepWritten);
+      frame::KeptOutput work(9, dir.file("accwork0"), frame::OnFailure::keepPrevious);
+      report.write("    7\r\n");
+      work.write("    8\r\n");
+      EXPECT_THROW(frame::closeKeptOutputs({&report, &work}), frame::RunError);
+    }
+    frame::fileCalls() = original;
+    Files expected = before;
+    expected["respn-r.txt.failed"] = "    7\r\n";
+    EXPECT_EQ(filesOf(dir.path()), expected);
+  }
 }
 
 // A link to a file is followed and the file replaced, the link kept; a device is written

@@ -14,7 +14,7 @@ install(FILES ${floorsuite_tools}/start.py ${floorsuite_tools}/configured-python
         DESTINATION ${floorsuite_home})
 install(DIRECTORY ${floorsuite_tools}/floorsuite DESTINATION ${floorsuite_home}
         PATTERN __pycache__ EXCLUDE PATTERN "*.pyc" EXCLUDE)
-foreach(command floorplot floorrate floorstudy)
+foreach(command floorplot floorrate floorstudy floormodel)
   install(PROGRAMS ${floorsuite_tools}/${command}/${command}
           DESTINATION ${floorsuite_home}/${command})
   install(CODE "

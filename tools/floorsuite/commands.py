@@ -22,6 +22,8 @@ COMMANDS = {
     "floorplot": ("floorsuite.plot.cli", ("numpy", "matplotlib")),
     "floorrate": ("floorsuite.rate.cli", ("numpy", "scipy")),
     "floorstudy": ("floorsuite.study.cli", ("tomllib", "numpy")),
+    "floormodel": ("floorsuite.model.cli", ("tomllib", "numpy", "scipy")),
+    "floorvalidate": ("floorsuite.validate.cli", ("tomllib", "numpy", "scipy", "matplotlib")),
 }
 
 # Debian's package of each library, for the distribution's own Python.
@@ -31,7 +33,8 @@ DEBIAN = {"numpy": "python3-numpy", "scipy": "python3-scipy",
 
 def needs(name, argv):
     """The libraries command `name` imports when run with `argv`."""
-    if any(arg in ("-h", "--help") for arg in argv) or (name == "floorstudy" and not argv):
+    if any(arg in ("-h", "--help") for arg in argv) or (name in ("floorstudy", "floormodel")
+                                                        and not argv):
         return ()
     found = list(COMMANDS[name][1])
     if name == "floorrate" and "--no-plots" not in argv:
@@ -112,6 +115,8 @@ def _entry(name):
 floorplot = _entry("floorplot")
 floorrate = _entry("floorrate")
 floorstudy = _entry("floorstudy")
+floormodel = _entry("floormodel")
+floorvalidate = _entry("floorvalidate")
 
 
 def main(argv=None):

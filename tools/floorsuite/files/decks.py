@@ -18,7 +18,7 @@ __all__ = ["DeckError", "PlateGrid", "Deck", "read_deck", "read_eigen_deck",
            "read_respn_deck", "read_sound_deck", "read_rad_deck", "span_nodes",
            "MAX_SOUND_POINTS", "G"]
 
-G = 9.8     # the decks' kilogram-force, in newtons
+G = 9.8     # the programs' g: a kilogram-force is 9.8 N, mass = weight / 9.8 (1 kgf weighs 1 kg)
 MAX_SOUND_POINTS = 50      # calculation points a room deck can hold
 
 

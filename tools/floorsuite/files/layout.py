@@ -24,12 +24,21 @@ Two ways of turning a field into a number:
 - report fields are read back exactly as printed: the printed text is converted as it stands
   (`float(text)`), a field of asterisks (a value too wide for its field) reads as None, and
   anything else that is not a number is an error.
+
+Writing a deck is the mirror of reading it (`format_record`, `DeckWriter`): every real is
+written in the shortest text that the programs read back, rounding the decimal text correctly
+to a 32-bit real, as the 32-bit real nearest the value (always with a decimal point, so that
+no digit is implied), right-justified in its field.
 """
 
+import math
 import re
+import struct
+from fractions import Fraction
 
 __all__ = ["Layout", "LayoutError", "FieldError", "EndOfRecords", "Records",
-           "parse_layout", "deck_number", "printed_number"]
+           "parse_layout", "deck_number", "printed_number", "float32", "float32_of_text",
+           "real_text", "format_record", "DeckWriter"]
 
 
 class LayoutError(ValueError):
@@ -188,6 +197,11 @@ def parse_layout(text):
 
 # ----------------------------------------------------------------------------------------
 # Field conversion
+
+# Every real of the suite's files is a 32-bit float.  A field whose number rounds to no finite
+# float (its magnitude at or beyond the largest float plus half its spacing) holds none, and
+# is refused: read as a double it would be taken for a real value, or squared to infinity.
+REAL_LIMIT = (2.0 - 2.0 ** -24) * 2.0 ** 127
 
 _DECK_REAL = re.compile(r"^([+-]?)(\d*)(?:\.(\d*))?(?:(?:[EeDd]([+-]?\d+))|([+-]\d+))?$")
 _DECK_INT = re.compile(r"^[+-]?\d+$")
@@ -379,6 +393,10 @@ class Records:
                 raise FieldError("%s, line %d, columns %d-%d: %r: %s"
                                  % (self.name, record + 1, column, column + width - 1,
                                     raw, fault), record + 1, column) from None
+        if isinstance(value, float) and not abs(value) < REAL_LIMIT:
+            raise FieldError("%s, line %d, columns %d-%d: %r is beyond the range of 32-bit "
+                             "reals" % (self.name, record + 1, column, column + width - 1, raw),
+                             record + 1, column)
         values.append(value)
         texts.append(raw.strip())
         return next_column
@@ -393,3 +411,224 @@ def read_lines(path):
     if lines and lines[-1] == "":
         lines.pop()
     return [line[:-1] if line.endswith("\r") else line for line in lines]
+
+
+# ----------------------------------------------------------------------------------------
+# Writing deck records
+
+def float32(value):
+    """The 32-bit real nearest `value` (ties to even), as a Python float."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def _next_float32(value, upward):
+    """The neighbour of a finite 32-bit real `value` towards +inf (upward) or -inf."""
+    if value == 0.0:
+        tiny = struct.unpack("<f", struct.pack("<I", 1))[0]
+        return tiny if upward else -tiny
+    bits = struct.unpack("<I", struct.pack("<f", value))[0]
+    bits += 1 if (value > 0.0) == upward else -1
+    return struct.unpack("<f", struct.pack("<I", bits))[0]
+
+
+def float32_of_text(text):
+    """The 32-bit real a deck field's decimal text reads as: the decimal value rounded
+    correctly, once, to the nearest 32-bit real (ties to the even one), as the programs read
+    it.  `text` is a plain decimal with an optional E exponent."""
+    exact = Fraction(text.replace("D", "E").replace("d", "e"))
+    guess = float32(float(exact))
+    if math.isinf(guess):
+        return guess
+    best = None
+    for candidate in (_next_float32(guess, False), guess, _next_float32(guess, True)):
+        if math.isinf(candidate):
+            continue
+        distance = abs(Fraction(candidate) - exact)
+        even = struct.unpack("<I", struct.pack("<f", candidate))[0] % 2 == 0
+        key = (distance, not even)
+        if best is None or key < best[0]:
+            best = (key, candidate)
+    return best[1]
+
+
+def _decimal_forms(negative, digits, exponent, readable=False):
+    """Texts of the value 0.DIGITS x 10^exponent, each with a decimal point: positional
+    (150., .25) and with an exponent (2.5E-5, .25E-4), the shortest first; or, `readable`,
+    the positional forms first, with a zero before a leading point and after a trailing one
+    where they fit (0.25, 0.00005, 150.0), and an exponent after a digit (2.5E-5, 1.0E12)."""
+    if digits == "0":
+        return [negative + "0.0", negative + "0."] if readable else [negative + "0."]
+    if exponent <= 0:
+        positional = negative + "." + "0" * (-exponent) + digits
+    elif exponent >= len(digits):
+        positional = negative + digits + "0" * (exponent - len(digits)) + "."
+    else:
+        positional = negative + digits[:exponent] + "." + digits[exponent:]
+    scientific = negative + digits[0] + "." + digits[1:] + "E" + str(exponent - 1)
+    if readable:
+        forms = [positional]
+        if positional.endswith("."):
+            forms.insert(0, positional + "0")
+        if positional.lstrip("-").startswith("."):
+            forms.insert(0, positional.replace(".", "0.", 1))
+        forms.append(scientific.replace(".E", ".0E"))
+        return forms + [scientific]
+    return sorted([positional, scientific, negative + "." + digits + "E" + str(exponent)],
+                  key=len)
+
+
+def _significant(value, count):
+    """(sign, digits, exponent) of `value` rounded to `count` significant digits, with
+    value = 0.DIGITS x 10^exponent and DIGITS without trailing zeros."""
+    negative = "-" if math.copysign(1.0, value) < 0 else ""
+    if value == 0.0:
+        return negative, "0", 0
+    mantissa, _, power = ("%.*e" % (count - 1, abs(value))).partition("e")
+    digits = mantissa.replace(".", "").rstrip("0") or "0"
+    return negative, digits, int(power) + 1
+
+
+def real_text(value, width, readable=False):
+    """The text, at most `width` columns and right-justified, that a deck reads back as the
+    32-bit real nearest `value`: with the fewest digits that do, in the shortest of its forms
+    (`readable`: in the first of its readable forms that fits); None when no text fits."""
+    target = float32(value)
+    if not math.isfinite(target):
+        return None
+    for count in range(1, 10):
+        forms = _decimal_forms(*_significant(target, count), readable=readable)
+        if float32_of_text(forms[0]) != target:
+            continue
+        fitting = [form for form in forms if len(form) <= width]
+        return fitting[0].rjust(width) if fitting else None
+    return None
+
+
+def _rounded_text(value, width):
+    """The text of `value` with as many significant digits as `width` columns hold."""
+    for count in range(9, 0, -1):
+        for form in _decimal_forms(*_significant(value, count), readable=True):
+            if len(form) <= width:
+                return form.rjust(width)
+    return None
+
+
+class _Out:
+    """The records one write produces, column by column."""
+
+    def __init__(self):
+        self.records = [[]]
+        self.column = 1
+
+    def put(self, text):
+        record = self.records[-1]
+        start = self.column - 1
+        if len(record) < start:
+            record.extend(" " * (start - len(record)))
+        record[start:start + len(text)] = list(text)
+        self.column += len(text)
+
+    def new_record(self):
+        self.records.append([])
+        self.column = 1
+
+    def lines(self):
+        return ["".join(record).rstrip() for record in self.records]
+
+
+def format_record(layout, values, rounded=None):
+    """The records (lines, without line ends) that write `values` by a deck layout.
+
+    Integers go right-justified into `Iw`; reals into `Fw.d` and `Ew.d` in their readable
+    `real_text`; text
+    into `Aw`, left-justified; None leaves a field blank (it reads as 0).  Values beyond one
+    pass of the layout continue on further records from its reversion point, as a read takes
+    them.  A real that no text of its field reads back exactly is written with the digits the
+    field holds, and (value, text) is appended to `rounded` when it is given; a value that
+    does not fit its field at all raises ValueError."""
+    layout = parse_layout(layout) if isinstance(layout, str) else layout
+    if not layout.has_data and values:
+        raise LayoutError("layout without data items cannot take values: " + layout.text)
+    out = _Out()
+    index = 0
+    start = 0
+    while True:
+        for item in _expand(layout.items[start:]):
+            if item.is_data:
+                if index >= len(values):
+                    return out.lines()
+                out.put(_field_text(item, values[index], rounded))
+                index += 1
+            elif item.kind == "lit":
+                out.put(item.text)
+            elif item.kind == "T":
+                out.column = item.width
+            elif item.kind == "TR":
+                out.column += item.width
+            elif item.kind == "/":
+                out.new_record()
+        if index >= len(values):
+            return out.lines()
+        out.new_record()
+        start = layout.reversion
+
+
+def _field_text(item, value, rounded):
+    width = item.width
+    if value is None:
+        return " " * width
+    if item.kind == "A":
+        text = str(value)
+        if len(text) > width:
+            raise ValueError("%r is longer than the %d columns of A%d" % (text, width, width))
+        return text.ljust(width)
+    if item.kind == "I":
+        if isinstance(value, bool) or int(value) != value:
+            raise ValueError("%r is no integer for I%d" % (value, width))
+        text = str(int(value))
+        if len(text) > width:
+            raise ValueError("%s does not fit the %d columns of I%d" % (text, width, width))
+        return text.rjust(width)
+    if value == 0.0:
+        value = 0.0                  # no minus sign on a zero
+    # A blank column before the number where an exact text leaves one, for the reader (the
+    # narrow fields of factors and materials are packed by design).
+    text = (real_text(value, width - 1, readable=True) if width > 5 else None) or \
+        real_text(value, width, readable=True)
+    if text is not None:
+        return text.rjust(width)
+    text = _rounded_text(value, width) if math.isfinite(value) else None
+    if text is None:
+        raise ValueError("%r does not fit the %d columns of %s%d.%d"
+                         % (value, width, item.kind, width, item.digits))
+    if rounded is not None:
+        rounded.append((value, text.strip()))
+    return text
+
+
+class DeckWriter:
+    """A deck written record by record: `write(layout, *values)` adds the records of one
+    write; `text()` is the deck.  `rounded` collects (line, value, text) of every real that
+    its field could not hold exactly."""
+
+    def __init__(self, name):
+        self.name = name
+        self.lines = []
+        self.rounded = []
+
+    def write(self, layout, *values):
+        rounded = []
+        first = len(self.lines) + 1
+        self.lines.extend(format_record(layout, list(values), rounded))
+        self.rounded.extend((first, value, text) for value, text in rounded)
+        return first
+
+    def title(self, text, width=60):
+        """The title record (12A5): `text` in twelve pieces of five columns."""
+        if len(text) > width:
+            raise ValueError("the title %r is longer than %d characters" % (text, width))
+        padded = text.ljust(width)
+        return self.write("(12A5)", *[padded[k:k + 5] for k in range(0, width, 5)])
+
+    def text(self):
+        return "".join(line + "\n" for line in self.lines)

@@ -9,7 +9,7 @@ import math
 
 from .layout import Records
 
-__all__ = ["ReportError", "read_eigen_report", "read_respn_report", "read_wave",
+__all__ = ["ReportError", "read_history_columns", "read_eigen_report", "read_respn_report", "read_wave",
            "read_sound_report", "read_rad_report", "read_radfil"]
 
 
@@ -63,6 +63,22 @@ def _nan(value):
     return float("nan") if value is None else value
 
 
+def read_history_columns(records, layout, count, what, check=None):
+    """The first `count` values of every record of a history file (one record a step), as
+    columns[k][step]; a value printed as asterisks is refused, naming its `what` (point,
+    node value) by number.  `check(records)` may refuse a record before it is read."""
+    columns = [[] for _ in range(count)]
+    while not records.at_end():
+        if check is not None:
+            check(records)
+        for k, value in enumerate(records.read(layout, count)):
+            if value is None:
+                raise ReportError("%s, line %d: %s %d is printed as asterisks"
+                                  % (records.name, records.first_line, what, k + 1))
+            columns[k].append(value)
+    return columns
+
+
 def _records_per_row(columns):
     return (columns + 29) // 30
 
@@ -78,6 +94,23 @@ class Mode:
         self.shape = shape                # normalised w, shape[j][i] (j = 0 at y = 0)
         self.largest_w = None             # max |w| of the nodal table, when it was read
         self.largest_uv = None            # max |u|, |v| of the nodal table
+        self.eigenvalue = None            # λ = ω² of the last subspace step (E10.3), when read
+        self.eigenvalue_text = None
+
+    @property
+    def finest_frequency(self):
+        """The frequency (Hz) from whichever of its printed forms is finer: the table's F8.2
+        (to ±0.005 Hz) or √λ / 2π from the eigenvalue's E10.3 (three digits, of which the
+        frequency keeps half the relative rounding).  0.42 Hz reads better from λ, 63.66 Hz
+        from the table."""
+        lam = self.eigenvalue
+        if lam is None or not lam > 0:
+            return self.frequency
+        exponent = int(self.eigenvalue_text.upper().partition("E")[2] or 0)
+        half_unit = 0.5e-3 * 10.0 ** exponent        # of the third digit of E10.3
+        if 0.5 * half_unit / lam < 0.005 / max(self.frequency, 1e-30):
+            return math.sqrt(lam) / (2.0 * math.pi)
+        return self.frequency
 
     @property
     def in_plane(self):
@@ -106,6 +139,8 @@ _EIGEN_TABLE_RULE = "('0',T19,102('-'))"
 _EIGEN_TABLE_FREQ = "('0',T21,10(F8.2,TR2))"
 _EIGEN_NODE_HEAD = "('1',/,'0',T10,I2,T13,'JI NO KOYUCHI',T30,F13.1,TR1,'(HZ)',/,/,/)"
 _EIGEN_NODE_ROW = "('0',T12,I5,T20,5(TR2,E14.4))"
+_EIGEN_STEP = "('0',T10,I3,'COUNT',TR1,I3,TR1,'IN SUBSPACE')"
+_EIGEN_STEP_VALUES = "('0',T10,10(E10.3,TR1))"
 
 
 def _nodal_extremes(report, head, nodes):
@@ -179,6 +214,18 @@ def read_eigen_report(path, name="eigen-r.txt"):
             mode = modes[10 * (block - 1) + offset]
             if value is not None:
                 mode.frequency, mode.frequency_text = value, text
+
+    # The eigenvalues of the last subspace step, one per mode, below its COUNT line.
+    steps = [i for i, line in enumerate(lines)
+             if _at(line, 13, "COUNT") and _at(line, 23, "IN SUBSPACE")]
+    if steps and modes:
+        try:
+            _read_at(report, steps[-1], _EIGEN_STEP)
+            values = report.read(_EIGEN_STEP_VALUES, len(modes))
+            for mode, value, text in zip(modes, values, report.texts):
+                mode.eigenvalue, mode.eigenvalue_text = value, text
+        except ValueError:
+            pass       # a step cut short: the modes keep the table's frequencies alone
 
     converged = _find(lines, lambda line: "MATRIX(M),(K) DO NOT CONVERGE" in line) is None
     if not modes:

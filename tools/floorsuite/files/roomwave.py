@@ -7,7 +7,7 @@ deck sound-d.txt (decks.read_sound_deck).
 
 from .decks import MAX_SOUND_POINTS
 from .layout import Records
-from .reports import ReportError
+from .reports import ReportError, read_history_columns
 
 __all__ = ["RoomWave", "read_roomwave"]
 
@@ -26,20 +26,15 @@ def read_roomwave(path, points, steps=None, name="roomwave.txt"):
     records = Records.from_file(path, name, mode="report")
     if not records.lines:
         raise ReportError("%s holds no records" % name)
-    layout = "(%dE12.4)" % MAX_SOUND_POINTS
-    histories = [[] for _ in range(points)]
-    while not records.at_end():
+
+    def check(records):
         line = records.lines[records.next]
         if len(line.rstrip()) != 12 * points:
             raise ReportError("%s, line %d: a record of %d columns, but %d points take %d"
                               % (name, records.next + 1, len(line.rstrip()), points,
                                  12 * points))
-        values = records.read(layout, points)
-        for point, value in enumerate(values):
-            if value is None:
-                raise ReportError("%s, line %d: point %d is printed as asterisks"
-                                  % (name, records.first_line, point + 1))
-            histories[point].append(value)
+    histories = read_history_columns(records, "(%dE12.4)" % MAX_SOUND_POINTS, points, "point",
+                                     check)
     if steps is not None and len(histories[0]) != steps:
         raise ReportError("%s holds %d records, but sound-d.txt gives N = %d steps"
                           % (name, len(histories[0]), steps))

@@ -4,8 +4,10 @@ import os
 import sys
 import warnings
 
+from ..console import say, tell
 from ..files import decks, reports, roomwave
 from ..files.layout import EndOfRecords, FieldError
+from ..outputs import LINKED_FOLDER
 
 USAGE = """usage: floorplot [--html] [DIR ...]
 
@@ -48,7 +50,10 @@ class Directory:
 
     def fault(self, name, fault):
         self.failed += 1
-        if isinstance(fault, OSError) and fault.strerror:
+        if isinstance(fault, OSError) and fault.strerror and fault.filename and (
+                os.path.basename(fault.filename) != name):
+            text = "%s: cannot write %s: %s" % (name, self.show(fault.filename), fault.strerror)
+        elif isinstance(fault, OSError) and fault.strerror:
             text = "%s: cannot read it: %s" % (name, fault.strerror)
         else:
             text = str(fault)
@@ -216,12 +221,8 @@ REPORTS = ("eigen-r.txt", "respn-r.txt", "wave0.txt", "sound-r.txt", "rad-r.txt"
            "radfil.txt", "roomwave.txt")
 
 
-def plot_directory(path, out=print, err=None):
+def plot_directory(path, out=say, err=tell):
     """Draws every report found in one directory; returns the Directory with its results."""
-    if err is None:
-        def err(text):
-            sys.stdout.flush()     # keep the messages in order with the lines drawn
-            print(text, file=sys.stderr)
     where = Directory(path, out, err)
     if not os.path.isdir(path):
         where.failed += 1
@@ -231,6 +232,10 @@ def plot_directory(path, out=print, err=None):
     present = [name for name in REPORTS if where.has(name)]
     if not present:
         where.note("no reports to draw (looked for %s)" % ", ".join(REPORTS))
+        return where
+    if os.path.islink(where.plots):
+        where.failed += 1
+        err("floorplot: %s: plots %s" % (where.show(path), LINKED_FOLDER))
         return where
     state = {}
     steps = {
@@ -247,7 +252,7 @@ def plot_directory(path, out=print, err=None):
     return where
 
 
-def overview_page(path, out=print, err=None):
+def overview_page(path, out=say, err=tell):
     """Draws one directory and writes its overview page DIR/report.html (floorplot --html);
     returns the Directory with its results."""
     where = plot_directory(path, out, err)
@@ -269,7 +274,7 @@ def main(argv=None):
     argv = [arg for arg in argv if arg != "--html"]
     options = [arg for arg in argv if arg.startswith("-") and arg != "-"]
     if options:
-        print("floorplot: unknown option %s" % options[0], file=sys.stderr)
+        tell("floorplot: unknown option %s" % options[0])
         print(USAGE, file=sys.stderr)
         return 2
     directories = argv or ["."]

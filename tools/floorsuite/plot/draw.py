@@ -5,7 +5,6 @@ stems of the pictures it wrote, and leaves no figure open.
 """
 
 import math
-import os
 
 import matplotlib
 
@@ -16,6 +15,8 @@ import matplotlib.colors  # noqa: E402
 import matplotlib.patches  # noqa: E402
 import matplotlib.ticker  # noqa: E402
 import numpy as np  # noqa: E402
+
+from ..outputs import save_figure  # noqa: E402
 
 # Reproducible files: the same reports give the same SVG text.
 matplotlib.rcParams["svg.hashsalt"] = "floorplot"
@@ -29,14 +30,9 @@ MODES_ON_SHEET = 6
 
 
 def _save(fig, directory, stem):
-    os.makedirs(directory, exist_ok=True)
-    base = os.path.join(directory, stem)
-    fig.savefig(base + ".png", dpi=120, metadata={"Software": "floorplot"})
     # The layout is settled by the first drawing; the second keeps it instead of redoing it.
-    fig.set_layout_engine("none")
-    fig.savefig(base + ".svg", metadata={"Date": None, "Creator": "floorplot"})
-    plt.close(fig)
-    return stem
+    return save_figure(fig, directory, stem, {"dpi": 120, "metadata": {"Software": "floorplot"}},
+                       {"metadata": {"Date": None, "Creator": "floorplot"}}, keep_layout=True)
 
 
 def _suptitle(fig, text):

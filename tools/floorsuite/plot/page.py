@@ -12,6 +12,7 @@ import math
 import os
 
 from ..files import decks as deck_readers, reports
+from ..outputs import replace_file
 
 __all__ = ["directory_sections", "write_page", "kirchhoff_frequencies"]
 
@@ -238,7 +239,4 @@ def write_page(path, title, body):
     text = ("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
             "<title>%s</title>\n%s\n%s\n</head>\n<body>\n<h1>%s</h1>\n%s\n</body></html>\n"
             % (_e(title), _STYLE, _IMAGE_SCRIPT, _e(title), body))
-    with open(path + ".part", "w", encoding="utf-8") as handle:
-        handle.write(text)
-    os.replace(path + ".part", path)
-    return path
+    return replace_file(path, text)

@@ -6,7 +6,10 @@ import os
 import sys
 import warnings
 
-USAGE = """usage: floorrate [--no-plots] [DIR ...]
+from ..console import say, tell
+from ..outputs import replace_file
+
+USAGE = """usage: floorrate [--no-plots] [--horizontal] [DIR ...]
 
 Rates each working directory (default: the current one) from the histories the programs wrote:
   roomwave.txt with sound-d.txt   room sound: octave-band L_Fmax, L_eq and L_E per point,
@@ -15,16 +18,18 @@ Rates each working directory (default: the current one) from the histories the p
                                   weighted RMS, MTVV and VDV, and the response factor R
 and writes DIR/ratings.txt (a table), DIR/ratings.json (the same numbers) and
 DIR/plots/ratings.png and .svg.  roomwave.txt comes from 'roomspl --histories'.
-  --no-plots                      writes the numbers only (and loads no plotting library)"""
+  --no-plots                      writes the numbers only (and loads no plotting library)
+  --horizontal                    also the horizontal weighting W_d (ISO 2631-1) of the
+                                  vibration histories: its weighted RMS, MTVV and VDV"""
 
 
 def data_name(key):
     return "roomwave.txt" if key == "room" else "wave0.txt"
 
 
-def rate_directory(path, out, err, pictures=True):
+def rate_directory(path, out, err, pictures=True, horizontal=False):
     """Rates one directory; returns True when it wrote its ratings (and, with `pictures`,
-    plots/ratings)."""
+    plots/ratings); with `horizontal` the vibration is also weighted with W_d."""
     from . import inputs, ratings
     shown = os.path.normpath(path)
     if not os.path.isdir(path):
@@ -50,10 +55,17 @@ def rate_directory(path, out, err, pictures=True):
                 if key == "room":
                     result[key] = rater(data)
                 else:
-                    result[key], running = ratings.rate_vibration(data)
+                    result[key], running = ratings.rate_vibration(data, horizontal)
         except Exception as fault:  # a history the filters cannot take: say so in one line
             err("floorrate: %s: %s could not be rated: %s: %s"
                 % (shown, data_name(key), type(fault).__name__, fault))
+            result[key] = None
+            faults += 1
+            continue
+        unbounded = ratings.non_finite(result[key], key)
+        if unbounded:
+            err("floorrate: %s: %s could not be rated: %s is not a finite number"
+                % (shown, data_name(key), unbounded))
             result[key] = None
             faults += 1
     if result.get("room") is None and result.get("vibration") is None:
@@ -64,11 +76,9 @@ def rate_directory(path, out, err, pictures=True):
     result.setdefault("room", None)
     result.setdefault("vibration", None)
     try:
-        with open(os.path.join(path, "ratings.txt"), "w") as handle:
-            handle.write(ratings.table(result))
-        with open(os.path.join(path, "ratings.json"), "w") as handle:
-            json.dump(ratings.finite(result), handle, indent=1, allow_nan=False)
-            handle.write("\n")
+        replace_file(os.path.join(path, "ratings.txt"), ratings.table(result))
+        replace_file(os.path.join(path, "ratings.json"),
+                     json.dumps(result, indent=1, allow_nan=False) + "\n")
         picture = None
         if pictures:
             from . import plots   # matplotlib is loaded only where a picture is drawn
@@ -76,7 +86,9 @@ def rate_directory(path, out, err, pictures=True):
                 warnings.simplefilter("ignore")
                 picture = plots.draw(result, running, os.path.join(path, "plots"))
     except OSError as fault:
-        err("floorrate: %s: cannot write the ratings: %s" % (shown, fault.strerror or fault))
+        where = os.path.relpath(fault.filename, path) + ": " if fault.filename else ""
+        err("floorrate: %s: cannot write the ratings: %s%s"
+            % (shown, where, fault.strerror or fault))
         return False
     except Exception as fault:  # a picture that fails must not hide the numbers written
         err("floorrate: %s: plots/ratings could not be drawn: %s: %s"
@@ -100,18 +112,15 @@ def main(argv=None):
         print(USAGE)
         return 0
     pictures = "--no-plots" not in argv
-    argv = [arg for arg in argv if arg != "--no-plots"]
+    horizontal = "--horizontal" in argv
+    argv = [arg for arg in argv if arg not in ("--no-plots", "--horizontal")]
     options = [arg for arg in argv if arg.startswith("-") and arg != "-"]
     if options:
-        print("floorrate: unknown option %s" % options[0], file=sys.stderr)
+        tell("floorrate: unknown option %s" % options[0])
         print(USAGE, file=sys.stderr)
         return 2
 
-    def err(text):
-        sys.stdout.flush()
-        print(text, file=sys.stderr)
-
     ok = True
     for path in argv or ["."]:
-        ok = rate_directory(path, print, err, pictures) and ok
+        ok = rate_directory(path, say, tell, pictures, horizontal) and ok
     return 0 if ok else 1

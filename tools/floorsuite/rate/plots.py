@@ -9,6 +9,8 @@ matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (after the backend is chosen)
 import numpy as np  # noqa: E402
 
+from ..outputs import save_figure  # noqa: E402
+
 matplotlib.rcParams["svg.hashsalt"] = "floorrate"
 matplotlib.rcParams["svg.fonttype"] = "path"
 
@@ -23,13 +25,9 @@ def draw(result, running, directory):
             _room(ax, result["room"])
         else:
             _vibration(ax, result["vibration"], running)
-    os.makedirs(directory, exist_ok=True)
-    base = os.path.join(directory, "ratings")
-    fig.savefig(base + ".png", dpi=120, metadata={"Software": "floorrate"})
-    fig.set_layout_engine("none")
-    fig.savefig(base + ".svg", metadata={"Date": None, "Creator": "floorrate"})
-    plt.close(fig)
-    return base + ".png"
+    save_figure(fig, directory, "ratings", {"dpi": 120, "metadata": {"Software": "floorrate"}},
+                {"metadata": {"Date": None, "Creator": "floorrate"}}, keep_layout=True)
+    return os.path.join(directory, "ratings.png")
 
 
 def _room(ax, r):

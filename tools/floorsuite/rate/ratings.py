@@ -10,6 +10,7 @@ ROOM_STANDARDS = ("octave bands: Butterworth band pass, order 3 per edge (IEC 61
 VIBRATION_STANDARDS = ("frequency weightings W_b and W_k of ISO 8041; MTVV with the running "
                        "RMS of 1 s; VDV; R = MTVV(W_b) / 0.005 m/s2 (ISO 10137 base curve, "
                        "vertical)")
+HORIZONTAL_STANDARDS = "; horizontal frequency weighting W_d of ISO 2631-1 (x, y axes)"
 
 
 def rate_room(data):
@@ -38,16 +39,19 @@ def rate_room(data):
             "LiFmaxAW_dB": single, "notes": notes, "standards": ROOM_STANDARDS}
 
 
-def rate_vibration(data):
+def rate_vibration(data, horizontal=False):
+    """The vibration ratings and each point's W_b-weighted running RMS; with `horizontal`
+    also the values weighted with W_d."""
     points = []
     running = []
     for node, history in zip(data.nodes, data.accelerations):
-        values = vibration.rate_point(history, data.dt)
+        values = vibration.rate_point(history, data.dt, horizontal)
         running.append(values.pop("running_rms_Wb_ms2"))
         points.append(dict({"node": node}, **values))
+    standards = VIBRATION_STANDARDS + (HORIZONTAL_STANDARDS if horizontal else "")
     return ({"source": "wave0.txt", "dt_s": data.dt, "samples": len(data.accelerations[0]),
-             "points": points, "notes": vibration.vibration_notes(data.dt),
-             "standards": VIBRATION_STANDARDS}, running)
+             "points": points, "notes": vibration.vibration_notes(data.dt, horizontal),
+             "standards": standards}, running)
 
 
 def _cell(value, form, width):
@@ -93,8 +97,12 @@ def table(result):
                      % (v["source"], 1000.0 * v["dt_s"], v["samples"]))
         lines.append("  " + v["standards"])
         lines.append("  accelerations in m/s2, VDV in m/s1.75")
+        horizontal = [w for w in vibration.HORIZONTAL
+                      if any(vibration.weighted_keys(w)[0] in p for p in v["points"])]
         lines.append("   node        peak         RMS    RMS(W_b)   MTVV(W_b)    VDV(W_b)"
-                     "         R    RMS(W_k)   MTVV(W_k)    VDV(W_k)")
+                     "         R    RMS(W_k)   MTVV(W_k)    VDV(W_k)"
+                     + "".join("%12s%12s%12s" % ("RMS(%s)" % w.name, "MTVV(%s)" % w.name,
+                                                 "VDV(%s)" % w.name) for w in horizontal))
         for p in v["points"]:
             lines.append("  %5d" % p["node"]
                          + "".join(_cell(p[k], "%12.4e", 12) for k in
@@ -102,18 +110,24 @@ def table(result):
                                     "VDV_Wb_ms175"))
                          + _cell(p["R"], "%10.2f", 10)
                          + "".join(_cell(p[k], "%12.4e", 12) for k in
-                                   ("rms_Wk_ms2", "MTVV_Wk_ms2", "VDV_Wk_ms175")))
+                                   ("rms_Wk_ms2", "MTVV_Wk_ms2", "VDV_Wk_ms175"))
+                         + "".join(_cell(p[k], "%12.4e", 12) for w in horizontal
+                                   for k in vibration.weighted_keys(w)))
         for note in v["notes"]:
             lines.append("  note: " + note)
     return "\n".join(lines) + "\n"
 
 
-def finite(value):
-    """JSON has no infinities or non-numbers: such a value is written as null."""
+def non_finite(value, where):
+    """The key path (room.points[0].LAFmax_dB) of the first number of `value` that is
+    infinite or not a number, or None: such a number is never written as a rating."""
     if isinstance(value, float) and not math.isfinite(value):
-        return None
-    if isinstance(value, dict):
-        return {k: finite(v) for k, v in value.items()}
-    if isinstance(value, (list, tuple)):
-        return [finite(v) for v in value]
-    return value
+        return where
+    items = (value.items() if isinstance(value, dict)
+             else enumerate(value) if isinstance(value, (list, tuple)) else ())
+    for key, item in items:
+        found = non_finite(item, "%s[%d]" % (where, key) if isinstance(key, int)
+                           else "%s.%s" % (where, key))
+        if found:
+            return found
+    return None

@@ -13,14 +13,24 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
+import time
 
-__all__ = ["ChainError", "find_command", "run_chain", "deck_hash", "run_remote",
-           "write_decks", "MARKER"]
+from . import folders
+from .scratch import Scratch
+
+__all__ = ["ChainError", "find_command", "run_chain", "deck_hash", "run_remote", "MARKER",
+           "PROGRAMS", "COMPANIONS", "STEP_OPTIONS", "TIMEOUT"]
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MARKER = ".floorstudy.json"     # a variant's record of its finished run
 LOG = "floorstudy.log"          # what the steps wrote to the console
+TIMEOUT = "timeout"             # the status of a variant ended at its time limit
+
+PROGRAMS = ("platemodes", "platetrans", "roomspl", "panelpwl")
+COMPANIONS = ("floorrate",)
+# Options a step may carry, per command.
+STEP_OPTIONS = {"roomspl": ("--histories",), "floorrate": ("--no-plots",)}
+GRACE_S = 5.0       # how long a step ended at its time limit has to stop before it is killed
 LAUNCHED_FROM = os.path.dirname(os.path.abspath(sys.argv[0])) if sys.argv and sys.argv[0] else ""
 
 
@@ -80,26 +90,44 @@ def deck_hash(chain_text, decks):
     return digest.hexdigest()
 
 
-def write_decks(directory, decks):
-    os.makedirs(directory, exist_ok=True)
-    for name, data in decks.items():
-        data = data.encode("latin-1") if isinstance(data, str) else data
-        with open(os.path.join(directory, name), "wb") as handle:
-            handle.write(data)
-
-
 def _last_line(text):
     lines = [line.strip() for line in text.splitlines() if line.strip()]
     return lines[-1] if lines else ""
 
 
-def run_chain(directory, chain, cpus=None, running=None):
+def diagnostic(command, output, errors):
+    """The line that says why a step failed: a program's diagnostic is its line on standard
+    output (standard error holds its warnings), a companion's is its last line on standard
+    error; the other stream when that one is empty."""
+    first, second = (output, errors) if command in PROGRAMS else (errors, output)
+    return _last_line(first) or _last_line(second)
+
+
+# The one step of a study of a model: floormodel writes and runs every chain of the variant's
+# model in its folder.
+MODEL_STEP = ("floormodel", ["run", "model.toml", "."])
+
+
+def check_chain(chain):
+    """Raises ChainError unless every step is a command of the suite with its own options
+    (or the model step, alone)."""
+    if [tuple(step) for step in chain] == [MODEL_STEP]:
+        return
+    for command, options in chain:
+        if command not in PROGRAMS + COMPANIONS or any(
+                option not in STEP_OPTIONS.get(command, ()) for option in options):
+            raise ChainError("%s is no step of a study" % " ".join([command] + list(options)))
+
+
+def run_chain(directory, chain, cpus=None, running=None, timeout=None):
     """Runs every step in `directory`; returns "ok" or the first failure's one-line text.
 
     `cpus` pins each step to those processors (and tells the programs how many threads to
     use); `running`, when given, is a set that holds the live process while it runs, so
     that an interrupt can stop it.  Each step runs in a process group of its own, which
-    `stop` ends as a whole.
+    `stop` ends as a whole.  With `timeout` (seconds) the whole chain has that long: the
+    step still running then is ended with its process group and the status begins with
+    "timeout".
     """
     environment = dict(os.environ)
     preexec = None
@@ -108,6 +136,7 @@ def run_chain(directory, chain, cpus=None, running=None):
 
         def preexec():
             os.sched_setaffinity(0, cpus)
+    deadline = None if timeout is None else time.monotonic() + timeout
     with open(os.path.join(directory, LOG), "w", encoding="utf-8") as log:
         for command, options in chain:
             step = " ".join([command] + list(options))
@@ -129,8 +158,13 @@ def run_chain(directory, chain, cpus=None, running=None):
                 return "%s: cannot start %s: %s" % (step, path, fault.strerror)
             if running is not None:
                 running.add(process)
+            late = False
             try:
-                output, errors = process.communicate()
+                left = None if deadline is None else max(deadline - time.monotonic(), 0.0)
+                output, errors = process.communicate(timeout=left)
+            except subprocess.TimeoutExpired:
+                late = True
+                output, errors = _end(process)
             finally:
                 if running is not None:
                     running.discard(process)
@@ -138,45 +172,60 @@ def run_chain(directory, chain, cpus=None, running=None):
             errors = errors.decode("utf-8", "replace")
             log.write(output)
             log.write(errors)
+            if late:
+                message = "%s: %s still running after %g s; ended with its processes" % (
+                    TIMEOUT, step, timeout)
+                log.write("== %s\n" % message)
+                return message
             if process.returncode != 0:
                 if process.returncode < 0:
                     how = "stopped by signal %d" % -process.returncode
                 else:
                     how = "exit %d" % process.returncode
-                # The programs' diagnostic is their last line, on either stream.
-                message = _last_line(errors) or _last_line(output)
+                message = diagnostic(command, output, errors)
                 return "%s failed (%s)%s" % (step, how, ": " + message if message else "")
     return "ok"
 
 
-def stop(process):
+def stop(process, how=signal.SIGTERM):
     """Ends a running step and everything it started."""
     try:
-        os.killpg(process.pid, signal.SIGTERM)
+        os.killpg(process.pid, how)
     except OSError:
         pass
+
+
+def _end(process):
+    """Ends a step past its time: its process group is asked to stop, and killed when it has
+    not after GRACE_S seconds; returns what the step wrote."""
+    stop(process)
+    try:
+        return process.communicate(timeout=GRACE_S)
+    except subprocess.TimeoutExpired:
+        stop(process, signal.SIGKILL)
+        return process.communicate()
 
 
 def run_remote(task):
     """A variant as a task on a Dask worker: decks in; status, row and output files out.
 
-    `task` holds 'decks' (name -> bytes) and 'chain' ([(command, options)]).  The chain
-    runs in a scratch directory of the worker; its row is read there, and every file it
-    leaves there comes back.
+    `task` holds 'files' (name -> bytes) with their 'modes', 'chain' ([(command, options)])
+    and 'timeout' (seconds, or None).  The chain runs in a scratch folder of the worker
+    (see scratch); its row is read there, and every file it leaves there, in subfolders
+    too, comes back with its mode.  The task checks what it is given itself: it writes no
+    file but below its scratch folder and runs no command but a step of a study.
     """
     from .collect import collect
-    with tempfile.TemporaryDirectory(prefix="floorstudy-") as scratch:
-        write_decks(scratch, task["decks"])
-        status = run_chain(scratch, task["chain"])
+    check_chain(task["chain"])
+    with Scratch() as scratch:
+        folders.write_files(scratch, task["files"], task.get("modes"))
+        began = time.monotonic()
+        status = run_chain(scratch, task["chain"], timeout=task.get("timeout"))
+        seconds = time.monotonic() - began
         row = {}
         if status == "ok":
             row, problems = collect(scratch, task["chain"])
             if problems:
                 status = "; ".join(problems)
-        files = {}
-        for name in sorted(os.listdir(scratch)):
-            full = os.path.join(scratch, name)
-            if os.path.isfile(full):
-                with open(full, "rb") as handle:
-                    files[name] = handle.read()
-    return {"status": status, "row": row, "files": files}
+        files, modes = folders.gather_files(scratch)
+    return {"status": status, "row": row, "files": files, "modes": modes, "seconds": seconds}

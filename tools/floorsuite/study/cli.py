@@ -1,16 +1,22 @@
 """floorstudy run|report STUDY.toml, floorstudy worker SCHEDULER: the command line."""
 
 import argparse
+import math
 import os
 import sys
 
+from ..console import say, tell
+
 USAGE = """usage: floorstudy run STUDY.toml [--jobs N] [--dask tcp://HOST:PORT] [--skip COMMAND]
-       floorstudy report STUDY.toml [--all-pictures] [--jobs N]
+                            [--timeout SECONDS] [--max-variants N]
+       floorstudy report STUDY.toml [--all-pictures] [--jobs N] [--max-variants N]
        floorstudy worker tcp://HOST:PORT [DASK WORKER OPTION ...]
 
 run     writes every variant's decks into its own folder under the study's output folder,
         runs the chain there (variants already done with the same decks are not run
-        again) and writes results.csv and results.json, one row per variant
+        again) and writes results.csv and results.json, one row per variant;
+        --timeout ends a variant whose chain runs longer (and marks it timeout), and a
+        study of more than --max-variants variants (default 10000) is refused
 report  draws the headline numbers against the study's axes and writes the overview page
         report.html in the output folder, with a link to each variant's own page
         (floorplot --html of its folder, drawn by --jobs workers where it is not yet);
@@ -36,6 +42,8 @@ def _parser():
     parser.add_argument("--dask")
     parser.add_argument("--skip", action="append", default=[])
     parser.add_argument("--all-pictures", action="store_true")
+    parser.add_argument("--timeout", type=float)
+    parser.add_argument("--max-variants", type=int)
     return parser
 
 
@@ -55,32 +63,41 @@ def main(argv=None):
             raise UsageError("report takes no --dask")
         if options.action == "run" and options.all_pictures:
             raise UsageError("run takes no --all-pictures (report does)")
-        study = studies.load_study(options.study)
+        if options.action == "report" and options.timeout is not None:
+            raise UsageError("report takes no --timeout")
+        if options.timeout is not None and not 0.0 < options.timeout < math.inf:
+            raise UsageError("--timeout %g: a number of seconds above 0" % options.timeout)
+        if options.max_variants is not None and options.max_variants < 1:
+            raise UsageError("--max-variants %d: at least one" % options.max_variants)
+        study = studies.load_study(options.study,
+                                   options.max_variants or studies.MAX_VARIANTS)
+        if options.timeout is not None:
+            study.timeout = options.timeout
         for command in options.skip:
             kept = [step for step in study.chain if step[0] != command]
             if len(kept) == len(study.chain):
                 raise UsageError("--skip %s: the chain has no such step" % command)
             if options.action == "run":
-                print("floorstudy: %s skipped: its columns stay out of the table" % command)
+                say("floorstudy: %s skipped: its columns stay out of the table" % command)
             study.chain = kept
         if options.action == "run":
             return _run(study, options)
         return _report(study, options)
     except (UsageError, studies.StudyError) as fault:
-        print("floorstudy: %s" % fault, file=sys.stderr)
+        tell("floorstudy: %s" % fault)
         return 2
     except OSError as fault:
         where = fault.filename if fault.filename else ""
-        print("floorstudy: %s%s" % (where + ": " if where else "",
-                                    fault.strerror or fault), file=sys.stderr)
+        tell("floorstudy: %s%s" % (where + ": " if where else "", fault.strerror or fault))
         return 1
     except ImportError as fault:
         from ..commands import missing_modules
-        print("floorstudy: %s" % (missing_modules([fault.name]) or fault), file=sys.stderr)
+        tell("floorstudy: %s" % (missing_modules([fault.name]) or fault))
         return 1
     except KeyboardInterrupt:
-        print("\nfloorstudy: interrupted; the variants done so far are kept, and the next "
-              "run goes on from there", file=sys.stderr)
+        print(file=sys.stderr)     # below a progress bar
+        tell("floorstudy: interrupted; the variants done so far are kept, and the next run "
+             "goes on from there")
         return 130
 
 
@@ -88,27 +105,31 @@ def _run(study, options):
     from . import chain, runner
     try:
         jobs = runner.run_study(study, jobs=options.jobs, dask=options.dask)
-    except chain.ChainError as fault:
-        print("floorstudy: %s" % fault, file=sys.stderr)
+    except (chain.ChainError, runner.BusyError) as fault:
+        tell("floorstudy: %s" % fault)
         return 1
     failed = [job for job in jobs if job.status != "ok"]
     for job in failed:
-        print("floorstudy: %s: %s" % (job.variant.directory_name, job.status), file=sys.stderr)
-    print("%d variants, %d failed: %s" % (len(jobs), len(failed),
-                                          os.path.join(study.output, "results.csv")))
+        tell("floorstudy: %s: %s" % (job.variant.directory_name, job.status))
+    say("%d variants, %d failed: %s" % (len(jobs), len(failed),
+                                        os.path.join(study.output, "results.csv")))
     return 1 if failed else 0
 
 
 def _report(study, options):
-    from . import report
+    from . import report, runner
+    results = os.path.join(study.output, "results.json")
     try:
-        page = report.study_report(study, all_pictures=options.all_pictures,
-                                   jobs=options.jobs)
+        with runner.output_lock(study.output, create=False):
+            page = report.study_report(study, all_pictures=options.all_pictures,
+                                       jobs=options.jobs)
     except FileNotFoundError:
-        print("floorstudy: %s: no results yet (run the study first)"
-              % os.path.join(study.output, "results.json"), file=sys.stderr)
+        tell("floorstudy: %s: no results yet (run the study first)" % results)
         return 1
-    print("wrote %s" % page)
+    except runner.BusyError as fault:
+        tell("floorstudy: %s" % fault)
+        return 1
+    say("wrote %s" % page)
     return 0
 
 

@@ -7,13 +7,28 @@ leaves its cells empty.  Column names carry their units.
 
 import math
 import os
+import re
 
-from ..files import reports
+from ..files import diagnostics, reports
+from ..files.answers import read_answers
 from ..files.ratings import read_ratings
+from .chain import LOG
 
-__all__ = ["collect", "FREQUENCIES"]
+__all__ = ["collect", "FREQUENCIES", "table_column"]
 
 FREQUENCIES = 10
+RESPONSE = (("max_disp_um", "max_disp_node"), ("max_vel_cms", "max_vel_node"),
+            ("max_acc_gal", "max_acc_node"))
+# The columns the table itself fills: a row's folder and status, and every column a report
+# of some chain gives (the band columns and floorrate's key paths by their forms).
+OWN_COLUMNS = ("directory", "status", "inplane_Hz") + sum(RESPONSE, ())
+_REPORT_COLUMN = re.compile(r"f\d+_Hz|(spl|val)_total_.*_dB|pwl_.*_dB|(room|vibration|sources)[.\[].*")
+
+
+def table_column(name):
+    """True for a name the table gives one of its own columns (a varied value may not take
+    it: it would hide that column, or be hidden by it)."""
+    return name in OWN_COLUMNS or bool(_REPORT_COLUMN.fullmatch(name))
 
 
 def _text(value, text):
@@ -22,10 +37,22 @@ def _text(value, text):
     return text.strip() if isinstance(text, str) else text
 
 
+def _console(directory):
+    """What the chain's steps wrote to the console in `directory` ('' without a log)."""
+    try:
+        with open(os.path.join(directory, LOG), encoding="utf-8", errors="replace") as handle:
+            return handle.read()
+    except OSError:
+        return ""
+
+
 def _eigen(path, row, notes):
     report = reports.read_eigen_report(path)
-    bending = [mode for mode in report.modes if not mode.in_plane]
-    in_plane = [mode for mode in report.modes if mode.in_plane]
+    # platemodes names the in-plane modes (most of their kinetic energy in u, v) on the
+    # console, which the chain keeps in its log.
+    named = set(diagnostics.in_plane_modes(_console(os.path.dirname(path))))
+    bending = [mode for mode in report.modes if mode.number not in named]
+    in_plane = [mode for mode in report.modes if mode.number in named]
     for number in range(1, FREQUENCIES + 1):
         mode = bending[number - 1] if number <= len(bending) else None
         row["f%d_Hz" % number] = (_text(mode.frequency, mode.frequency_text)
@@ -38,9 +65,7 @@ def _eigen(path, row, notes):
 
 def _respn(path, row):
     report = reports.read_respn_report(path)
-    names = (("max_disp_um", "max_disp_node"), ("max_vel_cms", "max_vel_node"),
-             ("max_acc_gal", "max_acc_node"))
-    for index, (value_name, node_name) in enumerate(names):
+    for index, (value_name, node_name) in enumerate(RESPONSE):
         if report.maximum:
             row[value_name] = _text(report.maximum["value"][index],
                                     report.printed["maximum"]["value"][index])
@@ -108,4 +133,11 @@ def collect(directory, chain):
         except (OSError, ValueError) as fault:
             text = fault.strerror if isinstance(fault, OSError) and fault.strerror else fault
             notes.append("ratings.json: %s" % text)
+    if "floormodel" in commands:
+        path = os.path.join(directory, "answers.json")
+        try:
+            row.update(read_answers(path))
+        except (OSError, ValueError) as fault:
+            text = fault.strerror if isinstance(fault, OSError) and fault.strerror else fault
+            notes.append("answers.json: %s" % text)
     return row, notes

@@ -19,6 +19,7 @@ import os
 import re
 import urllib.parse
 
+from ..outputs import save_figure
 from ..plot import page
 from ..plot.cli import plot_directory
 
@@ -55,11 +56,7 @@ def _plt():
 
 
 def _save(fig, folder, stem):
-    os.makedirs(folder, exist_ok=True)
-    fig.savefig(os.path.join(folder, stem + ".png"), dpi=100)
-    fig.savefig(os.path.join(folder, stem + ".svg"), metadata={"Date": None})
-    _plt().close(fig)
-    return stem
+    return save_figure(fig, folder, stem, {"dpi": 100}, {"metadata": {"Date": None}})
 
 
 def _panels(columns, varied):

@@ -4,8 +4,9 @@ import json
 import os
 import unittest
 
-from floorsuite.files.layout import (EndOfRecords, FieldError, Records, _expand, deck_number,
-                                     parse_layout, printed_number)
+from floorsuite.files.layout import (DeckWriter, EndOfRecords, FieldError, Records, _expand,
+                                     deck_number, float32, float32_of_text, format_record,
+                                     parse_layout, printed_number, real_text)
 from tests import TOP
 
 CASES = os.path.join(TOP, "records", "cases")
@@ -142,6 +143,75 @@ class ReportReading(unittest.TestCase):
         self.assertEqual(values, [k / 100 for k in range(31)])
         self.assertEqual(report.next, 3)
         self.assertEqual(report.read("('0',T5,30(TR1,F5.2),/)", 1), [1.0])
+
+
+class DeckWriting(unittest.TestCase):
+    def test_written_records_read_back_as_the_nearest_32_bit_reals(self):
+        # Reals over the whole range a deck meets, of one to nine digits, through fields of
+        # every width the decks use; read back by the deck rules they must be float32(value).
+        import random
+        draw = random.Random(26)
+        values = [float("%.*e" % (draw.randint(0, 8), draw.uniform(-10, 10)))
+                  * 10.0 ** draw.randint(-12, 12) for _ in range(3000)]
+        values += [0.0, -0.0, 1.0, 0.1, 0.2, 2.4, 150.0, 9.8, 1.0e6, 16777217.0, 3.0e-39]
+        for layout, width in (("(7F10.2)", 10), ("(E10.3)", 10), ("(4F5.2)", 5),
+                              ("(F8.1)", 8), ("(F3.1)", 3)):
+            written = [v for v in values if real_text(v, width, readable=True) is not None]
+            lines = format_record(layout, written)
+            deck = Records(lines, "deck", mode="deck")
+            back = deck.read(layout, len(written))
+            with self.subTest(layout=layout):
+                self.assertGreater(len(written), 20)
+                self.assertEqual(deck.next, len(lines))
+                self.assertEqual([float32(v) for v in back], [float32(v) for v in written])
+                self.assertTrue(all("." in text for text in deck.texts), deck.texts[:5])
+
+    def test_the_texts_of_a_record(self):
+        cases = (  # layout, values, records
+            ("(E10.3,3F10.2)", [30.0e9 / 98000.0, 0.2, 2.4, 180.0],
+             [" 306122.44       0.2       2.4     180.0"]),
+            ("(5F10.3)", [1.5, 5.0e-5, None, -2.0e-12, 0.0],
+             ["       1.5   0.00005            -2.0E-12       0.0"]),
+            ("(A5,4I5)", ["HASIA", 1, 4, 5, 100], ["HASIA    1    4    5  100"]),
+            ("(14I5)", list(range(1, 17)),
+             ["".join("%5d" % n for n in range(1, 15)), "   15   16"]),
+            ("(I5,TR5,3(F8.1,4F3.1))", [2, 180.0, 1.0, 1.0, 1.0, 1.0, 50.0, 0.0, 0.0, 0.0,
+                                        0.0],
+             ["    2        180.01.01.01.01.0    50.00.00.00.00.0"]),
+            ("(30I2)", [2, 3, 4], [" 2 3 4"]),
+            # a blank column before a number where an exact text leaves one
+            ("(2F10.2)", [4.8332195, 121.728676], [" 4.8332195121.728676"]),
+            ("(F10.2)", [-0.0], ["       0.0"]),
+        )
+        for layout, values, records in cases:
+            with self.subTest(layout=layout):
+                self.assertEqual(format_record(layout, values), records)
+
+    def test_a_value_its_field_cannot_hold(self):
+        rounded = []
+        self.assertEqual(format_record("(F5.2)", [2.3456789], rounded), ["2.346"])
+        self.assertEqual(rounded, [(2.3456789, "2.346")])
+        for layout, value in (("(I5)", 123456), ("(I5)", 1.5), ("(A5)", "OWARI+"),
+                              ("(F3.1)", 12345.0)):
+            with self.subTest(layout=layout, value=value), self.assertRaises(ValueError):
+                format_record(layout, [value])
+
+    def test_decimal_texts_round_once_to_32_bits(self):
+        # 16777217 lies halfway between two 32-bit reals: ties go to the even one; a text a
+        # hair above the half rounds up, which a detour through 64 bits would miss.
+        self.assertEqual(float32_of_text("16777217"), 16777216.0)
+        self.assertEqual(float32_of_text("16777219"), 16777220.0)
+        self.assertEqual(float32_of_text("1.00000005960464477539062500000001"),
+                         1.0000001192092896)
+        self.assertEqual(float32_of_text("2.5E-1"), 0.25)
+
+    def test_a_deck_writer_numbers_its_records(self):
+        deck = DeckWriter("eigen-d.txt")
+        self.assertEqual(deck.write("(12A5)", "TITLE"), 1)
+        self.assertEqual(deck.write("(14I5)", *range(15)), 2)
+        self.assertEqual(deck.write("(F5.2)", 1.23456), 4)
+        self.assertEqual(deck.rounded, [(4, 1.23456, "1.235")])
+        self.assertEqual(deck.text().count("\n"), 4)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import shutil
 import tempfile
 import unittest
 
-from floorsuite.files import decks, reports
+from floorsuite.files import accwork, decks, diagnostics, reports
 from floorsuite.files.layout import EndOfRecords, FieldError
 from tests import DATA
 
@@ -68,6 +68,20 @@ class EigenReport(Scratch):
         self.assertEqual(first[0][:4], [0.0, 0.1, 0.21, 0.31])
         self.assertEqual((first[0][15], first[0][30]), (1.0, 0.0))
 
+    def test_each_frequency_from_the_finer_of_table_and_eigenvalue(self):
+        # Mode 1 at 0.42 Hz reads better from λ = 0.700E+01 (three digits, of which f keeps
+        # half the relative rounding) than from F8.2; mode 3 at 31.25 Hz better from the table.
+        path = self.edited("eigen-r.txt", 30, "   12.35", "    0.42")
+        with open(path, "rb") as handle:
+            lines = handle.read().split(b"\r\n")
+        lines[18] = lines[18].replace(b"0.602E+04", b"0.700E+01")
+        with open(path, "wb") as handle:
+            handle.write(b"\r\n".join(lines))
+        first, _, third = reports.read_eigen_report(path).modes
+        self.assertEqual((first.eigenvalue, first.eigenvalue_text), (7.0, "0.700E+01"))
+        self.assertAlmostEqual(first.finest_frequency, 7.0 ** 0.5 / (2.0 * math.pi), places=12)
+        self.assertEqual(third.finest_frequency, 31.25)
+
     def test_a_report_of_a_run_that_stopped_before_its_results(self):
         with open(study("eigen-r.txt"), "rb") as handle:
             head = handle.read().split(b"\r\n")[:20]
@@ -90,6 +104,15 @@ class EigenReport(Scratch):
         path = self.edited("eigen-r.txt", 60, "  0.60", "  0.6x")
         with self.assertRaisesRegex(FieldError, r"eigen-r.txt, line 60, columns 12-16: ' 0.6x'"):
             reports.read_eigen_report(path)
+
+
+class ProgramWarnings(unittest.TestCase):
+    def test_in_plane_modes_as_platemodes_names_them(self):
+        console = ("warning: eigen-r.txt: mode 12 (0.190E+03 Hz) is an in-plane mode: 1.000 of "
+                   "its kinetic energy lies in the in-plane displacements u, v; ...\n"
+                   "warning: eigen-r.txt: mode 3 (0.5E+02 Hz) is not converged: ...\n"
+                   "warning: eigen-r.txt: mode 14 (238.1 Hz) is an in-plane mode: 0.97 of ...\n")
+        self.assertEqual(diagnostics.in_plane_modes(console), [12, 14])
 
 
 class RespnReport(unittest.TestCase):
@@ -133,6 +156,19 @@ class WaveFile(unittest.TestCase):
 
     def test_points_from_the_record_length_without_a_deck(self):
         self.assertEqual(reports.read_wave(study("wave0.txt")).points, 2)
+
+
+class AccworkFile(Scratch):
+    def test_node_histories_as_printed(self):
+        path = os.path.join(self.dir, "accwork0")
+        with open(path, "w") as handle:
+            handle.write(" 0.123E-01-0.450E+01 0.000E+00\n 0.100E+01 0.200E-02 0.300E+03\n")
+        histories = accwork.read_accwork(path, 2).histories
+        self.assertEqual(histories, [[0.0123, 1.0], [-4.5, 0.002]])
+        with open(path, "w") as handle:
+            handle.write(" 0.123E-01**********\n")
+        with self.assertRaisesRegex(reports.ReportError, "accwork0, line 1: node value 2"):
+            accwork.read_accwork(path, 2)
 
 
 class SoundReport(unittest.TestCase):

@@ -118,6 +118,8 @@ class Launcher(unittest.TestCase):
             (["floorrate", "--no-plots", "."], "numpy, scipy"),
             (["floorrate", "."], "numpy, scipy, matplotlib"),
             (["floorplot", "."], "numpy, matplotlib"),
+            (["floormodel", "--help"], None),
+            (["floormodel", "write", "floor.toml", "out"], "numpy, scipy"),
         )
         for arguments, lacking in cases:
             with self.subTest(arguments=arguments):
@@ -126,7 +128,7 @@ class Launcher(unittest.TestCase):
                 self.assertNotIn("Traceback", result.stderr)
                 if lacking is None:
                     self.assertEqual(result.returncode, 0, result.stderr)
-                    self.assertIn("usage: floorstudy", result.stdout)
+                    self.assertIn("usage: %s" % arguments[0], result.stdout)
                     continue
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stderr, "%s: %s cannot import %s (pip install %s into "
@@ -161,7 +163,8 @@ class VirtualEnvironment(unittest.TestCase):
                 (["floorplot", "."], "drew plots/rad-bands.png and .svg  (from rad-r.txt)"),
                 (["floorrate", "--no-plots", "."], ".: wrote ratings.txt and ratings.json"),
                 (["floorstudy", "--help"], "usage: floorstudy run STUDY.toml [--jobs N] "
-                                           "[--dask tcp://HOST:PORT] [--skip COMMAND]")):
+                                           "[--dask tcp://HOST:PORT] [--skip COMMAND]"),
+                (["floormodel", "--help"], "usage: floormodel write MODEL.toml DIR")):
             with self.subTest(command=arguments[0]):
                 result = subprocess.run([os.path.join(bin_dir, arguments[0])] + arguments[1:],
                                         cwd=work, env=environment, capture_output=True,

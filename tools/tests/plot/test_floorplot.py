@@ -162,9 +162,34 @@ class Faults(Scratch):
         result = run(self.dir)
         self.assertEqual(result.returncode, 0)
         self.assertIn("no reports to draw", result.stdout)
-        result = run(os.path.join(self.dir, "missing"))
+        result = run(os.path.join(self.dir, "missing\x1b]0;title\x07"))
         self.assertEqual(result.returncode, 1)
-        self.assertIn("no such directory", result.stderr)
+        self.assertIn("missing\\x1b]0;title\\x07: no such directory", result.stderr)
+
+    def test_outputs_that_are_links_are_replaced_and_a_linked_plots_folder_refused(self):
+        copy(["rad-r.txt"], self.dir)
+        outside = os.path.join(self.dir, "outside")
+        os.makedirs(outside)
+        victim = os.path.join(outside, "victim.txt")
+        with open(victim, "w") as handle:
+            handle.write("a file of the user's\n")
+        plots = os.path.join(self.dir, "plots")
+        os.makedirs(plots)
+        for name in ("report.html", os.path.join("plots", "rad-bands.png")):
+            os.symlink(victim, os.path.join(self.dir, name))
+        result = run("--html", self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(victim) as handle:
+            self.assertEqual(handle.read(), "a file of the user's\n")
+        assert_pictures(self, plots, PICTURES["rad-r.txt"])
+        self.assertFalse(os.path.islink(os.path.join(self.dir, "report.html")))
+        shutil.rmtree(plots)
+        os.symlink(outside, plots)
+        result = run(self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "floorplot: %s: plots is a symbolic link, and no output "
+                                        "is written through one (remove the link)\n" % self.dir)
+        self.assertEqual(os.listdir(outside), ["victim.txt"])
 
 
 class TablesWithoutValues(Scratch):

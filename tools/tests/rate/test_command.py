@@ -77,6 +77,7 @@ class Ratings(unittest.TestCase):
         for p in v["points"]:
             self.assertLessEqual({"node", "peak_ms2", "rms_ms2", "rms_Wb_ms2", "MTVV_Wb_ms2",
                                   "VDV_Wb_ms175", "R", "rms_Wk_ms2", "MTVV_Wk_ms2"}, set(p))
+            self.assertNotIn("rms_Wd_ms2", p)      # the horizontal weighting is asked for
 
     def test_room_levels_and_the_single_number(self):
         r = self.json["room"]
@@ -122,6 +123,26 @@ class Ratings(unittest.TestCase):
         with open(os.path.join(self.dir, "plots", "ratings.png"), "rb") as handle:
             self.assertEqual(handle.read(8), b"\x89PNG\r\n\x1a\n")
         ElementTree.parse(os.path.join(self.dir, "plots", "ratings.svg"))
+
+
+class Horizontal(unittest.TestCase):
+    def test_the_horizontal_weighting_when_asked_for(self):
+        # A 2 Hz sine: W_d weighs it 0.890 (ISO 2631-1), W_b 0.417.
+        directory = tempfile.mkdtemp(prefix="floorrate-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        dt = 1.0e-3
+        fixtures.write_vibration(directory, dt, [tone(2.0, 0.01, 20000, dt), [0.0] * 20000])
+        result = run("--no-plots", "--horizontal", directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(directory, "ratings.json")) as handle:
+            first = json.load(handle)["vibration"]["points"][0]
+        self.assertAlmostEqual(first["rms_Wd_ms2"] / first["rms_ms2"], 0.890, delta=0.009)
+        self.assertAlmostEqual(first["rms_Wb_ms2"] / first["rms_ms2"], 0.417, delta=0.005)
+        self.assertLessEqual({"MTVV_Wd_ms2", "VDV_Wd_ms175"}, set(first))
+        with open(os.path.join(directory, "ratings.txt")) as handle:
+            text = handle.read()
+        self.assertIn("W_d of ISO 2631-1", text)
+        self.assertIn("    RMS(W_d)   MTVV(W_d)    VDV(W_d)", text)
 
 
 class Faults(unittest.TestCase):
@@ -175,6 +196,17 @@ class Faults(unittest.TestCase):
              "wave0.txt holds 10 records, but respn-d.txt gives 64 steps"),
             ("malformed wave0.txt", self.edit("wave0.txt", replace(0, "abc")),
              "wave0.txt, line 1"),
+            # Values no 32-bit real can hold: their squares were infinite, their levels inf dB.
+            ("a pressure beyond the reals", self.edit("roomwave.txt", replace(3, " 0.1000E+200")),
+             "roomwave.txt, line 4, columns 1-12: ' 0.1000E+200' is beyond the range of 32-bit "
+             "reals"),
+            ("an acceleration beyond the reals",
+             self.edit("wave0.txt", replace(2, "  0.1000E+99" + "  0.0000E+00" * 5)),
+             "wave0.txt, line 3, columns 1-12: ' 0.1000E+99' is beyond the range of 32-bit "
+             "reals"),
+            ("an acceleration printed as asterisks",
+             self.edit("wave0.txt", replace(4, "  0.0000E+00" * 3 + "*" * 12 + "  0.0000E+00" * 2)),
+             "wave0.txt, line 5: the acceleration of point 2 is printed as asterisks"),
             ("nothing to rate", self.remove("roomwave.txt", "wave0.txt"),
              "nothing to rate (looked for roomwave.txt with sound-d.txt and wave0.txt with "
              "respn-d.txt)"),
@@ -192,9 +224,35 @@ class Faults(unittest.TestCase):
                 self.assertNotIn("Traceback", result.stderr)
 
     def test_a_directory_that_is_not_there(self):
-        result = run("/nonexistent/study")
+        result = run("/nonexistent/study\x1b[2J")
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, "floorrate: /nonexistent/study: no such directory\n")
+        self.assertEqual(result.stderr,
+                         "floorrate: /nonexistent/study\\x1b[2J: no such directory\n")
+
+    def test_outputs_that_are_links_are_replaced_and_a_linked_plots_folder_refused(self):
+        directory = self.make(lambda directory: None)
+        outside = tempfile.mkdtemp(prefix="floorrate-outside-")
+        self.addCleanup(shutil.rmtree, outside, True)
+        victim = os.path.join(outside, "victim.txt")
+        with open(victim, "w") as handle:
+            handle.write("a file of the user's\n")
+        for name in ("ratings.txt", "ratings.json"):
+            os.symlink(victim, os.path.join(directory, name))
+        result = run("--no-plots", directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(victim) as handle:
+            self.assertEqual(handle.read(), "a file of the user's\n")
+        for name in ("ratings.txt", "ratings.json"):
+            self.assertFalse(os.path.islink(os.path.join(directory, name)), name)
+        with open(os.path.join(directory, "ratings.txt")) as handle:
+            self.assertTrue(handle.read().startswith("ROOM SOUND"))
+        os.symlink(outside, os.path.join(directory, "plots"))
+        result = run(directory)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, "floorrate: %s: cannot write the ratings: plots: is a "
+                                        "symbolic link, and no output is written through one "
+                                        "(remove the link)\n" % directory)
+        self.assertEqual(os.listdir(outside), ["victim.txt"])
 
     def test_the_readable_part_is_still_rated(self):
         directory = self.make(self.remove("sound-d.txt"))
@@ -207,7 +265,7 @@ class Faults(unittest.TestCase):
 
     def test_help_and_unknown_options(self):
         self.assertEqual(run("--help").returncode, 0)
-        self.assertIn("usage: floorrate [--no-plots] [DIR ...]", run("--help").stdout)
+        self.assertIn("usage: floorrate [--no-plots] [--horizontal] [DIR ...]", run("--help").stdout)
         result = run("--fast")
         self.assertEqual(result.returncode, 2)
         self.assertTrue(result.stderr.startswith("floorrate: unknown option --fast\n"))

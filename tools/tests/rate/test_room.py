@@ -16,6 +16,14 @@ FS = 8000.0            # every band can be formed: 1413 Hz < 0.45 * 8000 Hz
 REFERENCE = 20e-6
 
 
+def a_closed_form(f):
+    """The standard's closed form of the A weighting: A(f) = 20 lg R_A(f) + 2.00 dB."""
+    f2 = np.asarray(f, dtype=float) ** 2
+    ra = 12194.0 ** 2 * f2 * f2 / ((f2 + 20.6 ** 2) * np.sqrt((f2 + 107.7 ** 2) * (f2 + 737.9 ** 2))
+                                   * (f2 + 12194.0 ** 2))
+    return 20.0 * np.log10(ra) + 2.0
+
+
 def tone(frequency, amplitude, seconds, fs=FS):
     t = np.arange(int(round(seconds * fs))) / fs
     return amplitude * np.sin(2.0 * math.pi * frequency * t)
@@ -70,21 +78,56 @@ class AWeighting(unittest.TestCase):
                     self.assertAlmostEqual(value, weight, delta=0.1)
 
     def test_the_filter_follows_the_analogue_curve_up_to_1_kHz(self):
-        # The standard's closed form: A(f) = 20 lg R_A(f) + 2.00 dB.
         f = np.geomspace(10.0, 1000.0, 200)
-        f2 = f * f
-        ra = 12194.0 ** 2 * f2 * f2 / ((f2 + 20.6 ** 2) * np.sqrt((f2 + 107.7 ** 2)
-                                                                 * (f2 + 737.9 ** 2))
-                                       * (f2 + 12194.0 ** 2))
-        analogue = 20.0 * np.log10(ra) + 2.0
         for fs in (16000.0, 24000.0):
             _, h = signal.sosfreqz(room.a_weighting_filter(fs), worN=f, fs=fs)
-            self.assertLess(np.max(np.abs(20.0 * np.log10(np.abs(h)) - analogue)), 0.05, fs)
+            self.assertLess(np.max(np.abs(20.0 * np.log10(np.abs(h)) - a_closed_form(f))), 0.05, fs)
 
-    def test_a_coarse_record_is_upsampled_to_16_kHz_or_more(self):
-        for fs, factor in ((2000.0, 8), (1000.0, 16), (3000.0, 6), (16000.0, 1), (44100.0, 1)):
+    def test_the_weighting_rate_keeps_to_the_curve_over_the_record(self):
+        # 16 kHz or more (a record of 1 or 2 kHz keeps the factor it had), and a rate at which
+        # the filter keeps to the closed form up to 0.45 of the record's rate (20 kHz at most):
+        # at 40 kHz the filter at the record's own rate reads 10 kHz 1.9 dB low.
+        for fs, factor in ((2000.0, 8), (1000.0, 16), (3000.0, 6)):
             self.assertEqual(room.a_weighting_factor(fs), factor)
-            self.assertGreaterEqual(fs * factor, 16000.0)
+        for fs in (1000.0, 2000.0, 8000.0, 16000.0, 40000.0, 44100.0, 96000.0):
+            rate = fs * room.a_weighting_factor(fs)
+            f = np.geomspace(10.0, min(0.45 * fs, 20000.0), 200)
+            _, h = signal.sosfreqz(room.a_weighting_filter(rate), worN=f, fs=rate)
+            with self.subTest(fs=fs):
+                self.assertGreaterEqual(rate, 16000.0)
+                self.assertLess(np.max(np.abs(20.0 * np.log10(np.abs(h)) - a_closed_form(f))), 0.06)
+
+    def test_tones_read_the_weights_of_the_table(self):
+        # Tones at the exact one-third-octave frequencies, rising over a raised cosine and
+        # steady to the end of the record: L_AFmax less the Fast maximum of the unweighted
+        # samples is the weight of the standard's table to 0.1 dB.  Below 20 Hz the images
+        # of the interpolation, at the end of the record its edge, read too high (-66.7 dB
+        # at 10 Hz; 6 dB more when the record ends on the tone); above 5 kHz at 40 kHz a
+        # weighting at the record's own rate reads too low.
+        cases = ((2000.0, 4.0, 1.0, ((10, -70.4), (12.5, -63.4), (16, -56.7), (20, -50.5),
+                                     (250, -8.6), (630, -1.9))),
+                 (40000.0, 0.5, 0.02, ((1000, 0.0), (5000, 0.5), (6300, -0.1), (10000, -2.5),
+                                       (16000, -6.6))))
+        for fs, seconds, rise, tones in cases:
+            t = np.arange(int(round(seconds * fs))) / fs
+            envelope = np.where(t < rise, 0.5 - 0.5 * np.cos(math.pi * t / rise), 1.0)
+            for nominal, weight in tones:
+                f = 1000.0 * 10.0 ** (round(10.0 * math.log10(nominal / 1000.0)) / 10.0)
+                x = envelope * np.sin(2.0 * math.pi * f * t)
+                unweighted = room.level(float(np.max(room.exponential_mean(x ** 2, fs, room.FAST_S))))
+                with self.subTest(fs=fs, nominal=nominal):
+                    self.assertAlmostEqual(room.a_fast_maximum(x, fs) - unweighted, weight, delta=0.1)
+
+    def test_a_record_that_starts_off_rest_is_no_step(self):
+        # roomspl's records are one period of a repeating signal and begin where the tail of
+        # the last period ends.  A history that holds 0.5 Pa before a 500 Hz tone of 0.01 Pa
+        # reads the tone's A-weighted level; from rest the step at its start would read some
+        # 40 dB higher.
+        fs = 2000.0
+        t = np.arange(int(2.0 * fs)) / fs
+        tone_only = np.where(t >= 1.0, 0.01 * np.sin(2.0 * math.pi * 500.0 * t), 0.0)
+        self.assertAlmostEqual(room.a_fast_maximum(0.5 + tone_only, fs),
+                               room.a_fast_maximum(tone_only, fs), delta=0.01)
 
     def test_lafmax_of_a_tone_is_its_level_plus_the_weight(self):
         amplitude = 0.5

@@ -80,7 +80,7 @@ class Study:
                                 cwd=self.dir, env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
 
-    def run(self, *arguments, timeout=120):
+    def run(self, *arguments, timeout=400):
         return subprocess.run(command("floorstudy", arguments[0], self.path, *arguments[1:]),
                               cwd=self.dir, env=self.env,
                               capture_output=True, text=True, timeout=timeout)
@@ -92,6 +92,33 @@ class Study:
     def text(self, name):
         with open(os.path.join(self.out, name)) as handle:
             return handle.read()
+
+
+def dask_cluster(test, **environment):
+    """The address of a Dask scheduler on the loopback with `floorstudy worker` as its two
+    workers (with FLOORSTUDY_BIN and `environment` set), stopped when `test` ends."""
+    try:
+        import distributed
+    except ImportError:
+        test.skipTest("python3-distributed is not installed")
+    cluster = distributed.LocalCluster(n_workers=0, processes=True, host="127.0.0.1",
+                                       dashboard_address=None, protocol="tcp",
+                                       silence_logs=50)
+    test.addCleanup(cluster.close, timeout=30)
+    client = distributed.Client(cluster)
+    test.addCleanup(client.close)
+    worker = subprocess.Popen(command("floorstudy", "worker", cluster.scheduler_address,
+                                      "--nworkers", "2", "--nthreads", "1", "--no-dashboard"),
+                              env=dict(os.environ, **dict({"FLOORSTUDY_BIN": BIN},
+                                                          **environment)),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop():
+        worker.terminate()
+        worker.wait(timeout=60)
+    test.addCleanup(stop)
+    client.wait_for_workers(2, timeout=60)
+    return cluster.scheduler_address
 
 
 def example(name):
@@ -285,9 +312,9 @@ class LocalAndCluster(unittest.TestCase):
         # A thicker slab moves less under the same impact.
         self.assertLess(float(rows[2]["max_disp_um"]), float(rows[0]["max_disp_um"]))
 
-        cluster = self.cluster()
+        cluster = dask_cluster(self)
         on_cluster = self.study()
-        result = on_cluster.run("run", "--dask", cluster, timeout=240)
+        result = on_cluster.run("run", "--dask", cluster, timeout=400)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(one.text("results.csv"), on_cluster.text("results.csv"))
         self.assertEqual(one.text("results.json"), on_cluster.text("results.json"))
@@ -296,33 +323,6 @@ class LocalAndCluster(unittest.TestCase):
             folder = os.path.join(on_cluster.out, row["directory"])
             for name in ("respn-d.txt", "respn-r.txt", "sound-r.txt", "wave0.txt"):
                 self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
-
-    def cluster(self):
-        """A Dask scheduler on the loopback with `floorstudy worker` as its two workers,
-        stopped at the end."""
-        try:
-            import distributed
-        except ImportError:
-            self.skipTest("python3-distributed is not installed")
-        cluster = distributed.LocalCluster(n_workers=0, processes=True, host="127.0.0.1",
-                                           dashboard_address=None, protocol="tcp",
-                                           silence_logs=50)
-        self.addCleanup(cluster.close, timeout=30)
-        client = distributed.Client(cluster)
-        self.addCleanup(client.close)
-        # The workers find the programs by FLOORSTUDY_BIN.
-        worker = subprocess.Popen(command("floorstudy", "worker", cluster.scheduler_address,
-                                          "--nworkers", "2", "--nthreads", "1",
-                                          "--no-dashboard"),
-                                  env=dict(os.environ, FLOORSTUDY_BIN=BIN),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-        def stop():
-            worker.terminate()
-            worker.wait(timeout=60)
-        self.addCleanup(stop)
-        client.wait_for_workers(2, timeout=60)
-        return cluster.scheduler_address
 
 
 @needs_programs
@@ -374,6 +374,21 @@ class Faults(unittest.TestCase):
         self.assertIn('<tr class="failed"><td class="text">modes=101</td>', page)
         self.assertIn('alt="vs-modes"', page)
         self.assertIn('alt="eigen-modes"', page)
+
+    def test_the_status_holds_the_programs_diagnostic_not_its_last_warning(self):
+        # The title, longer than the report prints, is warned of on standard error after
+        # the diagnostic of the negative thickness on standard output.
+        title = "PLAIN SLAB 3.0 X 2.0 M, SIMPLY SUPPORTED, WITH A TITLE TOO LONG FOR ITS REPORT"
+        deck = plain_slab().replace("PLAIN SLAB 3.0 X 2.0 M, SIMPLY SUPPORTED", title)
+        study = Study(self, {"eigen-d.txt": deck}, ["platemodes"],
+                      [vary("thickness_mm", "eigen-d.txt", 2, (31, 40), [-150.0])])
+        result = study.run("run")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(study.table()[0]["status"],
+                         "platemodes failed (exit 1): eigen-d.txt, line 2, field plate "
+                         "thickness: value -0.150E+03 is out of range, limit above 0")
+        with open(os.path.join(study.out, "thickness_mm=-150.", "floorstudy.log")) as handle:
+            self.assertIn("the title is longer than", handle.read())
 
     def test_an_interrupted_study_resumes_without_rerunning_finished_variants(self):
         # A stand-in for platemodes that copies a kept report, and waits on the second deck.

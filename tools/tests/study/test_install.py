@@ -22,7 +22,7 @@ class Install(unittest.TestCase):
                        capture_output=True, timeout=120)
         bin_dir = os.path.join(prefix, "bin")
         for command in ("platemodes", "platetrans", "roomspl", "panelpwl", "floorplot",
-                        "floorstudy"):
+                        "floorstudy", "floormodel"):
             self.assertTrue(os.access(os.path.join(bin_dir, command), os.X_OK), command)
         self.assertTrue(os.access(os.path.join(bin_dir, "floorrate"), os.X_OK))
         self.assertFalse(os.path.exists(os.path.join(prefix, "lib", "floorsuite", "tests")))
@@ -57,6 +57,20 @@ class Install(unittest.TestCase):
                                 capture_output=True, text=True, timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(os.path.isfile(os.path.join(variant, "plots", "eigen-modes.png")))
+
+        # A model run by the installed floormodel, which finds the programs beside it.
+        with open(os.path.join(study, "slab.toml"), "w") as handle:
+            handle.write('slab = { length_x = 3.0, length_y = 2.4, thickness = 0.15, '
+                         'youngs_modulus = 30e9, poisson = 0.2, density = 2400, '
+                         'supports = "simple", grid = [6, 4] }\n'
+                         'damping = { ratio = 0.02, between = [15, 500] }\n'
+                         'analysis = { modes = 2 }\n')
+        result = subprocess.run([os.path.join(bin_dir, "floormodel"), "run",
+                                 "../study/slab.toml", "../study/model"], cwd=elsewhere,
+                                env=environment, capture_output=True, text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("modes: ok", result.stdout)
+        self.assertTrue(os.path.isfile(os.path.join(study, "model", "answers.json")))
 
 
 if __name__ == "__main__":
