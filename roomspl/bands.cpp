@@ -52,7 +52,7 @@ template <class Line>
 std::array<real, kBands> bandEnergies(const WeightTable& weights, Line line) {
   std::array<real, kBands> energy{};
   for (int b = 1; b <= kBands; ++b) {
-    real sum = static_cast<real>(0);  // no _r literal in a template (spectral/fft.hpp)
+    real sum = 0.0_r;
     for (std::size_t j = 0; j < weights.lines; ++j)
       sum = sum + kOneSided * spectral::norm(line(j)) * weights.at(b, j);
     energy[static_cast<std::size_t>(b - 1)] = sum;

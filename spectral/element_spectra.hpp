@@ -25,7 +25,7 @@ void cornerMeanSpectra(const plategrid::PlateGrid& grid, int samples, const Step
     const real* v = stepValues(i + 1);
     const std::array<int, 4> k = grid.corners(s + 1);
     auto at = [v](int n) { return v[static_cast<std::size_t>(n - 1)]; };
-    return (at(k[0]) + at(k[1]) + at(k[2]) + at(k[3])) / static_cast<real>(4);  // no _r in a template (fft.hpp)
+    return (at(k[0]) + at(k[1]) + at(k[2]) + at(k[3])) / 4.0_r;
   };
   fftSeries(grid.elements(), samples, mean, take);
 }

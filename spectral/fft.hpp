@@ -33,10 +33,8 @@ void fftSeries(int count, int samples, const Sample& sample, const Take& take) {
   std::vector<real> re(n * lanes), im(n * lanes);
   for (int first = 0; first < count; first += kFftLanes) {
     const int group = std::min(kFftLanes, count - first);  // the unused lanes of a last group hold zeros
-    // Integers as reals by a cast, not a _r literal: clang 14 does not evaluate a consteval
-    // literal inside a template and leaves a call to it for the linker.
-    std::fill(re.begin(), re.end(), static_cast<real>(0));
-    std::fill(im.begin(), im.end(), static_cast<real>(0));
+    std::fill(re.begin(), re.end(), 0.0_r);
+    std::fill(im.begin(), im.end(), 0.0_r);
     for (std::size_t i = 0; i < n; ++i) {
       for (int l = 0; l < group; ++l) re[i * lanes + static_cast<std::size_t>(l)] = sample(first + l, static_cast<int>(i));
     }
