@@ -19,6 +19,10 @@
 #include "records.hpp"
 #include "panelpwl/spectra.hpp"
 
+// Built twice: bench_panelpwl over the 32-bit build of panelpwl, bench_panelpwl_r64 over the
+// 64-bit one (every real a double), with the same cases.
+namespace panelpwlbench::inline FLOOR_REAL_SPACE {
+
 namespace {
 
 using namespace panelpwl;
@@ -30,13 +34,13 @@ ElementSpectra randomSpectra(int elements, int lines) {
   s.elementCount = elements;
   s.lineCount = lines;
   std::mt19937 random(11);
-  std::uniform_real_distribution<float> value(-1.0e-3f, 1.0e-3f);
+  std::uniform_real_distribution<real> value(-1.0e-3_r, 1.0e-3_r);
   for (int k = 0; k < elements * lines; ++k) s.values.push_back({value(random), value(random)});
   return s;
 }
 
 void setPairCounters(benchmark::State& state, int elements, int lines) {
-  const float pairs = static_cast<float>(elements) * static_cast<float>(elements - 1) * static_cast<float>(lines);
+  const double pairs = static_cast<double>(elements) * static_cast<double>(elements - 1) * static_cast<double>(lines);
   state.counters["pair_terms_per_s"] =
       benchmark::Counter(pairs, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -48,9 +52,9 @@ void BM_MutualSum(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(1));
   const int workers = static_cast<int>(state.range(2));
   const PairMethod method = state.range(3) == 0 ? PairMethod::distanceClasses : PairMethod::sharedFactors;
-  const PlateGrid grid = uniformGrid(side, side, 4.9f, 4.9f);
+  const PlateGrid grid = uniformGrid(side, side, 4.9_r, 4.9_r);
   const ElementSpectra s = randomSpectra(grid.elements(), lines);
-  for (auto _ : state) benchmark::DoNotOptimize(radiatedPowers(grid, s, 0.48828125f, workers, method));
+  for (auto _ : state) benchmark::DoNotOptimize(radiatedPowers(grid, s, 0.48828125_r, workers, method));
   setPairCounters(state, grid.elements(), lines);
 }
 BENCHMARK(BM_MutualSum)
@@ -64,25 +68,26 @@ BENCHMARK(BM_MutualSum)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The operations of one pair term without its loads, 16 lanes at a time in independent
-// chains: its twelve multiplications, three additions and the division, in the term's own order
-// of dependence, and the two additions to its sums.  What the arithmetic of the pair sums
+// The operations of one pair term without its loads, a 512-bit register of lanes at a time (16
+// floats or 8 doubles) in independent chains: its twelve multiplications, three additions and
+// the division, in the term's own order of dependence, and the two additions to its sums.  What the arithmetic of the pair sums
 // allows at 512 bits on this core: the division takes longer than a multiplication, so this
 // lies below the multiply-and-add peak.  With factor 1 every value stays what it was.
 constexpr int kTermChains = 12;
 constexpr int kTermRounds = 1 << 16;
+constexpr int kTermLanes = 64 / static_cast<int>(sizeof(real));
 
-__attribute__((target("avx512f"), noipa)) float pairTermArithmetic512(float factor) {
-  typedef float Lanes __attribute__((vector_size(64)));
+__attribute__((target("avx512f"), noipa)) real pairTermArithmetic512(real factor) {
+  typedef real Lanes __attribute__((vector_size(64)));
   Lanes a, b, a2, b2, x[kTermChains];
-  for (int l = 0; l < 16; ++l) {
+  for (int l = 0; l < kTermLanes; ++l) {
     a[l] = factor;
-    b[l] = 1.0f - factor;
+    b[l] = 1.0_r - factor;
     a2[l] = factor;
-    b2[l] = 1.0f - factor;
+    b2[l] = 1.0_r - factor;
   }
   __asm__("" : "+v"(a2), "+v"(b2));  // two more factors the compiler may not take for a and b
-  for (int c = 0; c < kTermChains; ++c) x[c] = a * static_cast<float>(c + 1);
+  for (int c = 0; c < kTermChains; ++c) x[c] = a * static_cast<real>(c + 1);
   for (int r = 0; r < kTermRounds; ++r) {
 #pragma GCC unroll 12
     for (int c = 0; c < kTermChains; ++c) {
@@ -93,7 +98,7 @@ __attribute__((target("avx512f"), noipa)) float pairTermArithmetic512(float fact
       x[c] = t + b + b2;                       // the two sums
     }
   }
-  float s = 0.0f;
+  real s = 0.0_r;
   for (int c = 0; c < kTermChains; ++c) s += x[c][0];
   return s;
 }
@@ -103,19 +108,19 @@ void BM_PairTermArithmetic(benchmark::State& state) {
     state.SkipWithError("no 512-bit vectors on this machine");
     return;
   }
-  volatile float factor = 1.0f;
+  volatile real factor = 1.0_r;
   for (auto _ : state) benchmark::DoNotOptimize(pairTermArithmetic512(factor));
   state.counters["pair_terms_per_s"] = benchmark::Counter(
-      16.0 * kTermChains * static_cast<double>(kTermRounds), benchmark::Counter::kIsIterationInvariantRate);
+      kTermLanes * kTermChains * static_cast<double>(kTermRounds), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PairTermArithmetic)->Unit(benchmark::kMillisecond);
 
 void BM_MutualSumPlain(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const int lines = static_cast<int>(state.range(1));
-  const PlateGrid grid = uniformGrid(side, side, 4.9f, 4.9f);
+  const PlateGrid grid = uniformGrid(side, side, 4.9_r, 4.9_r);
   const ElementSpectra s = randomSpectra(grid.elements(), lines);
-  for (auto _ : state) benchmark::DoNotOptimize(radiatedPowersPlain(grid, s, 0.48828125f));
+  for (auto _ : state) benchmark::DoNotOptimize(radiatedPowersPlain(grid, s, 0.48828125_r));
   setPairCounters(state, grid.elements(), lines);
 }
 BENCHMARK(BM_MutualSumPlain)->Args({49, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -131,11 +136,11 @@ void BM_WholeProgramAtCapacity(benchmark::State& state) {
     std::ofstream deck("rad-d.txt", std::ios::binary);
     deck << "PLATE AT CAPACITY\n 2048     1.000\n      4.90      4.90   49   49    0    0\n";
     records::OutputFile work(9, "accwork0");
-    std::vector<float> nodes(2500);
+    std::vector<real> nodes(2500);
     for (int i = 1; i <= 2048; ++i) {
       for (int n = 0; n < 2500; ++n) {
-        const float phase = 0.05f * static_cast<float>(i) + 0.37f * static_cast<float>(n % 50) + 0.11f * static_cast<float>(n / 50);
-        nodes[static_cast<std::size_t>(n)] = 1.0e-4f * std::sin(phase) * std::exp(-0.002f * static_cast<float>(i));
+        const real phase = 0.05_r * static_cast<real>(i) + 0.37_r * static_cast<real>(n % 50) + 0.11_r * static_cast<real>(n / 50);
+        nodes[static_cast<std::size_t>(n)] = 1.0e-4_r * std::sin(phase) * std::exp(-0.002_r * static_cast<real>(i));
       }
       work.write("(2501E10.3)", nodes);
     }
@@ -145,12 +150,14 @@ void BM_WholeProgramAtCapacity(benchmark::State& state) {
   setPairCounters(state, 2401, 1025);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MB"] = static_cast<float>(usage.ru_maxrss) / 1024.0f;
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_WholeProgramAtCapacity)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
+
+}  // namespace panelpwlbench::inline FLOOR_REAL_SPACE
 
 BENCHMARK_MAIN();

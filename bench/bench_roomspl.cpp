@@ -31,6 +31,10 @@
 #include "records.hpp"
 #include "roomspl/roomspl.hpp"
 
+// Built twice: bench_roomspl over the 32-bit build of roomspl, bench_roomspl_r64 over the 64-bit
+// one (every real a double), with the same cases.
+namespace roomsplbench::inline FLOOR_REAL_SPACE {
+
 namespace {
 
 using roomspl::Complex;
@@ -39,27 +43,27 @@ using namespace spectral;
 constexpr int kNx = 40, kNy = 30, kLines = 1024, kSamples = 2048;
 
 struct Case {
-  roomspl::Room room{5.4f, 4.2f, 2.7f};
+  roomspl::Room room{5.4_r, 4.2_r, 2.7_r};
   roomspl::PlateGrid grid;
   std::vector<roomspl::Point> points;
   roomspl::RoomModes modes;
   roomspl::ElementSpectra spectra;
-  std::vector<float> f;
+  std::vector<real> f;
 
   Case() {
-    static_cast<plategrid::PlateGrid&>(grid) = plategrid::uniformGrid(kNx, kNy, 5.4f, 4.2f);
+    static_cast<plategrid::PlateGrid&>(grid) = plategrid::uniformGrid(kNx, kNy, 5.4_r, 4.2_r);
     for (int p = 0; p < 10; ++p)
-      points.push_back({0.5f + 0.45f * static_cast<float>(p), 0.4f + 0.35f * static_cast<float>(p), 1.2f});
-    modes = roomspl::solveRoomModes(room, {0.05f, 0.0f, 0.02f, 0.0f}, 10, 6, 5, points);
+      points.push_back({0.5_r + 0.45_r * static_cast<real>(p), 0.4_r + 0.35_r * static_cast<real>(p), 1.2_r});
+    modes = roomspl::solveRoomModes(room, {0.05_r, 0.0_r, 0.02_r, 0.0_r}, 10, 6, 5, points);
     spectra = roomspl::ElementSpectra(grid.elements(), kSamples);
     std::uint32_t seed = 1u;
     for (Complex& v : spectra.values) {
       seed = seed * 1664525u + 1013904223u;
-      v.re = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+      v.re = static_cast<real>(seed >> 8) / 8388608.0_r - 1.0_r;
       seed = seed * 1664525u + 1013904223u;
-      v.im = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+      v.im = static_cast<real>(seed >> 8) / 8388608.0_r - 1.0_r;
     }
-    for (int j = 1; j <= kLines; ++j) f.push_back(static_cast<float>(j) / 2.048f);
+    for (int j = 1; j <= kLines; ++j) f.push_back(static_cast<real>(j) / 2.048_r);
   }
 };
 
@@ -75,34 +79,34 @@ long peakKilobytes(int who) {
 }
 
 roomspl::PressureSpectra literal(const Case& c) {
-  const float pi = roomspl::piValue();
+  const real pi = roomspl::piValue();
   roomspl::PressureSpectra p(kLines, static_cast<int>(c.points.size()));
   for (int e = 1; e <= c.grid.elements(); ++e) {
-    const float xs = c.room.lx - c.grid.centreX(e), ys = c.grid.centreY(e);
+    const real xs = c.room.lx - c.grid.centreX(e), ys = c.grid.centreY(e);
     for (const int s : c.modes.filledSlots) {
       const roomspl::RoomMode& m = c.modes.mode(s);
-      const Complex sx = csinh(Complex{0.0f, pi * c.grid.width(e) / 2.0f / c.room.lx} * m.mux);
-      const Complex sy = csinh(Complex{0.0f, pi * c.grid.height(e) / 2.0f / c.room.ly} * m.muy);
-      const Complex ce = ccosh(-m.phiz) * (ccosh(m.muy * Complex{0.0f, pi * ys / c.room.ly} - m.phiy) *
-                                          ccosh(m.mux * Complex{0.0f, pi * xs / c.room.lx} - m.phix));
+      const Complex sx = csinh(Complex{0.0_r, pi * c.grid.width(e) / 2.0_r / c.room.lx} * m.mux);
+      const Complex sy = csinh(Complex{0.0_r, pi * c.grid.height(e) / 2.0_r / c.room.ly} * m.muy);
+      const Complex ce = ccosh(-m.phiz) * (ccosh(m.muy * Complex{0.0_r, pi * ys / c.room.ly} - m.phiy) *
+                                          ccosh(m.mux * Complex{0.0_r, pi * xs / c.room.lx} - m.phix));
       for (int j = 1; j <= kLines; ++j) {
-        const float w = 2.0f * pi * c.f[static_cast<std::size_t>(j - 1)];
+        const real w = 2.0_r * pi * c.f[static_cast<std::size_t>(j - 1)];
         const Complex q = ce * ((sy * sx) * (c.spectra.at(e, j) * m.sourceFactor)) / (w * w - m.omegaN * m.omegaN);
         for (int pt = 1; pt <= p.points; ++pt) p.at(j, pt) = p.at(j, pt) + q * c.modes.shape(s, pt);
       }
     }
   }
-  for (Complex& v : p.values) v = v * Complex{138720.0f, 0.0f};
+  for (Complex& v : p.values) v = v * Complex{138720.0_r, 0.0_r};
   return p;
 }
 
 void setCounters(benchmark::State& state, const Case& c) {
-  state.counters["modes"] = static_cast<float>(c.modes.filledSlots.size());
+  state.counters["modes"] = static_cast<double>(c.modes.filledSlots.size());
   state.counters["terms/s"] = benchmark::Counter(
-      static_cast<float>(c.grid.elements()) * static_cast<float>(c.modes.filledSlots.size()) * kLines *
-          static_cast<float>(c.points.size()),
+      static_cast<double>(c.grid.elements()) * static_cast<double>(c.modes.filledSlots.size()) * kLines *
+          static_cast<double>(c.points.size()),
       benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["peakMB"] = static_cast<float>(peakKilobytes(RUSAGE_SELF)) / 1024.0f;
+  state.counters["peakMB"] = static_cast<double>(peakKilobytes(RUSAGE_SELF)) / 1024.0;
 }
 
 // The counted operations of lines lines (30 + 8·NP per element, mode and line) as a rate.
@@ -141,7 +145,7 @@ void SynthesisLines(benchmark::State& state) {
   const Case& c = theCase();
   const int threads = static_cast<int>(state.range(0));
   const auto lines = static_cast<std::size_t>(state.range(1));
-  const std::span<const float> f(c.f.data(), lines);
+  const std::span<const real> f(c.f.data(), lines);
   for (auto _ : state) {
     const roomspl::PressureSpectra p = roomspl::synthesisePressure(c.modes, c.room, c.grid, c.spectra, f, threads);
     benchmark::DoNotOptimize(p.values.data());
@@ -156,32 +160,33 @@ void WholeProgram(benchmark::State& state) {
   {
     records::OutputFile deck(2, (dir / "sound-d.txt").string());
     deck.write("(12A5)", std::string_view("BENCHMARK FLOOR 40 X 30 ELEMENTS, 300 MODES, 10 POINTS"));
-    deck.write("(2I5,F10.3,2I5)", kSamples, kLines, 1.0f, 0, 2);
-    deck.write("(3F10.2)", 5.4f, 4.2f, 2.7f);
-    deck.write("(4F10.2,2I5)", 5.4f, 4.2f, 0.0f, 0.0f, kNx, kNy);
+    deck.write("(2I5,F10.3,2I5)", kSamples, kLines, 1.0_r, 0, 2);
+    deck.write("(3F10.2)", 5.4_r, 4.2_r, 2.7_r);
+    deck.write("(4F10.2,2I5)", 5.4_r, 4.2_r, 0.0_r, 0.0_r, kNx, kNy);
     deck.write("(4I5)", 10, 10, 6, 5);
     for (const roomspl::Point& p : theCase().points) deck.write("(3F10.3)", p.x, p.y, p.z);
-    deck.write("(4E10.3)", 0.05f, 0.0f, 0.02f, 0.0f);
+    deck.write("(4E10.3)", 0.05_r, 0.0_r, 0.02_r, 0.0_r);
     deck.close();
     records::OutputFile work(9, (dir / "accwork0").string());
-    std::vector<float> values(static_cast<std::size_t>((kNx + 1) * (kNy + 1)));
-    const float pi = roomspl::piValue();
+    std::vector<real> values(static_cast<std::size_t>((kNx + 1) * (kNy + 1)));
+    const real pi = roomspl::piValue();
     for (int i = 1; i <= kSamples; ++i) {
-      const float t = static_cast<float>(i) * 0.001f;
+      const real t = static_cast<real>(i) * 0.001_r;
       for (std::size_t n = 0; n < values.size(); ++n)
-        values[n] = 0.01f * std::sin(2.0f * pi * (40.0f + static_cast<float>(n % 37) * 7.0f) * t);
+        values[n] = 0.01_r * std::sin(2.0_r * pi * (40.0_r + static_cast<real>(n % 37) * 7.0_r) * t);
       records::writeWorkRecord(work, values);
     }
     work.close();
   }
   // The program lies in bin/ beside this benchmark's bench/ folder.
   const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "roomspl";
-  const std::string command = "cd '" + dir.string() + "' && '" + program.string() + "' > console.txt";
+  const std::string precision = kRealBits == 64 ? " --precision 64" : "";
+  const std::string command = "cd '" + dir.string() + "' && '" + program.string() + "'" + precision + " > console.txt";
   for (auto _ : state) {
     const int status = std::system(command.c_str());
     if (status != 0) state.SkipWithError("roomspl failed");
   }
-  state.counters["childPeakMB"] = static_cast<float>(peakKilobytes(RUSAGE_CHILDREN)) / 1024.0f;
+  state.counters["childPeakMB"] = static_cast<double>(peakKilobytes(RUSAGE_CHILDREN)) / 1024.0;
   std::filesystem::remove_all(dir);
 }
 
@@ -193,5 +198,7 @@ BENCHMARK(Synthesis)->Arg(1)->Arg(2)->Arg(static_cast<int>(std::max(1u, std::thr
 BENCHMARK(SynthesisLines)->Args({1, 16})->Args({1, kLines})->Args({2, kLines})->Unit(benchmark::kMillisecond)
     ->Repetitions(5)->UseRealTime();
 BENCHMARK(WholeProgram)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace roomsplbench::inline FLOOR_REAL_SPACE
 
 BENCHMARK_MAIN();

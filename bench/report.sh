@@ -63,6 +63,11 @@ run modes1 "$one" bench_platemodes 'BM_StepSolution/1/1/'
 run modes2 "$two" bench_platemodes 'BM_StepSolution/1/2/'
 run synth "$one" bench_roomspl 'SynthesisLines/1/'
 run synth2 "$two" bench_roomspl 'SynthesisLines/2/'
+# The sound programs' kernels built over doubles, and the transform in both precisions.
+run pairs64 "$one" bench_panelpwl_r64 'BM_MutualSum/49/(64|256|1024)/1/0|BM_PairTermArithmetic'
+run synth64 "$one" bench_roomspl_r64 'SynthesisLines/1/'
+run fft "$one" bench_spectral 'TransformLanes'
+run fft64 "$one" bench_spectral_r64 'TransformLanes'
 run machine-after "$one" bench_machine '.' 5
 
 python3 - "$scratch" <<'PY'
@@ -152,38 +157,66 @@ for name, label in (("RecordsRead", "accwork0 reader, per value"), ("RecordsRead
     ns = 1e9 / b["items_per_second"]
     floor = 10.0 / bandwidth * 1e9
     row(label, "%.1f ns" % ns, "10 bytes %.2f ns" % floor, "%.1f x" % (ns / floor))
-p = bench("pairs")
+# The sound programs' kernels run at 512 bits where the machine has them (else at 256): each is
+# judged against the multiply-and-add peak of that width for its real, the floats' or the
+# doubles' (a 512-bit register holds 16 or 8 lanes), and the 64-bit build against the 32-bit.
+sound_peaks = {32: (512, peak512) if peak512 else (256, peak256)}
+peak64_512 = m.get("MulAddPeak64/512", {}).get("flops", 0.0)
+sound_peaks[64] = (512, peak64_512) if peak64_512 else (256, m["MulAddPeak64/256"]["flops"])
+against32 = []  # (kernel, 64-bit time, 32-bit time), ms
 # Per pair and line: 12 multiplications (4 for V·conj(W), 2 for the phase, 6 for the factors),
 # 3 additions, 1 division and 2 additions to the two sums: 18 operations, the division counted
-# as one although one takes the time of about five multiplications.  The pair sums run at 512
-# bits where the machine has them (else at 256): judged against the multiply-and-add peak of
-# that width, and against the same 18 operations without their loads.
-width, peak = (512, peak512) if peak512 else (256, peak256)
-term = p.get("BM_PairTermArithmetic")
-floor = 18.0 * term["pair_terms_per_s"] if term and "pair_terms_per_s" in term else 0.0
-for lines in (64, 256, 1024):
-    b = p["BM_MutualSum/49/%d/1/0/real_time" % lines]
-    flops = 18.0 * b["pair_terms_per_s"]
-    row("panelpwl pair sums, %d lines, 1 core" % lines, "%.1f ms" % ms(b), "%.1f GFLOP/s (%d)" % (peak / 1e9, width),
-        "%.0f %%" % (100 * flops / peak))
-    if floor:
-        row("", "%.1f GFLOP/s" % (flops / 1e9), "%.1f GFLOP/s (term ops)" % (floor / 1e9), "%.0f %%" % (100 * flops / floor))
-one, whole = (bench("synth")["SynthesisLines/1/%d/repeats:5/real_time" % n] for n in (16, 1024))
+# as one although one takes the time of about five multiplications.  Judged against the peak and
+# against the same 18 operations without their loads.
+for bits, key in ((32, "pairs"), (64, "pairs64")):
+    p = bench(key)
+    width, peak = sound_peaks[bits]
+    term = p.get("BM_PairTermArithmetic")
+    floor = 18.0 * term["pair_terms_per_s"] if term and "pair_terms_per_s" in term else 0.0
+    for lines in (64, 256, 1024):
+        b = p["BM_MutualSum/49/%d/1/0/real_time" % lines]
+        flops = 18.0 * b["pair_terms_per_s"]
+        row("panelpwl pair sums, %d lines, %s" % (lines, "64 bits" if bits == 64 else "1 core"), "%.1f ms" % ms(b),
+            "%.1f GFLOP/s (%d)" % (peak / 1e9, width), "%.0f %%" % (100 * flops / peak))
+        if floor:
+            row("", "%.1f GFLOP/s" % (flops / 1e9), "%.1f GFLOP/s (term ops)" % (floor / 1e9), "%.0f %%" % (100 * flops / floor))
+        if bits == 64:
+            against32.append(("panelpwl pair sums, %d lines" % lines, ms(b), ms(bench("pairs")["BM_MutualSum/49/%d/1/0/real_time" % lines])))
 # Per element, mode and line 30 + 8·NP counted operations (bench_roomspl.cpp); the factor
 # calls do not depend on the lines, so the difference of the runs of 1,024 lines and of 16
 # is the arithmetic of 1,008 lines.  Each figure is the fastest of five repetitions, the one
 # the shared machine disturbed least.
-arith = (ms(whole) - ms(one)) * 1024.0 / 1008.0
-ops = whole["ops_per_run"]
-peak = peak512 if peak512 else peak256
-width = "512" if peak512 else "256"
-row("roomspl synthesis, 1 core (%s lanes)" % ("16" if peak512 else "8"), "%.1f ms" % ms(whole),
-    "%.1f GFLOP/s (%s)" % (peak / 1e9, width), "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
-row("  its arithmetic (less %.1f ms of factor calls)" % (ms(whole) - arith), "%.1f ms" % arith, "",
-    "%.0f %%" % (100 * ops / (arith * 1e-3) / peak))
-two = bench("synth2")["SynthesisLines/2/1024/repeats:5/real_time"]
-row("roomspl synthesis, 2 cores, per core", "%.1f ms" % ms(two), "%.1f GFLOP/s (%s)" % (2 * peak / 1e9, width),
-    "%.0f %%" % (100 * ops / (ms(two) * 1e-3) / (2 * peak)))
+for bits, key in ((32, "synth"), (64, "synth64")):
+    one, whole = (bench(key)["SynthesisLines/1/%d/repeats:5/real_time" % n] for n in (16, 1024))
+    arith = (ms(whole) - ms(one)) * 1024.0 / 1008.0
+    ops = whole["ops_per_run"]
+    width, peak = sound_peaks[bits]
+    lanes = width // bits
+    row("roomspl synthesis, 1 core (%d lanes%s)" % (lanes, ", 64 bits" if bits == 64 else ""), "%.1f ms" % ms(whole),
+        "%.1f GFLOP/s (%d)" % (peak / 1e9, width), "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
+    row("  its arithmetic (less %.1f ms of factor calls)" % (ms(whole) - arith), "%.1f ms" % arith, "",
+        "%.0f %%" % (100 * ops / (arith * 1e-3) / peak))
+    if bits == 32:
+        two = bench("synth2")["SynthesisLines/2/1024/repeats:5/real_time"]
+        row("roomspl synthesis, 2 cores, per core", "%.1f ms" % ms(two), "%.1f GFLOP/s (%d)" % (2 * peak / 1e9, width),
+            "%.0f %%" % (100 * ops / (ms(two) * 1e-3) / (2 * peak)))
+        synth32 = ms(whole)
+    else:
+        against32.append(("roomspl synthesis, 1,024 lines", ms(whole), synth32))
+# The transform of 16 series of 2,048 samples side by side (one group of the element spectra):
+# 5·N·log2 N + 2·N counted operations per series (bench_spectral.cpp).
+for bits, key in ((32, "fft"), (64, "fft64")):
+    b = bench(key)["TransformLanes/repeats:5/real_time"]
+    width, peak = sound_peaks[bits]
+    rate = b["ops_per_run"] / (ms(b) * 1e-3)
+    row("transform 16 x 2,048, 1 core%s" % (", 64 bits" if bits == 64 else ""), "%.3f ms" % ms(b),
+        "%.1f GFLOP/s (%d)" % (peak / 1e9, width), "%.0f %%" % (100 * rate / peak))
+    if bits == 64:
+        against32.append(("transform 16 x 2,048", ms(b), ms(bench("fft")["TransformLanes/repeats:5/real_time"])))
+print()
+print("%-44s %12s %24s %8s" % ("sound kernel, 1 core, 64 bits against 32", "64 bits", "32 bits", "ratio"))
+for name, t64, t32 in against32:
+    row(name, "%.2f ms" % t64, "%.2f ms" % t32, "%.2f x" % (t64 / t32))
 PY
 
 if [ -n "$base" ]; then

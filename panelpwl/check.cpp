@@ -9,7 +9,7 @@
 #include "panelpwl.hpp"
 #include "report.hpp"
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -25,7 +25,7 @@ void listDeck(const RunDeck& run, const Timing& t) {
   understood("N " + std::to_string(run.sampleCount) + " samples, NF = N/2 + 1 = " + std::to_string(run.lineCount()) +
              " lines, dt " + sideBySide(run.stepMilliseconds, "ms", run.step, "s"));
   understood("T = N dt " + shown(t.recordLength) + " s, df = 1/T " + shown(t.lineSpacing) +
-             " Hz, Nyquist frequency 1/(2 dt) " + shown(1.0f / (2.0f * run.step)) + " Hz");
+             " Hz, Nyquist frequency 1/(2 dt) " + shown(1.0_r / (2.0_r * run.step)) + " Hz");
   understood(std::string("spectrum source ") + std::to_string(run.spectrumSource) +
              (run.unitSpectrum() ? ": a unit spectrum (accwork0 is not read)" : ": velocities from accwork0"));
   const PlateGrid& g = run.grid;
@@ -67,4 +67,4 @@ void check() {
   });
 }
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

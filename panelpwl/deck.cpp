@@ -13,7 +13,7 @@
 #include "deckcheck.hpp"
 #include "fft.hpp"
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -38,7 +38,7 @@ RunDeck readDeck(InputFile& deck) {
                          "a power of two up to " + std::to_string(kSampleCapacity));
   }
   requirePositive(deck, timingLine, "dt (time step, ms)", run.stepMilliseconds);
-  run.step = run.stepMilliseconds / 1000.0f;
+  run.step = run.stepMilliseconds / 1000.0_r;
 
   int nx = 0;
   int ny = 0;
@@ -57,9 +57,9 @@ RunDeck readDeck(InputFile& deck) {
 
   // Velocities sampled at dt hold nothing above 1/(2 dt); a unit spectrum has no time step.
   if (!run.unitSpectrum()) {
-    std::vector<float> edges;
+    std::vector<real> edges;
     std::vector<std::string> names;
-    for (const float centre : kBandCentres) {
+    for (const real centre : kBandCentres) {
       edges.push_back(lowerEdge(centre));
       names.push_back(records::shown(centre) + " Hz");
     }
@@ -68,9 +68,9 @@ RunDeck readDeck(InputFile& deck) {
 
   if (run.graded()) {
     // Records 4 and 5, then 6 and 7: the groups of each direction, sizes in m.
-    const records::SpacingGroups columns = records::readSpacingGroups(
+    const records::SpacingGroupsOf<real> columns = records::readSpacingGroups<real>(
         deck, {"NGX (column groups)", "column count", "column width (m)", "NX"}, kColumnGroupCapacity, nx);
-    const records::SpacingGroups rows = records::readSpacingGroups(
+    const records::SpacingGroupsOf<real> rows = records::readSpacingGroups<real>(
         deck, {"NGY (row groups)", "row count", "row height (m)", "NY"}, kRowGroupCapacity, ny);
     run.grid = plategrid::groupedGrid(nx, ny, columns.counts, columns.sizes, rows.counts, rows.sizes);
   } else {
@@ -79,4 +79,4 @@ RunDeck readDeck(InputFile& deck) {
   return run;
 }
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

@@ -1,12 +1,14 @@
 // The data deck rad-d.txt of the radiated power program: run values, plate and grid.
 #pragma once
 
+#include "real.hpp"
+
 #include <array>
 
 #include "plategrid.hpp"
 #include "records.hpp"
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 using plategrid::PlateGrid;
 
@@ -20,10 +22,10 @@ inline constexpr int kRowGroupCapacity = 20;      // NGY of a graded grid
 struct RunDeck {
   std::array<records::Text<5>, 12> title;
   int sampleCount = 0;        // N: samples read per node and transform length
-  float stepMilliseconds = 0.0f;  // dt as read (ms), printed in the report
-  float step = 0.0f;          // dt (s)
-  float plateX = 0.0f;        // PLX (m)
-  float plateY = 0.0f;        // PLY (m)
+  real stepMilliseconds = 0.0_r;  // dt as read (ms), printed in the report
+  real step = 0.0_r;          // dt (s)
+  real plateX = 0.0_r;        // PLX (m)
+  real plateY = 0.0_r;        // PLY (m)
   int gridType = 0;           // 1: graded grid from group records; otherwise uniform
   int spectrumSource = 0;     // 1: unit spectrum; otherwise velocities from accwork0
   PlateGrid grid;
@@ -39,4 +41,4 @@ struct RunDeck {
 // before anything is sized by them.
 RunDeck readDeck(records::InputFile& deck);
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

@@ -1,9 +1,18 @@
 // panelpwl: sound power radiated by a floor plate from its velocity histories.
 #include "arguments.hpp"
 #include "deckcheck.hpp"
-#include "panelpwl.hpp"
 #include "program.hpp"
 #include "records.hpp"
+
+// The program in each precision (panelpwl.hpp, built as panelpwl_lib_r32 and panelpwl_lib_r64).
+namespace panelpwl::r32 {
+void run();
+void check();
+}  // namespace panelpwl::r32
+namespace panelpwl::r64 {
+void run();
+void check();
+}  // namespace panelpwl::r64
 
 namespace {
 
@@ -21,6 +30,7 @@ constexpr const char* kUsage =
     "  --check    read the deck and accwork0, list what the program understood (units of the\n"
     "             deck and SI), every warning and the fault a run would stop with; write\n"
     "             nothing; exit 0 when the deck would run, 1 when not\n"
+    "  --precision 64  compute every real in 64 bits (also FLOOR_PRECISION=64); 32 is the default\n"
     "  --help     print this text and stop\n"
     "  --version  print the version and stop\n";
 
@@ -29,6 +39,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
   if (const auto status = frame::answer(options, "panelpwl", kUsage)) return *status;
-  if (options.check) return records::runCheck(panelpwl::check, options);
-  return frame::runProgram(panelpwl::run);
+  const bool wide = options.precision == 64;
+  if (options.check) return records::runCheck(wide ? panelpwl::r64::check : panelpwl::r32::check, options);
+  return frame::runProgram(wide ? panelpwl::r64::run : panelpwl::r32::run);
 }

@@ -17,12 +17,12 @@
 #include "report.hpp"
 #include "spectra.hpp"
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 namespace {
 
-std::vector<float> lineFrequencies(int lines, float df) {
-  std::vector<float> f;
+std::vector<real> lineFrequencies(int lines, real df) {
+  std::vector<real> f;
   for (int j = 1; j <= lines; ++j) f.push_back(lineFrequency(j, df));
   return f;
 }
@@ -37,15 +37,16 @@ ElementSpectra elementSpectra(const RadiationInput& input) {
 // only when a sum behind it overflowed the reals; the reports would print asterisks, or 0.00
 // for a sum that is no number, so the run stops before either is written, naming the first
 // such value: the lines in order, then the bands.
-void requireFiniteResults(const RunDeck& run, std::span<const float> frequency, const LinePowers& powers,
+void requireFiniteResults(const RunDeck& run, std::span<const real> frequency, const LinePowers& powers,
                           const BandSums& sums) {
+  const std::string realSums = std::to_string(kRealBits) + "-bit sums";
   const std::string cause = run.unitSpectrum()
-                                ? "the plate of rad-d.txt is too large for 32-bit sums"
-                                : "the velocities in accwork0 are too large for 32-bit sums; check that platetrans "
-                                  "wrote it for this deck (work-file mode 2, velocities in m/s)";
+                                ? "the plate of rad-d.txt is too large for " + realSums
+                                : "the velocities in accwork0 are too large for " + realSums +
+                                      "; check that platetrans wrote it for this deck (work-file mode 2, velocities in m/s)";
   struct LineValue {
     const char* name;
-    const std::vector<float>* values;
+    const std::vector<real>* values;
   };
   const std::array<LineValue, 7> lineValues = {{{"reference power", &powers.reference},
                                                 {"self power", &powers.self},
@@ -63,7 +64,7 @@ void requireFiniteResults(const RunDeck& run, std::span<const float> frequency, 
   for (int band = 1; band <= kBandCount; ++band) {
     const auto b = static_cast<std::size_t>(band - 1);
     const BandLevels levels = bandLevels(sums, band);
-    const std::array<std::pair<const char*, float>, 7> bandValues = {{{"band sum PTB", sums.total[b]},
+    const std::array<std::pair<const char*, real>, 7> bandValues = {{{"band sum PTB", sums.total[b]},
                                                                       {"band sum QB", sums.meanSquare[b]},
                                                                       {"band sum PVB", sums.reference[b]},
                                                                       {"Rad(dB)", levels.radiation},
@@ -90,7 +91,7 @@ void readRadiationInput(records::InputFile& deck, records::InputFile& work, Radi
   work.setMissingHint(records::workFileHint(2, run.sampleCount));
   heard(InputBlock::deck);
   if (!run.unitSpectrum()) {
-    input.velocities = records::readWorkHistories(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodes());
+    input.velocities = records::readWorkHistories<real>(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodes());
     heard(InputBlock::workFile);
   }
 }
@@ -106,7 +107,7 @@ void run() {
   readRadiationInput(deck, work, read);
   const RunDeck& run = read.run;
   const Timing t = timing(run);
-  const std::vector<float> frequency = lineFrequencies(run.lineCount(), t.lineSpacing);
+  const std::vector<real> frequency = lineFrequencies(run.lineCount(), t.lineSpacing);
   const ElementSpectra spectra = elementSpectra(read);
   records::Progress progress("panelpwl", "line", run.lineCount());
   const LinePowers powers =
@@ -121,4 +122,4 @@ void run() {
   frame::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
 }
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

@@ -4,6 +4,8 @@
 // the deck's capacities too (deck.hpp names a module header of every program).
 #pragma once
 
+#include "real.hpp"
+
 #include <functional>
 #include <optional>
 
@@ -11,13 +13,13 @@
 #include "deck.hpp"
 #include "records.hpp"
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 // What a run reads, in its order: rad-d.txt, then, unless the deck asks for a unit spectrum,
 // the velocity histories of accwork0 at every node of its grid.
 struct RadiationInput {
   RunDeck run;
-  std::optional<records::WorkHistories> velocities;  // none with the unit spectrum
+  std::optional<records::WorkHistoriesOf<real>> velocities;  // none with the unit spectrum
 };
 
 // The blocks of RadiationInput, in the order they are read.
@@ -36,4 +38,4 @@ void run();
 // opens no output.  Faults throw records::RunError (records::runCheck lists them).
 void check();
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

@@ -12,17 +12,18 @@
 #include <new>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "bessel.hpp"
 #include "constants.hpp"
 #include "floatmath.hpp"
 #include "team.hpp"
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 Air air() {
-  const float pi = 4.0f * floatmath::atan(1.0f);
-  return {pi, physics::kSoundSpeed<float>, physics::kAirDensity<float> * physics::kSoundSpeed<float>};
+  const real pi = 4.0_r * floatmath::atan(1.0_r);
+  return {pi, physics::kSoundSpeed<real>, physics::kAirDensity<real> * physics::kSoundSpeed<real>};
 }
 
 namespace {
@@ -36,20 +37,20 @@ std::size_t at(int number) { return static_cast<std::size_t>(number - 1); }
 // rows of the upper triangle: pair (e, e2), e < e2 (from 0), at upperRow(e) + e2 − e − 1.
 struct PistonArray {
   int count = 0;
-  std::vector<float> area, radius, distance;
+  std::vector<real> area, radius, distance;
   std::size_t upperRow(int e) const {
     const auto i = static_cast<std::size_t>(e);
     return i * static_cast<std::size_t>(count) - i * (i + 1) / 2;
   }
 };
 
-float centreDistance(const PlateGrid& grid, int e, int e2) {  // elements from 1
-  const float dx = grid.xe[at(e)] - grid.xe[at(e2)];
-  const float dy = grid.ye[at(e)] - grid.ye[at(e2)];
+real centreDistance(const PlateGrid& grid, int e, int e2) {  // elements from 1
+  const real dx = grid.xe[at(e)] - grid.xe[at(e2)];
+  const real dy = grid.ye[at(e)] - grid.ye[at(e2)];
   return std::sqrt(dx * dx + dy * dy);
 }
 
-PistonArray pistons(const PlateGrid& grid, float pi, bool withDistances) {
+PistonArray pistons(const PlateGrid& grid, real pi, bool withDistances) {
   PistonArray p;
   p.count = grid.elements();
   const auto n = static_cast<std::size_t>(p.count);
@@ -62,7 +63,7 @@ PistonArray pistons(const PlateGrid& grid, float pi, bool withDistances) {
   if (withDistances) {
     p.distance.resize(n * (n - 1) / 2);
     for (int e = 0; e < p.count; ++e) {
-      float* row = p.distance.data() + p.upperRow(e);
+      real* row = p.distance.data() + p.upperRow(e);
       for (int e2 = e + 1; e2 < p.count; ++e2) row[e2 - e - 1] = centreDistance(grid, e + 1, e2 + 1);
     }
   }
@@ -73,11 +74,11 @@ PistonArray pistons(const PlateGrid& grid, float pi, bool withDistances) {
 // take its limit as the distance vanishes for the real part, 1, and 0 for the imaginary
 // part, whose contributions cancel between the two orders of a pair anyway.
 struct PairFactor {
-  float sine;    // sin(kr)/kr
-  float cosine;  // cos(kr)/kr
+  real sine;    // sin(kr)/kr
+  real cosine;  // cos(kr)/kr
 };
-inline PairFactor pairFactor(float kr) {
-  if (kr == 0.0f) return {1.0f, 0.0f};
+inline PairFactor pairFactor(real kr) {
+  if (kr == 0.0_r) return {1.0_r, 0.0_r};
   return {floatmath::sin(kr) / kr, floatmath::cos(kr) / kr};
 }
 
@@ -88,9 +89,9 @@ inline PairFactor pairFactor(float kr) {
 // with g = sine + i·cosine the pair factor, V and W the velocities of e and e2 on the line, S
 // the areas and D the in-plane directivities 2·J1(ka)/(ka), multiplied from the left in this
 // order.  The order (e2, e) has the same real part and the opposite imaginary part of V·conj(W).
-[[gnu::always_inline]] inline float pairTerm(float sine, float cosine, float re, float im, float k2, float rho,
-                                             float s, float s2, float twoPi, float d, float d2) {
-  const float m = sine * re - cosine * im;
+[[gnu::always_inline]] inline real pairTerm(real sine, real cosine, real re, real im, real k2, real rho,
+                                             real s, real s2, real twoPi, real d, real d2) {
+  const real m = sine * re - cosine * im;
   return m * k2 * rho * s * s2 / twoPi * d * d2;
 }
 
@@ -98,18 +99,18 @@ LinePowers sizedPowers(int lines) {
   const auto n = static_cast<std::size_t>(lines);
   LinePowers p;
   for (auto* v : {&p.reference, &p.self, &p.mutual, &p.total, &p.sigmaTotal, &p.sigmaSelf, &p.sigmaMutual}) {
-    v->assign(n, 0.0f);
+    v->assign(n, 0.0_r);
   }
   return p;
 }
 
-void storeLine(LinePowers& out, int j, float pv, float ps, float pm, float pt) {
+void storeLine(LinePowers& out, int j, real pv, real ps, real pm, real pt) {
   const std::size_t i = at(j);
   out.reference[i] = pv;
   out.self[i] = ps;
   out.mutual[i] = pm;
   out.total[i] = pt;
-  if (pv > 0.0f) {
+  if (pv > 0.0_r) {
     out.sigmaTotal[i] = pt / pv;
     out.sigmaSelf[i] = ps / pv;
     out.sigmaMutual[i] = pm / pv;
@@ -117,16 +118,16 @@ void storeLine(LinePowers& out, int j, float pv, float ps, float pm, float pt) {
 }
 
 // Wave number of line j: k = 2π·f/c0.
-float waveNumber(const Air& a, float frequency) { return 2.0f * a.pi * frequency / a.soundSpeed; }
+real waveNumber(const Air& a, real frequency) { return 2.0_r * a.pi * frequency / a.soundSpeed; }
 
 // Self efficiency 1 − J1(2ka)/(ka) and in-plane directivity 2·J1(ka)/(ka) of every piston on
 // the line of wave number k.
-void pistonFactors(const PistonArray& p, float k, std::vector<float>& selfFactor, std::vector<float>& directivity) {
+void pistonFactors(const PistonArray& p, real k, std::vector<real>& selfFactor, std::vector<real>& directivity) {
   for (std::size_t e = 0; e < p.radius.size(); ++e) {
-    const float r = p.radius[e];
-    const float ka = k * r;
-    selfFactor[e] = 1.0f - besselJ1(2.0f * k * r) / ka;
-    directivity[e] = 2.0f * besselJ1(ka) / ka;
+    const real r = p.radius[e];
+    const real ka = k * r;
+    selfFactor[e] = 1.0_r - besselJ1(2.0_r * k * r) / ka;
+    directivity[e] = 2.0_r * besselJ1(ka) / ka;
   }
 }
 
@@ -135,53 +136,53 @@ void pistonFactors(const PistonArray& p, float k, std::vector<float>& selfFactor
 // formed together with that of (e, e2) and kept in `pending` until row e2 adds it.  The
 // pending terms form the strict lower triangle by rows: (e2, e) at e2·(e2 − 1)/2 + e.
 struct LineWorker {
-  std::vector<float> selfFactor, directivity, pending;
+  std::vector<real> selfFactor, directivity, pending;
 
   explicit LineWorker(int n)
       : selfFactor(static_cast<std::size_t>(n)),
         directivity(static_cast<std::size_t>(n)),
         pending(static_cast<std::size_t>(n) * static_cast<std::size_t>(n > 0 ? n - 1 : 0) / 2) {}
 
-  void line(const PistonArray& p, const ElementSpectra& spectra, const Air& a, float df, int j,
+  void line(const PistonArray& p, const ElementSpectra& spectra, const Air& a, real df, int j,
             LinePowers& out) {
     const int n = p.count;
-    const float k = waveNumber(a, lineFrequency(j, df));
-    const float k2 = k * k;
-    const float rho = a.impedance;
-    const float twoPi = 2.0f * a.pi;
+    const real k = waveNumber(a, lineFrequency(j, df));
+    const real k2 = k * k;
+    const real rho = a.impedance;
+    const real twoPi = 2.0_r * a.pi;
     pistonFactors(p, k, selfFactor, directivity);
     const Complex* v = spectra.line(j).data();
-    float pv = 0.0f;
-    float ps = 0.0f;
-    float pm = 0.0f;
-    float pt = 0.0f;
+    real pv = 0.0_r;
+    real ps = 0.0_r;
+    real pm = 0.0_r;
+    real pt = 0.0_r;
     for (int e = 0; e < n; ++e) {
       const auto ie = static_cast<std::size_t>(e);
       const Complex ve = v[ie];
-      const float s = p.area[ie];
-      const float de = directivity[ie];
-      const float absV2 = ve.re * ve.re + ve.im * ve.im;
+      const real s = p.area[ie];
+      const real de = directivity[ie];
+      const real absV2 = ve.re * ve.re + ve.im * ve.im;
       pv += rho * s * absV2;
-      const float self = rho * s * selfFactor[ie] * absV2;
+      const real self = rho * s * selfFactor[ie] * absV2;
       ps += self;
       pt += self;
-      const float* stored = pending.data() + ie * (ie > 0 ? ie - 1 : 0) / 2;
+      const real* stored = pending.data() + ie * (ie > 0 ? ie - 1 : 0) / 2;
       for (int e2 = 0; e2 < e; ++e2) {
-        const float term = stored[e2];
+        const real term = stored[e2];
         pm += term;
         pt += term;
       }
-      const float* distance = p.distance.data() + p.upperRow(e);
+      const real* distance = p.distance.data() + p.upperRow(e);
       for (int e2 = e + 1; e2 < n; ++e2) {
         const auto i2 = static_cast<std::size_t>(e2);
         const Complex w = v[i2];
-        const float s2 = p.area[i2];
-        const float d2 = directivity[i2];
+        const real s2 = p.area[i2];
+        const real d2 = directivity[i2];
         const PairFactor g = pairFactor(k * distance[e2 - e - 1]);
         // V·conj(W); the order (e2, e) has the same real part and the opposite imaginary part.
-        const float re = ve.re * w.re + ve.im * w.im;
-        const float im = ve.im * w.re - ve.re * w.im;
-        const float term = pairTerm(g.sine, g.cosine, re, im, k2, rho, s, s2, twoPi, de, d2);
+        const real re = ve.re * w.re + ve.im * w.im;
+        const real im = ve.im * w.re - ve.re * w.im;
+        const real term = pairTerm(g.sine, g.cosine, re, im, k2, rho, s, s2, twoPi, de, d2);
         pending[i2 * (i2 - 1) / 2 + ie] = pairTerm(g.sine, g.cosine, re, -im, k2, rho, s2, s, twoPi, d2, de);
         pm += term;
         pt += term;
@@ -199,14 +200,23 @@ struct LineWorker {
 // The classes are numbered in 16 bits while there are at most 65,536 of them (a row of the
 // table then takes half the room), else in 32.
 struct DistanceClasses {
-  std::vector<float> distance;
+  std::vector<real> distance;
   std::unique_ptr<std::uint16_t[]> narrow;
   std::unique_ptr<std::uint32_t[]> wide;
 };
 
+// The bits of a real, the key by which its distinct values are found.
+using RealBits = std::conditional_t<sizeof(real) == sizeof(std::uint32_t), std::uint32_t, std::uint64_t>;
+static_assert(sizeof(RealBits) == sizeof(real));
+RealBits bitsOf(real x) {
+  RealBits bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
 // The distinct distances met so far, found by their bits: open addressing with linear probing
 // in a table of a power of two slots, doubled whenever it would be more than half full.  A
-// slot holds the bits in its high half and the class + 1 in its low half (0: empty).
+// slot holds the bits and the class + 1 (0: empty).
 class DistanceTable {
  public:
   explicit DistanceTable(std::size_t expected) {
@@ -216,44 +226,48 @@ class DistanceTable {
   }
 
   // The class of the distance of these bits, a new one (`next`) when it was not met before.
-  std::uint32_t classOf(std::uint32_t bits, std::uint32_t next, bool& added) {
+  std::uint32_t classOf(RealBits bits, std::uint32_t next, bool& added) {
     for (std::size_t i = slotOf(bits);; i = (i + 1) & mask_) {
-      const std::uint64_t slot = slots_[i];
-      if (slot == 0) {
-        slots_[i] = (std::uint64_t{bits} << 32) | (std::uint64_t{next} + 1);
+      Slot& slot = slots_[i];
+      if (slot.number == 0) {
+        slot = Slot{bits, next + 1};
         added = true;
         if (++used_ * 2 > slots_.size()) grow();
         return next;
       }
-      if (static_cast<std::uint32_t>(slot >> 32) == bits) {
+      if (slot.bits == bits) {
         added = false;
-        return static_cast<std::uint32_t>(slot) - 1;
+        return slot.number - 1;
       }
     }
   }
 
  private:
-  std::size_t slotOf(std::uint32_t bits) const {
+  struct Slot {
+    RealBits bits = 0;
+    std::uint32_t number = 0;  // the class + 1; 0 for an empty slot
+  };
+  std::size_t slotOf(RealBits bits) const {
     return static_cast<std::size_t>((std::uint64_t{bits} * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
   }
   void resize(std::size_t size) {
-    slots_.assign(size, 0);
+    slots_.assign(size, Slot{});
     mask_ = size - 1;
     shift_ = 64;
     for (std::size_t s = size; s > 1; s /= 2) --shift_;
   }
   void grow() {
-    std::vector<std::uint64_t> old;
+    std::vector<Slot> old;
     old.swap(slots_);
     resize(old.size() * 2);
-    for (const std::uint64_t slot : old) {
-      if (slot == 0) continue;
-      std::size_t i = slotOf(static_cast<std::uint32_t>(slot >> 32));
-      while (slots_[i] != 0) i = (i + 1) & mask_;
+    for (const Slot& slot : old) {
+      if (slot.number == 0) continue;
+      std::size_t i = slotOf(slot.bits);
+      while (slots_[i].number != 0) i = (i + 1) & mask_;
       slots_[i] = slot;
     }
   }
-  std::vector<std::uint64_t> slots_;
+  std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   int shift_ = 64;
   std::size_t used_ = 0;
@@ -271,7 +285,7 @@ struct GridLines {
   std::size_t columnSquares = 0, rowSquares = 0;
 };
 
-bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(real a, real b) { return bitsOf(a) == bitsOf(b); }
 
 // The numbered squares of a grid on lines, or false for any other grid.
 bool gridLines(const PlateGrid& grid, GridLines& lines) {
@@ -287,12 +301,10 @@ bool gridLines(const PlateGrid& grid, GridLines& lines) {
     std::uint32_t next = 0;
     for (std::size_t i = 0; i < count; ++i) {
       for (std::size_t i2 = 0; i2 < count; ++i2) {
-        const float d = offset(i, i2);
-        const float square = d * d;
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &square, sizeof bits);
+        const real d = offset(i, i2);
+        const real square = d * d;
         bool added = false;
-        numbers[i * count + i2] = table.classOf(bits, next, added);
+        numbers[i * count + i2] = table.classOf(bitsOf(square), next, added);
         if (added) ++next;
       }
     }
@@ -314,17 +326,15 @@ bool classTable(const PlateGrid& grid, std::size_t maxClasses, DistanceClasses& 
   const auto n = static_cast<std::size_t>(grid.elements());
   DistanceTable table(std::min<std::size_t>(maxClasses, 1u << 14));
   classOf = std::make_unique_for_overwrite<Index[]>(n * n);
-  const float* xe = grid.xe.data();
-  const float* ye = grid.ye.data();
+  const real* xe = grid.xe.data();
+  const real* ye = grid.ye.data();
   // The class of the distance of (e, e2), a new one if it was not met before.
   const auto classOfPair = [&](std::size_t e, std::size_t e2, std::uint32_t& u) {
-    const float dx = xe[e] - xe[e2];
-    const float dy = ye[e] - ye[e2];
-    const float r = std::sqrt(dx * dx + dy * dy);
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &r, sizeof bits);
+    const real dx = xe[e] - xe[e2];
+    const real dy = ye[e] - ye[e2];
+    const real r = std::sqrt(dx * dx + dy * dy);
     bool added = false;
-    u = table.classOf(bits, static_cast<std::uint32_t>(c.distance.size()), added);
+    u = table.classOf(bitsOf(r), static_cast<std::uint32_t>(c.distance.size()), added);
     if (!added) return true;
     if (c.distance.size() == maxClasses) return false;
     c.distance.push_back(r);
@@ -390,14 +400,16 @@ DistanceClasses distanceClasses(const PlateGrid& grid, std::size_t maxClasses) {
 // together: by element the real and imaginary velocities and the directivity, (e, lane) at
 // e·3·kLanes + part·kLanes + lane; by class the sine and cosine factors, (u, lane) at
 // u·2·kLanes + part·kLanes + lane.
-constexpr std::size_t kLanes = 16;
+// kLanes is the count of reals in 64 bytes, one 512-bit register: 16 lines of floats, 8 of
+// doubles.
+constexpr std::size_t kLanes = 64 / sizeof(real);
 
 // The kLanes lines of one element or class as one value of the vector unit.  Arithmetic on it
-// is lane by lane: every lane gets the very operation a single float would.
-typedef float Lanes __attribute__((vector_size(sizeof(float) * kLanes)));
+// is lane by lane: every lane gets the very operation a single real would.
+typedef real Lanes __attribute__((vector_size(sizeof(real) * kLanes)));
 
-[[gnu::always_inline]] inline void loadLanes(Lanes& v, const float* from) { std::memcpy(&v, from, sizeof v); }
-[[gnu::always_inline]] inline void storeLanes(float* to, const Lanes& v) { std::memcpy(to, &v, sizeof v); }
+[[gnu::always_inline]] inline void loadLanes(Lanes& v, const real* from) { std::memcpy(&v, from, sizeof v); }
+[[gnu::always_inline]] inline void storeLanes(real* to, const Lanes& v) { std::memcpy(to, &v, sizeof v); }
 
 // The pairs (e, e2) of one row for e2 = from .. to − 1, added to PM and PT of each lane: the
 // term m·k²·ρc0·S·S2/(2π)·D·D2, m = (sin(kr)/kr)·Re(V·conj W) − (cos(kr)/kr)·Im(V·conj W),
@@ -410,15 +422,15 @@ constexpr std::size_t kAhead = 24;
 
 struct RowLanes {
   Lanes vr, vi, de, k2;  // the velocity and directivity of e, and k², by lane
-  float rho, s, twoPi;   // ρc0, the area of e, 2π
+  real rho, s, twoPi;   // ρc0, the area of e, 2π
 };
 
 template <class Index>
 [[gnu::always_inline]] inline void pairRowLanes(std::size_t from, std::size_t to, const Index* cls,
-                                                const float* element, const float* factor, const float* area,
-                                                const RowLanes& row, float* pm, float* pt) {
+                                                const real* element, const real* factor, const real* area,
+                                                const RowLanes& row, real* pm, real* pt) {
   const Lanes vr = row.vr, vi = row.vi, de = row.de, k2 = row.k2;
-  const float rho = row.rho, s = row.s, twoPi = row.twoPi;
+  const real rho = row.rho, s = row.s, twoPi = row.twoPi;
   Lanes m0, t0;
   loadLanes(m0, pm);
   loadLanes(t0, pt);
@@ -430,7 +442,7 @@ template <class Index>
     if (e2 + kAhead + kStep <= to) {
 #pragma GCC unroll 4
       for (std::size_t u = 0; u < kStep; ++u) {
-        const float* g = factor + static_cast<std::size_t>(cls[e2 + kAhead + u]) * 2 * kLanes;
+        const real* g = factor + static_cast<std::size_t>(cls[e2 + kAhead + u]) * 2 * kLanes;
         __builtin_prefetch(g);
         __builtin_prefetch(g + kLanes);
       }
@@ -456,7 +468,7 @@ template <class Index>
     // m = sine·Re − cosine·Im.
 #pragma GCC unroll 4
     for (std::size_t u = 0; u < kStep; ++u) {
-      const float* g = factor + static_cast<std::size_t>(cls[e2 + u]) * 2 * kLanes;
+      const real* g = factor + static_cast<std::size_t>(cls[e2 + u]) * 2 * kLanes;
       Lanes sine, cosine;
       loadLanes(sine, g);
       loadLanes(cosine, g + kLanes);
@@ -491,8 +503,8 @@ template <class Index>
     }
   }
   for (; e2 < to; ++e2) {  // the last pairs of the row, one at a time, the same operations
-    const float* w = element + e2 * 3 * kLanes;
-    const float* g = factor + static_cast<std::size_t>(cls[e2]) * 2 * kLanes;
+    const real* w = element + e2 * 3 * kLanes;
+    const real* g = factor + static_cast<std::size_t>(cls[e2]) * 2 * kLanes;
     Lanes wr, wi, d2, sine, cosine;
     loadLanes(wr, w);
     loadLanes(wi, w + kLanes);
@@ -516,27 +528,27 @@ template <class Index>
 #if defined(__GNUC__) && defined(__x86_64__)
 #define FLOOR_PAIR_WIDTHS 1
 template <class Index>
-[[gnu::target("avx512f")]] void pairRow512(std::size_t from, std::size_t to, const Index* cls, const float* element,
-                                           const float* factor, const float* area, const RowLanes& row, float* pm,
-                                           float* pt) {
+[[gnu::target("avx512f")]] void pairRow512(std::size_t from, std::size_t to, const Index* cls, const real* element,
+                                           const real* factor, const real* area, const RowLanes& row, real* pm,
+                                           real* pt) {
   pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
 }
 template <class Index>
-[[gnu::target("avx2")]] void pairRow256(std::size_t from, std::size_t to, const Index* cls, const float* element,
-                                        const float* factor, const float* area, const RowLanes& row, float* pm,
-                                        float* pt) {
+[[gnu::target("avx2")]] void pairRow256(std::size_t from, std::size_t to, const Index* cls, const real* element,
+                                        const real* factor, const real* area, const RowLanes& row, real* pm,
+                                        real* pt) {
   pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
 }
 #endif
 template <class Index>
-void pairRowPlain(std::size_t from, std::size_t to, const Index* cls, const float* element, const float* factor,
-                  const float* area, const RowLanes& row, float* pm, float* pt) {
+void pairRowPlain(std::size_t from, std::size_t to, const Index* cls, const real* element, const real* factor,
+                  const real* area, const RowLanes& row, real* pm, real* pt) {
   pairRowLanes(from, to, cls, element, factor, area, row, pm, pt);
 }
 
 template <class Index>
-using PairRow = void (*)(std::size_t, std::size_t, const Index*, const float*, const float*, const float*,
-                         const RowLanes&, float*, float*);
+using PairRow = void (*)(std::size_t, std::size_t, const Index*, const real*, const real*, const real*,
+                         const RowLanes&, real*, real*);
 
 bool canRun(PairWidth width) {
 #ifdef FLOOR_PAIR_WIDTHS
@@ -571,21 +583,21 @@ PairRow<Index> pairRowFor(PairWidth width) {
 class LaneTable {
  public:
   explicit LaneTable(std::size_t count)
-      : values_(static_cast<float*>(::operator new(std::max<std::size_t>(count, 1) * sizeof(float), kLine))) {}
-  float* data() { return values_.get(); }
-  const float* data() const { return values_.get(); }
+      : values_(static_cast<real*>(::operator new(std::max<std::size_t>(count, 1) * sizeof(real), kLine))) {}
+  real* data() { return values_.get(); }
+  const real* data() const { return values_.get(); }
 
  private:
   static constexpr std::align_val_t kLine{64};
   struct Free {
-    void operator()(float* p) const { ::operator delete(p, kLine); }
+    void operator()(real* p) const { ::operator delete(p, kLine); }
   };
-  std::unique_ptr<float, Free> values_;
+  std::unique_ptr<real, Free> values_;
 };
 
 struct ClassWorker {
   LaneTable element;               // by element: re, im, directivity
-  std::vector<float> selfFactor;   // by element
+  std::vector<real> selfFactor;   // by element
   LaneTable factor;                // by class: sine, cosine
   PairRow<std::uint16_t> narrowRow;
   PairRow<std::uint32_t> wideRow;
@@ -598,14 +610,14 @@ struct ClassWorker {
   // Lines first .. first + count − 1 (count <= kLanes); a short group repeats its last line
   // in the unused lanes and keeps only the lines it was given.
   void lines(const PistonArray& p, const DistanceClasses& c, const ElementSpectra& spectra, const Air& a,
-             float df, int first, int count, LinePowers& out) {
+             real df, int first, int count, LinePowers& out) {
     const auto n = static_cast<std::size_t>(p.count);
-    const float rho = a.impedance;
+    const real rho = a.impedance;
     RowLanes row{};
     row.rho = rho;
-    row.twoPi = 2.0f * a.pi;
-    float k[kLanes], k2[kLanes];
-    std::vector<float> laneSelf(n), laneDirectivity(n);
+    row.twoPi = 2.0_r * a.pi;
+    real k[kLanes], k2[kLanes];
+    std::vector<real> laneSelf(n), laneDirectivity(n);
     for (std::size_t l = 0; l < kLanes; ++l) {
       const int j = first + std::min(static_cast<int>(l), count - 1);
       k[l] = waveNumber(a, lineFrequency(j, df));
@@ -613,7 +625,7 @@ struct ClassWorker {
       const Complex* v = spectra.line(j).data();
       pistonFactors(p, k[l], laneSelf, laneDirectivity);
       for (std::size_t e = 0; e < n; ++e) {
-        float* w = element.data() + e * 3 * kLanes;
+        real* w = element.data() + e * 3 * kLanes;
         w[l] = v[e].re;
         w[kLanes + l] = v[e].im;
         w[2 * kLanes + l] = laneDirectivity[e];
@@ -625,7 +637,7 @@ struct ClassWorker {
     Lanes kLane;
     loadLanes(kLane, k);
     for (std::size_t u = 0; u < c.distance.size(); ++u) {
-      float* g = factor.data() + u * 2 * kLanes;
+      real* g = factor.data() + u * 2 * kLanes;
       const Lanes kr = kLane * c.distance[u];
       Lanes sine, cosine;
       for (std::size_t l = 0; l < kLanes; ++l) {
@@ -635,25 +647,25 @@ struct ClassWorker {
       storeLanes(g, sine / kr);
       storeLanes(g + kLanes, cosine / kr);
       for (std::size_t l = 0; l < kLanes; ++l) {
-        if (kr[l] == 0.0f) {  // the limit pairFactor takes at kr = 0
-          const PairFactor f = pairFactor(0.0f);
+        if (kr[l] == 0.0_r) {  // the limit pairFactor takes at kr = 0
+          const PairFactor f = pairFactor(0.0_r);
           g[l] = f.sine;
           g[kLanes + l] = f.cosine;
         }
       }
     }
     loadLanes(row.k2, k2);
-    float pv[kLanes] = {}, ps[kLanes] = {}, pm[kLanes] = {}, pt[kLanes] = {};
-    const float* area = p.area.data();
+    real pv[kLanes] = {}, ps[kLanes] = {}, pm[kLanes] = {}, pt[kLanes] = {};
+    const real* area = p.area.data();
     for (std::size_t e = 0; e < n; ++e) {
-      const float s = area[e];
-      const float* w = element.data() + e * 3 * kLanes;
+      const real s = area[e];
+      const real* w = element.data() + e * 3 * kLanes;
       for (std::size_t l = 0; l < kLanes; ++l) {
-        const float vr = w[l];
-        const float vi = w[kLanes + l];
-        const float absV2 = vr * vr + vi * vi;
+        const real vr = w[l];
+        const real vi = w[kLanes + l];
+        const real absV2 = vr * vr + vi * vi;
         pv[l] += rho * s * absV2;
-        const float self = rho * s * selfFactor[e * kLanes + l] * absV2;
+        const real self = rho * s * selfFactor[e * kLanes + l] * absV2;
         ps[l] += self;
         pt[l] += self;
       }
@@ -713,7 +725,7 @@ void shareLines(int lines, int group, int workers, const Work& work, const recor
 
 }  // namespace
 
-LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df, int workers,
+LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, real df, int workers,
                           PairMethod method, const records::ProgressHook& linesDone, PairWidth width) {
   const Air a = air();
   PistonArray p = pistons(grid, a.pi, false);
@@ -734,7 +746,7 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
       const DistanceClasses& c;
       const ElementSpectra& s;
       const Air& a;
-      float df;
+      real df;
       LinePowers& out;
       PairWidth width;
       ClassWorker make() const { return ClassWorker(p.count, c.distance.size(), width); }
@@ -749,7 +761,7 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
       const PistonArray& p;
       const ElementSpectra& s;
       const Air& a;
-      float df;
+      real df;
       LinePowers& out;
       LineWorker make() const { return LineWorker(p.count); }
       void run(LineWorker& w, int first, int) const { w.line(p, s, a, df, first, out); }
@@ -761,42 +773,42 @@ LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, 
 
 bool pairWidthAvailable(PairWidth width) { return canRun(width); }
 
-LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spectra, float df) {
+LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spectra, real df) {
   const Air a = air();
   const PistonArray p = pistons(grid, a.pi, false);
   const int n = p.count;
   const int lines = spectra.lineCount;
   LinePowers out = sizedPowers(lines);
-  const float rho = a.impedance;
-  const float twoPi = 2.0f * a.pi;
+  const real rho = a.impedance;
+  const real twoPi = 2.0_r * a.pi;
   for (int j = 1; j <= lines; ++j) {
-    const float k = waveNumber(a, lineFrequency(j, df));
+    const real k = waveNumber(a, lineFrequency(j, df));
     const Complex* v = spectra.line(j).data();
-    float pv = 0.0f;
-    float ps = 0.0f;
-    float pm = 0.0f;
-    float pt = 0.0f;
+    real pv = 0.0_r;
+    real ps = 0.0_r;
+    real pm = 0.0_r;
+    real pt = 0.0_r;
     for (int e = 1; e <= n; ++e) {
       const Complex ve = v[at(e)];
-      const float absV2 = ve.re * ve.re + ve.im * ve.im;
-      const float s = p.area[at(e)];
-      const float radius = p.radius[at(e)];
+      const real absV2 = ve.re * ve.re + ve.im * ve.im;
+      const real s = p.area[at(e)];
+      const real radius = p.radius[at(e)];
       pv += rho * s * absV2;
-      const float resistance = rho * s * (1.0f - besselJ1(2.0f * k * radius) / (k * radius));
-      const float self = resistance * absV2;
+      const real resistance = rho * s * (1.0_r - besselJ1(2.0_r * k * radius) / (k * radius));
+      const real self = resistance * absV2;
       ps += self;
       pt += self;
       for (int e2 = 1; e2 <= n; ++e2) {
         if (e2 == e) continue;
         const Complex w = v[at(e2)];
-        const float s2 = p.area[at(e2)];
-        const float radius2 = p.radius[at(e2)];
+        const real s2 = p.area[at(e2)];
+        const real radius2 = p.radius[at(e2)];
         const PairFactor g = pairFactor(k * centreDistance(grid, e, e2));
-        const float re = ve.re * w.re + ve.im * w.im;  // Re(V·conj(W))
-        const float im = ve.im * w.re - ve.re * w.im;  // Im(V·conj(W))
-        const float term = pairTerm(g.sine, g.cosine, re, im, k * k, rho, s, s2, twoPi,
-                                    2.0f * besselJ1(k * radius) / (k * radius),
-                                    2.0f * besselJ1(k * radius2) / (k * radius2));
+        const real re = ve.re * w.re + ve.im * w.im;  // Re(V·conj(W))
+        const real im = ve.im * w.re - ve.re * w.im;  // Im(V·conj(W))
+        const real term = pairTerm(g.sine, g.cosine, re, im, k * k, rho, s, s2, twoPi,
+                                    2.0_r * besselJ1(k * radius) / (k * radius),
+                                    2.0_r * besselJ1(k * radius2) / (k * radius2));
         pm += term;
         pt += term;
       }
@@ -806,17 +818,17 @@ LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spec
   return out;
 }
 
-float plateEfficiency(float frequency, float plateX, float plateY) {
+real plateEfficiency(real frequency, real plateX, real plateY) {
   const Air a = air();
-  const float k = 2.0f * a.pi * frequency / a.soundSpeed;
-  const float plateRadius = std::sqrt(plateX * plateY / a.pi);
-  const float x = 2.0f * k * plateRadius;
-  return 1.0f - besselJ1(x) / (k * plateRadius);
+  const real k = 2.0_r * a.pi * frequency / a.soundSpeed;
+  const real plateRadius = std::sqrt(plateX * plateY / a.pi);
+  const real x = 2.0_r * k * plateRadius;
+  return 1.0_r - besselJ1(x) / (k * plateRadius);
 }
 
-float efficiencyDeviation(float sigmaTotal, float sigmaPlate) {
-  if (sigmaPlate == 0.0f) return 0.0f;
-  return (sigmaTotal - sigmaPlate) / sigmaPlate * 100.0f;
+real efficiencyDeviation(real sigmaTotal, real sigmaPlate) {
+  if (sigmaPlate == 0.0_r) return 0.0_r;
+  return (sigmaTotal - sigmaPlate) / sigmaPlate * 100.0_r;
 }
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

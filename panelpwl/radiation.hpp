@@ -3,19 +3,21 @@
 // power of every piston and the mutual power of every ordered pair of pistons.
 #pragma once
 
+#include "real.hpp"
+
 #include <vector>
 
 #include "console.hpp"
 #include "spectra.hpp"
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 // Fixed values of the program: π, the speed of sound c0 (m/s) and the characteristic
-// impedance of air ρc0 = 1.2·340 (kg/(m²·s)), all formed in 32 bits.
+// impedance of air ρc0 = 1.2·340 (kg/(m²·s)), all formed in the reals of the build.
 struct Air {
-  float pi;
-  float soundSpeed;
-  float impedance;
+  real pi;
+  real soundSpeed;
+  real impedance;
 };
 Air air();
 
@@ -25,12 +27,12 @@ Air air();
 // σT = PT/PV, σS = PS/PV, σM = PM/PV.  A line where PV = 0 (no element moves) radiates
 // nothing, and its three efficiencies are 0.
 struct LinePowers {
-  std::vector<float> reference, self, mutual, total;
-  std::vector<float> sigmaTotal, sigmaSelf, sigmaMutual;
+  std::vector<real> reference, self, mutual, total;
+  std::vector<real> sigmaTotal, sigmaSelf, sigmaMutual;
 };
 
 // The frequency of line j: j·df.
-inline float lineFrequency(int j, float df) { return static_cast<float>(j) * df; }
+inline real lineFrequency(int j, real df) { return static_cast<real>(j) * df; }
 
 // How the pair factors sin(kr)/kr and cos(kr)/kr are shared.  sharedFactors: the two orders
 // of a pair share one factor, and the term of the later order waits until its row is summed.
@@ -50,22 +52,22 @@ bool pairWidthAvailable(PairWidth width);
 // Every line is one independent result and its sums run in the one stated order, so neither
 // the number of workers, nor the method, nor the width changes a digit.  linesDone, when
 // given, hears the number of lines finished so far, from the calling thread.
-LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, float df,
+LinePowers radiatedPowers(const PlateGrid& grid, const ElementSpectra& spectra, real df,
                           int workers = 0, PairMethod method = PairMethod::automatic,
                           const records::ProgressHook& linesDone = {},
                           PairWidth width = PairWidth::automatic);
 
 // The same powers by the plain element-by-element formulas, one pair term at a time; the
 // yardstick the fast sum is checked against.
-LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spectra, float df);
+LinePowers radiatedPowersPlain(const PlateGrid& grid, const ElementSpectra& spectra, real df);
 
 // Radiation efficiency of the whole plate taken as one piston of the plate's area:
 // σP = 1 − J1(2·k·aP)/(k·aP), k = 2π·f/c0, aP = √(PLX·PLY/π).
-float plateEfficiency(float frequency, float plateX, float plateY);
+real plateEfficiency(real frequency, real plateX, real plateY);
 
 // Deviation of the element-array efficiency from the whole-plate one, in percent:
-// (σT − σP)/σP·100; 0 when σP is 0 (a line so low that the whole plate radiates nothing to
-// 32 bits), where the deviation has no reference.
-float efficiencyDeviation(float sigmaTotal, float sigmaPlate);
+// (σT − σP)/σP·100; 0 when σP is 0 (a line so low that the whole plate radiates nothing in
+// the reals), where the deviation has no reference.
+real efficiencyDeviation(real sigmaTotal, real sigmaPlate);
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

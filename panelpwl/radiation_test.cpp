@@ -1,15 +1,14 @@
-// Piston radiation: closed forms of one and two pistons, the unit-spectrum identity, and
-// the fast pair sum against the plain formulas digit for digit.
+// Piston radiation: closed forms of one and two pistons and the unit-spectrum identity (the
+// fast pair sums against the plain formulas digit for digit: pair_sums_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "radiation.hpp"
 #include "records.hpp"
+#include "test_grids.hpp"
 #include "test_support.hpp"
 
 namespace panelpwl {
@@ -17,30 +16,10 @@ namespace {
 
 using plategrid::uniformGrid;
 
-// A graded grid from the (count, size) groups of its columns and of its rows.
-struct Group { int count; float size; };
-PlateGrid gradedGrid(int nx, int ny, const std::vector<Group>& columns, const std::vector<Group>& rows) {
-  std::vector<int> columnCounts, rowCounts;
-  std::vector<float> widths, heights;
-  for (const Group& g : columns) columnCounts.push_back(g.count), widths.push_back(g.size);
-  for (const Group& g : rows) rowCounts.push_back(g.count), heights.push_back(g.size);
-  return plategrid::groupedGrid(nx, ny, columnCounts, widths, rowCounts, heights);
-}
-
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kImpedance = 408.0;
 
 double j1(double x) { return std::cyl_bessel_j(1.0, x); }
-
-// Spectra of the given line count with the same value for every line of every element.
-ElementSpectra constantSpectra(int elements, int lines, const std::vector<Complex>& byElement) {
-  ElementSpectra s;
-  s.elementCount = elements;
-  s.lineCount = lines;
-  for (int j = 0; j < lines; ++j) s.values.insert(s.values.end(), byElement.begin(), byElement.end());
-  s.q.assign(static_cast<std::size_t>(lines), 0.0f);
-  return s;
-}
 
 TEST(PanelpwlPistonRadiation, OneElementIsTheWholePlatePiston) {
   const PlateGrid grid = uniformGrid(1, 1, 1.2f, 0.8f);
@@ -105,121 +84,6 @@ TEST(PanelpwlPistonRadiation, UnitSpectrumReferencePowerIsImpedanceTimesPlateAre
     const LinePowers p = radiatedPowers(*c.grid, constantSpectra(n, 20, std::vector<Complex>(static_cast<std::size_t>(n), {1.0f, 0.0f})), 7.0f);
     for (float pv : p.reference) EXPECT_NEAR(pv, kImpedance * c.area, 2.0e-5 * kImpedance * c.area);
   }
-}
-
-void expectSameBits(const std::vector<float>& a, const std::vector<float>& b, const char* what) {
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&a[i], &b[i], sizeof(float)), 0) << what << " line " << i + 1 << ": " << a[i] << " vs " << b[i];
-  }
-}
-
-// Spectra of `lines` lines for `elements` elements, the parts of each value drawn in turn from
-// (-amplitude, amplitude).
-ElementSpectra randomSpectra(int elements, int lines, std::mt19937& random, float amplitude) {
-  ElementSpectra s;
-  s.elementCount = elements;
-  s.lineCount = lines;
-  std::uniform_real_distribution<float> value(-amplitude, amplitude);
-  for (int k = 0; k < elements * lines; ++k) s.values.push_back({value(random), value(random)});
-  return s;
-}
-
-void expectSamePowers(const LinePowers& a, const LinePowers& b) {
-  expectSameBits(a.reference, b.reference, "PV");
-  expectSameBits(a.self, b.self, "PS");
-  expectSameBits(a.mutual, b.mutual, "PM");
-  expectSameBits(a.total, b.total, "PT");
-  expectSameBits(a.sigmaTotal, b.sigmaTotal, "sigmaT");
-  expectSameBits(a.sigmaSelf, b.sigmaSelf, "sigmaS");
-  expectSameBits(a.sigmaMutual, b.sigmaMutual, "sigmaM");
-}
-
-TEST(PanelpwlPistonRadiation, FastPairSumGivesThePlainFormulasDigitForDigit) {
-  const PlateGrid grid = gradedGrid(7, 5, {{2, 0.31f}, {4, 0.47f}, {1, 0.9f}}, {{3, 0.23f}, {2, 0.61f}});
-  const int n = grid.elements();
-  const int lines = 37;
-  std::mt19937 random(7);
-  ElementSpectra s = randomSpectra(n, lines, random, 1.0e-3f);
-  s.values[5] = {0.0f, 0.0f};
-  const LinePowers plain = radiatedPowersPlain(grid, s, 13.0f);
-  for (PairMethod method : {PairMethod::sharedFactors, PairMethod::distanceClasses}) {
-    for (int workers : {1, 3, 8}) expectSamePowers(radiatedPowers(grid, s, 13.0f, workers, method), plain);
-  }
-}
-
-TEST(PanelpwlPistonRadiation, UniformGridTakesDistanceClassesWithTheSameDigits) {
-  const PlateGrid grid = uniformGrid(9, 6, 2.7f, 1.8f);
-  const int n = grid.elements();
-  const int lines = 23;  // not a whole number of line groups
-  std::mt19937 random(3);
-  ElementSpectra s = randomSpectra(n, lines, random, 1.0f);
-  const LinePowers plain = radiatedPowersPlain(grid, s, 11.0f);
-  expectSamePowers(radiatedPowers(grid, s, 11.0f), plain);
-  expectSamePowers(radiatedPowers(grid, s, 11.0f, 2, PairMethod::sharedFactors), plain);
-}
-
-// Every vector width of the class path against the plain formulas: rows of every length
-// 0 .. n − 1 (so every tail of the pairs formed several at a time), line groups of 16, 16 and
-// 5, one worker and several.  The shifted centres give every pair its own distance, so the
-// distance table grows several times on the way.
-TEST(PanelpwlPistonRadiation, EveryVectorWidthGivesThePlainFormulasDigitForDigit) {
-  PlateGrid shifted = uniformGrid(10, 6, 3.0f, 1.8f);
-  for (std::size_t e = 0; e < shifted.xe.size(); ++e) {
-    shifted.xe[e] += 0.0007f * static_cast<float>((e * 7) % 11);
-    shifted.ye[e] += 0.0003f * static_cast<float>((e * 5) % 13);
-  }
-  const PlateGrid uniform = uniformGrid(9, 7, 2.7f, 2.1f);
-  const int lines = 37;
-  for (const PlateGrid* grid : {static_cast<const PlateGrid*>(&shifted), static_cast<const PlateGrid*>(&uniform)}) {
-    const int n = grid->elements();
-    std::mt19937 random(5);
-    ElementSpectra s = randomSpectra(n, lines, random, 1.0e-2f);
-    const LinePowers plain = radiatedPowersPlain(*grid, s, 9.0f);
-    for (const PairWidth width : {PairWidth::automatic, PairWidth::bits512, PairWidth::bits256, PairWidth::plain}) {
-      if (!pairWidthAvailable(width)) continue;
-      for (const int workers : {1, 3}) {
-        SCOPED_TRACE(testing::Message() << "elements " << n << ", width " << static_cast<int>(width) << ", workers "
-                                        << workers);
-        expectSamePowers(radiatedPowers(*grid, s, 9.0f, workers, PairMethod::distanceClasses, {}, width), plain);
-      }
-    }
-  }
-  EXPECT_TRUE(pairWidthAvailable(PairWidth::plain));
-}
-
-// More distinct distances than 16 bits can number (about 72,000 pairs of 380 elements moved
-// off their grid at random): the classes are numbered in 32 bits, with the same digits.
-TEST(PanelpwlPistonRadiation, ClassesBeyondSixteenBitsGiveThePlainFormulasDigitForDigit) {
-  PlateGrid grid = uniformGrid(20, 19, 4.0f, 3.8f);
-  std::mt19937 random(13);
-  std::uniform_real_distribution<float> shift(0.0f, 0.01f);
-  for (std::size_t e = 0; e < grid.xe.size(); ++e) {
-    grid.xe[e] += shift(random);
-    grid.ye[e] += shift(random);
-  }
-  const int n = grid.elements();
-  const int lines = 17;
-  ElementSpectra s = randomSpectra(n, lines, random, 1.0e-2f);
-  expectSamePowers(radiatedPowers(grid, s, 6.0f, 2, PairMethod::distanceClasses), radiatedPowersPlain(grid, s, 6.0f));
-}
-
-TEST(PanelpwlPistonRadiation, ElementsWithTheSameCentreAndLinesAtRestStayFinite) {
-  PlateGrid grid = uniformGrid(3, 1, 0.9f, 0.3f);
-  grid.xe[2] = grid.xe[1];  // two pistons with the same centre
-  const int lines = 12;
-  ElementSpectra s = constantSpectra(3, lines, {{0.1f, 0.0f}, {0.2f, 0.1f}, {-0.1f, 0.3f}});
-  for (std::size_t e = 0; e < 3; ++e) s.values[e] = {0.0f, 0.0f};  // line 1 at rest
-  const LinePowers fast = radiatedPowers(grid, s, 25.0f);
-  expectSamePowers(fast, radiatedPowersPlain(grid, s, 25.0f));
-  expectSamePowers(radiatedPowers(grid, s, 25.0f, 1, PairMethod::sharedFactors), fast);
-  expectSamePowers(radiatedPowers(grid, s, 25.0f, 1, PairMethod::distanceClasses), fast);
-  for (const auto* v : {&fast.total, &fast.sigmaTotal, &fast.sigmaSelf, &fast.sigmaMutual}) {
-    for (float x : *v) EXPECT_TRUE(std::isfinite(x));
-  }
-  EXPECT_EQ(fast.reference[0], 0.0f);
-  EXPECT_EQ(fast.sigmaTotal[0], 0.0f);
-  EXPECT_EQ(fast.sigmaSelf[0], 0.0f);
 }
 
 }  // namespace

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstddef>
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 Timing timing(const RunDeck& run) {
-  const float recordLength = static_cast<float>(run.sampleCount) * run.step;
-  return {recordLength, 1.0f / recordLength};
+  const real recordLength = static_cast<real>(run.sampleCount) * run.step;
+  return {recordLength, 1.0_r / recordLength};
 }
 
 namespace {
@@ -28,7 +28,7 @@ void writeBandTable(records::OutputFile& report, const BandSums& sums, int table
       report.write("(' ',T18,'Results',TR2,' 1600 (Hz)',' 2000 (Hz)',' 2500 (Hz)',' 3150 (Hz)',' 4000 (Hz)',' 5000 (Hz)')");
       break;
   }
-  std::array<float, 6> radiation{}, velocity{}, acceleration{}, power{};
+  std::array<real, 6> radiation{}, velocity{}, acceleration{}, power{};
   for (std::size_t i = 0; i < 6; ++i) {
     const BandLevels levels = bandLevels(sums, table * 6 + static_cast<int>(i) + 1);
     radiation[i] = levels.radiation;
@@ -56,14 +56,14 @@ void writeReport(records::OutputFile& report, const RunDeck& run, const Timing& 
   for (int table = 0; table < 4; ++table) writeBandTable(report, sums, table);
 }
 
-void writeEfficiencyTable(records::OutputFile& table, const RunDeck& run, std::span<const float> frequency,
+void writeEfficiencyTable(records::OutputFile& table, const RunDeck& run, std::span<const real> frequency,
                           const LinePowers& powers) {
   for (std::size_t j = 0; j < frequency.size(); ++j) {
-    const float plate = plateEfficiency(frequency[j], run.plateX, run.plateY);
-    const float deviation = efficiencyDeviation(powers.sigmaTotal[j], plate);
+    const real plate = plateEfficiency(frequency[j], run.plateX, run.plateY);
+    const real deviation = efficiencyDeviation(powers.sigmaTotal[j], plate);
     table.write("(F10.2,F15.5,F10.1,3F15.5)", frequency[j], plate, deviation, powers.sigmaTotal[j],
                 powers.sigmaSelf[j], powers.sigmaMutual[j]);
   }
 }
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

@@ -2,6 +2,8 @@
 // radfil.txt (the radiation efficiencies of every spectrum line).
 #pragma once
 
+#include "real.hpp"
+
 #include <span>
 
 #include "bands.hpp"
@@ -9,12 +11,12 @@
 #include "radiation.hpp"
 #include "records.hpp"
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 // Timing of the run: T = N·dt (s), df = 1/T (Hz).
 struct Timing {
-  float recordLength;
-  float lineSpacing;
+  real recordLength;
+  real lineSpacing;
 };
 Timing timing(const RunDeck& run);
 
@@ -22,7 +24,7 @@ Timing timing(const RunDeck& run);
 void writeReport(records::OutputFile& report, const RunDeck& run, const Timing& t, const BandSums& sums);
 
 // One record per line j = 1..NF: f, σP, deviation (%), σT, σS, σM.
-void writeEfficiencyTable(records::OutputFile& table, const RunDeck& run, std::span<const float> frequency,
+void writeEfficiencyTable(records::OutputFile& table, const RunDeck& run, std::span<const real> frequency,
                           const LinePowers& powers);
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

@@ -1,6 +1,8 @@
 // Element velocity spectra and the plate-mean square spectrum.
 #pragma once
 
+#include "real.hpp"
+
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -11,7 +13,7 @@
 #include "plategrid.hpp"
 #include "records.hpp"
 
-namespace panelpwl {
+namespace panelpwl::inline FLOOR_REAL_SPACE {
 
 using plategrid::PlateGrid;
 using spectral::Complex;
@@ -23,7 +25,7 @@ struct ElementSpectra {
   int elementCount = 0;
   int lineCount = 0;  // NF
   std::vector<Complex> values;
-  std::vector<float> q;
+  std::vector<real> q;
 
   std::span<const Complex> line(int j) const {
     return {values.data() + static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(elementCount),
@@ -32,7 +34,7 @@ struct ElementSpectra {
 };
 
 // Node velocities (m/s) of every time step, as accwork0 holds them for panelpwl.
-using VelocityHistories = records::WorkHistories;
+using VelocityHistories = records::WorkHistoriesOf<real>;
 
 // Every element gets the unit spectrum (1, 0) on every line; Q stays zero.
 ElementSpectra unitSpectra(const PlateGrid& grid, int sampleCount, int lineCount);
@@ -40,6 +42,6 @@ ElementSpectra unitSpectra(const PlateGrid& grid, int sampleCount, int lineCount
 // Each element's mean corner velocity series is transformed (forwards, scaled by 1/N); Q(j)
 // sums |V(e, j)|²·DX(e)·DY(e) over the elements, divided by PLX and then by PLY.
 ElementSpectra spectraFromHistories(const PlateGrid& grid, const VelocityHistories& histories,
-                                    int lineCount, float plx, float ply);
+                                    int lineCount, real plx, real ply);
 
-}  // namespace panelpwl
+}  // namespace panelpwl::inline FLOOR_REAL_SPACE

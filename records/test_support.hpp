@@ -147,6 +147,63 @@ inline Streams runInSplit(const std::string& dir, const std::string& program, co
   return s;
 }
 
+// Sets one environment variable for its lifetime (the programs a test runs inherit it), or
+// removes it with a null value, and puts back what was there before.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* before = std::getenv(name)) before_ = before, had_ = true;
+    set(value);
+  }
+  ~ScopedEnvironment() { set(had_ ? before_.c_str() : nullptr); }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  void set(const char* value) {
+    if (value) {
+      ::setenv(name_.c_str(), value, 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  std::string name_, before_;
+  bool had_ = false;
+};
+
+// The whitespace-separated fields of a report line, each with its value where it reads as a
+// number.
+struct Field {
+  std::string text;
+  bool number = false;
+  double value = 0.0;
+};
+inline std::vector<Field> fieldsOf(const std::string& line) {
+  std::vector<Field> fields;
+  std::istringstream in(line);
+  for (std::string text; in >> text;) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    fields.push_back({text, end != text.c_str() && *end == '\0', value});
+  }
+  return fields;
+}
+
+// Expects two lines alike field by field, numbers at most `tolerance` apart (two runs of one
+// deck in different precisions); `where` names the line in the message.
+inline void expectAlike(const std::string& a, const std::string& b, double tolerance, const std::string& where) {
+  if (a == b) return;
+  const std::vector<Field> x = fieldsOf(a), y = fieldsOf(b);
+  ASSERT_EQ(x.size(), y.size()) << where << ":\n" << a << "\n" << b;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i].number && y[i].number) {
+      EXPECT_NEAR(x[i].value, y[i].value, tolerance) << where << ":\n" << a << "\n" << b;
+    } else {
+      EXPECT_EQ(x[i].text, y[i].text) << where << ":\n" << a << "\n" << b;
+    }
+  }
+}
+
 // Just enough JSON for the shared tables: arrays, objects, strings, numbers.
 struct Json {
   enum Kind { Null, Number, String, Array, Object } kind = Null;

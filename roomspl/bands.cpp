@@ -7,51 +7,52 @@
 #include "bands.hpp"
 #include "deckcheck.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 namespace {
 
-constexpr std::array<float, kBands> kCentres{31.5f, 63.0f, 125.0f, 250.0f, 500.0f, 1000.0f};
-constexpr float kRollOff = 35.0f;            // used as 35/20 decades of energy per doubling
-constexpr float kOctaveDivisor = 0.30103f;   // log10 2 to five places
-constexpr float kOneSided = 2.0f;            // energy of a line of the one-sided spectrum
-constexpr float kAccelerationReference = physics::kReferenceAccelerationSquared<float>;
-constexpr float kPressureReference = physics::kReferencePressureSquared<float>;
+constexpr std::array<real, kBands> kCentres{31.5_r, 63.0_r, 125.0_r, 250.0_r, 500.0_r, 1000.0_r};
+constexpr real kRollOff = 35.0_r;            // used as 35/20 decades of energy per doubling
+constexpr real kOctaveDivisor = 0.30103_r;   // log10 2 to five places
+constexpr real kOneSided = 2.0_r;            // energy of a line of the one-sided spectrum
+constexpr real kAccelerationReference = physics::kReferenceAccelerationSquared<real>;
+constexpr real kPressureReference = physics::kReferencePressureSquared<real>;
 
 // Why a level formed from finite accelerations is not finite: a sum behind it overflowed.
-constexpr const char* kOverflowCause =
-    "the accelerations in accwork0 are too large for 32-bit sums; check that platetrans wrote it for this deck "
-    "(work-file mode 1, accelerations in m/s2)";
+std::string overflowCause() {
+  return "the accelerations in accwork0 are too large for " + std::to_string(kRealBits) +
+         "-bit sums; check that platetrans wrote it for this deck (work-file mode 1, accelerations in m/s2)";
+}
 
 struct FlatRange {
-  float low, high;
+  real low, high;
 };
 
 FlatRange flatRange(int band) {
-  const float fc = kCentres[static_cast<std::size_t>(band - 1)];
-  const float root2 = std::sqrt(2.0f);
-  return {fc / root2 * 1.06f, root2 * fc / 1.06f};
+  const real fc = kCentres[static_cast<std::size_t>(band - 1)];
+  const real root2 = std::sqrt(2.0_r);
+  return {fc / root2 * 1.06_r, root2 * fc / 1.06_r};
 }
 
 // W_b(f_j) for every band and line, band-major: evaluated once, used by every spectrum.
 struct WeightTable {
   std::size_t lines = 0;
-  std::vector<float> w;
-  explicit WeightTable(std::span<const float> frequencies)
+  std::vector<real> w;
+  explicit WeightTable(std::span<const real> frequencies)
       : lines(frequencies.size()), w(kBands * frequencies.size()) {
     for (int b = 1; b <= kBands; ++b)
       for (std::size_t j = 0; j < lines; ++j)
         w[static_cast<std::size_t>(b - 1) * lines + j] = bandWeight(b, frequencies[j]);
   }
-  float at(int b, std::size_t j) const { return w[static_cast<std::size_t>(b - 1) * lines + j]; }
+  real at(int b, std::size_t j) const { return w[static_cast<std::size_t>(b - 1) * lines + j]; }
 };
 
 // E(b) = Σ_j 2·|X(j)|²·W_b(f_j), lines ascending.
 template <class Line>
-std::array<float, kBands> bandEnergies(const WeightTable& weights, Line line) {
-  std::array<float, kBands> energy{};
+std::array<real, kBands> bandEnergies(const WeightTable& weights, Line line) {
+  std::array<real, kBands> energy{};
   for (int b = 1; b <= kBands; ++b) {
-    float sum = 0.0f;
+    real sum = 0.0_r;
     for (std::size_t j = 0; j < weights.lines; ++j)
       sum = sum + kOneSided * spectral::norm(line(j)) * weights.at(b, j);
     energy[static_cast<std::size_t>(b - 1)] = sum;
@@ -59,22 +60,27 @@ std::array<float, kBands> bandEnergies(const WeightTable& weights, Line line) {
   return energy;
 }
 
+// The energy ratio 10^(L/10) of a level L for the totals.  A band without energy adds nothing:
+// its level kNoEnergyLevel stands for no number (in 32 bits its ratio underflows to 0 anyway;
+// in 64 bits it would be 1e-100).
+real levelRatio(real level) { return level == kNoEnergyLevel ? 0.0_r : floatmath::pow(10.0_r, level / 10.0_r); }
+
 }  // namespace
 
-float bandWeight(int band, float f) {
+real bandWeight(int band, real f) {
   const FlatRange r = flatRange(band);
-  if (f < r.low) return floatmath::pow(10.0f, -(floatmath::log10(r.low / f) / kOctaveDivisor) * kRollOff / 20.0f);
-  if (f > r.high) return floatmath::pow(10.0f, -(floatmath::log10(f / r.high) / kOctaveDivisor) * kRollOff / 20.0f);
-  return 1.0f;
+  if (f < r.low) return floatmath::pow(10.0_r, -(floatmath::log10(r.low / f) / kOctaveDivisor) * kRollOff / 20.0_r);
+  if (f > r.high) return floatmath::pow(10.0_r, -(floatmath::log10(f / r.high) / kOctaveDivisor) * kRollOff / 20.0_r);
+  return 1.0_r;
 }
 
 // 10·log10(E/reference); a zero energy has the level kNoEnergyLevel.  An energy that is no
 // number gives a level that is none, for requireFiniteLevels to find.
-float bandLevel(float energy, float reference) {
-  const float ratio = energy / reference;
+real bandLevel(real energy, real reference) {
+  const real ratio = energy / reference;
   if (std::isnan(ratio)) return ratio;
-  if (!(ratio > 0.0f)) return kNoEnergyLevel;
-  return 10.0f * floatmath::log10(ratio);
+  if (!(ratio > 0.0_r)) return kNoEnergyLevel;
+  return 10.0_r * floatmath::log10(ratio);
 }
 
 // The levels come out infinite or not a number only when a sum behind them overflowed the
@@ -85,20 +91,20 @@ void requireFiniteLevels(const BandLevels& levels, std::string_view quantity, st
   const auto band = [](int b) { return records::shown(kCentres[static_cast<std::size_t>(b)]) + " Hz band"; };
   for (std::size_t k = 0; k < levels.levels.size(); ++k)
     for (int b = 0; b < kBands; ++b) {
-      const float level = levels.levels[k][static_cast<std::size_t>(b)];
+      const real level = levels.levels[k][static_cast<std::size_t>(b)];
       if (!std::isfinite(level))
         records::rejectNonFinite("sound-r.txt: the " + std::string(quantity) + " " + std::string(per) + " " +
                                      std::to_string(k + 1) + " in the " + band(b),
                                  level, cause);
     }
   for (int b = 0; b < kBands; ++b) {
-    const float total = levels.total[static_cast<std::size_t>(b)];
+    const real total = levels.total[static_cast<std::size_t>(b)];
     if (!std::isfinite(total))
       records::rejectNonFinite("sound-r.txt: the total " + std::string(quantity) + " in the " + band(b), total, cause);
   }
 }
 
-BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const float> frequencies,
+BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const real> frequencies,
                            const PlateGrid& grid) {
   const WeightTable weights(frequencies);
   BandLevels out;
@@ -112,19 +118,19 @@ BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const float>
   }
   // Area-weighted energy mean over the elements.
   for (int b = 0; b < kBands; ++b) {
-    float weighted = 0.0f, area = 0.0f;
+    real weighted = 0.0_r, area = 0.0_r;
     for (int e = 1; e <= spectra.elements; ++e) {
-      const float level = out.of(e)[static_cast<std::size_t>(b)];
-      weighted = weighted + floatmath::pow(10.0f, level / 10.0f) * grid.width(e) * grid.height(e);
+      const real level = out.of(e)[static_cast<std::size_t>(b)];
+      weighted = weighted + levelRatio(level) * grid.width(e) * grid.height(e);
     }
     for (int e = 1; e <= spectra.elements; ++e) area = area + grid.width(e) * grid.height(e);
-    out.total[static_cast<std::size_t>(b)] = bandLevel(weighted / area, 1.0f);
+    out.total[static_cast<std::size_t>(b)] = bandLevel(weighted / area, 1.0_r);
   }
-  requireFiniteLevels(out, "vibration level", "of element", kOverflowCause);
+  requireFiniteLevels(out, "vibration level", "of element", overflowCause());
   return out;
 }
 
-BandLevels pressureLevels(const PressureSpectra& pressure, std::span<const float> frequencies) {
+BandLevels pressureLevels(const PressureSpectra& pressure, std::span<const real> frequencies) {
   const WeightTable weights(frequencies);
   BandLevels out;
   out.levels.resize(static_cast<std::size_t>(pressure.points));
@@ -138,13 +144,13 @@ BandLevels pressureLevels(const PressureSpectra& pressure, std::span<const float
   }
   // Plain energy mean over the points.
   for (int b = 0; b < kBands; ++b) {
-    float sum = 0.0f;
+    real sum = 0.0_r;
     for (int p = 1; p <= pressure.points; ++p)
-      sum = sum + floatmath::pow(10.0f, out.of(p)[static_cast<std::size_t>(b)] / 10.0f);
-    out.total[static_cast<std::size_t>(b)] = bandLevel(sum / static_cast<float>(pressure.points), 1.0f);
+      sum = sum + levelRatio(out.of(p)[static_cast<std::size_t>(b)]);
+    out.total[static_cast<std::size_t>(b)] = bandLevel(sum / static_cast<real>(pressure.points), 1.0_r);
   }
-  requireFiniteLevels(out, "sound pressure level", "at point", kOverflowCause);
+  requireFiniteLevels(out, "sound pressure level", "at point", overflowCause());
   return out;
 }
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

@@ -1,15 +1,17 @@
 // Octave band levels of the element vibrations and of the room pressures.
 #pragma once
 
+#include "real.hpp"
+
 #include <span>
 #include <string_view>
 
 #include "model.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
-float bandWeight(int band, float f);
-float bandLevel(float energy, float reference);
+real bandWeight(int band, real f);
+real bandLevel(real energy, real reference);
 
 // Throws records::RunError (records::rejectNonFinite) for the first level or total that is
 // infinite or not a number: "sound-r.txt: the <quantity> <per> <k> in the <fc> Hz band is not
@@ -19,8 +21,8 @@ void requireFiniteLevels(const BandLevels& levels, std::string_view quantity, st
 
 // The levels of every element (point) and band and their totals; each stops the run by
 // requireFiniteLevels when one of them is not finite.
-BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const float> frequencies,
+BandLevels vibrationLevels(const ElementSpectra& spectra, std::span<const real> frequencies,
                            const PlateGrid& grid);
-BandLevels pressureLevels(const PressureSpectra& pressure, std::span<const float> frequencies);
+BandLevels pressureLevels(const PressureSpectra& pressure, std::span<const real> frequencies);
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

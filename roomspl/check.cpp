@@ -8,7 +8,7 @@
 #include "deck.hpp"
 #include "roomspl.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -22,10 +22,10 @@ void listRun(const RunControl& run) {
   understood("title " + records::quotedTitle(run.title));
   understoodHeading("spectrum");
   understood("N " + std::to_string(run.samples) + " samples, NF " + std::to_string(run.lines) +
-             " spectrum lines, dt " + sideBySide(run.timeStep * 1000.0f, "ms", run.timeStep, "s"));
+             " spectrum lines, dt " + sideBySide(run.timeStep * 1000.0_r, "ms", run.timeStep, "s"));
   understood("T = N dt " + shown(run.recordLength) + " s, df = 1/T " + shown(run.lineSpacing) +
-             " Hz, lines up to " + shown(run.frequencies.empty() ? 0.0f : run.frequencies.back()) +
-             " Hz, Nyquist frequency 1/(2 dt) " + shown(1.0f / (2.0f * run.timeStep)) + " Hz");
+             " Hz, lines up to " + shown(run.frequencies.empty() ? 0.0_r : run.frequencies.back()) +
+             " Hz, Nyquist frequency 1/(2 dt) " + shown(1.0_r / (2.0_r * run.timeStep)) + " Hz");
   const char* parts = run.runType == 0   ? "vibration part"
                       : run.runType == 1 ? "room part"
                       : run.runType == 2 ? "vibration and room parts"
@@ -89,4 +89,4 @@ void checkRoomSound() {
   });
 }
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

@@ -10,21 +10,21 @@
 #include "fft.hpp"
 #include "room_modes.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 namespace {
 
 void requirePositive(const records::InputFile& deck, int line, std::string_view field,
-                     std::string_view layout, float value) {
+                     std::string_view layout, real value) {
   records::requirePositive(deck, line, field, value, layout);
 }
 
 // The highest mode slot (NMX − 1, NMY − 1, NMZ − 1) lies, with rigid walls, at its rigid-wall
 // frequency; below the 1000 Hz band the upper bands hold no mode of their own.
 void warnOfLowModes(const records::InputFile& deck, int line, const Room& room, const RoomInput& input) {
-  if (!(room.lx > 0.0f && room.ly > 0.0f && room.lz > 0.0f)) return;
-  const float highest = rigidWallFrequency(room, input.nmx - 1, input.nmy - 1, input.nmz - 1);
-  const float topEdge = 1000.0f / std::sqrt(2.0f);
+  if (!(room.lx > 0.0_r && room.ly > 0.0_r && room.lz > 0.0_r)) return;
+  const real highest = rigidWallFrequency(room, input.nmx - 1, input.nmy - 1, input.nmz - 1);
+  const real topEdge = 1000.0_r / std::sqrt(2.0_r);
   if (highest >= topEdge) return;
   records::warn(records::fieldPlace(deck, line, "NMX, NMY, NMZ") + "the highest room mode (" +
                 std::to_string(input.nmx - 1) + ", " + std::to_string(input.nmy - 1) + ", " +
@@ -39,7 +39,7 @@ RunControl readRunControl(records::InputFile& deck) {
   RunControl run;
   records::warnLongTitle(deck);
   deck.read("(12A5)", run.title);
-  float dtMs = 0.0f;
+  real dtMs = 0.0_r;
   deck.read("(2I5,F10.3,2I5)", run.samples, run.lines, dtMs, run.gridType, run.runType);
   const int line = deck.firstLineOfLastRead();
   if (run.samples < 1 || run.samples > capacity::kSamples)
@@ -59,21 +59,21 @@ RunControl readRunControl(records::InputFile& deck) {
                   "and add their energy a second time, at frequencies the history does not hold");
   }
   {
-    std::vector<float> edges;
+    std::vector<real> edges;
     std::vector<std::string> names;
-    for (const float centre : {31.5f, 63.0f, 125.0f, 250.0f, 500.0f, 1000.0f}) {
-      edges.push_back(centre / std::sqrt(2.0f));
+    for (const real centre : {31.5_r, 63.0_r, 125.0_r, 250.0_r, 500.0_r, 1000.0_r}) {
+      edges.push_back(centre / std::sqrt(2.0_r));
       names.push_back(records::shown(centre) + " Hz");
     }
     records::warnBandsAboveNyquist(deck, line, dtMs, edges, names);
   }
 
-  run.timeStep = dtMs / 1000.0f;
-  run.recordLength = static_cast<float>(run.samples) * run.timeStep;
-  run.lineSpacing = 1.0f / run.recordLength;
+  run.timeStep = dtMs / 1000.0_r;
+  run.recordLength = static_cast<real>(run.samples) * run.timeStep;
+  run.lineSpacing = 1.0_r / run.recordLength;
   run.frequencies.resize(static_cast<std::size_t>(run.lines));
   for (int j = 1; j <= run.lines; ++j)
-    run.frequencies[static_cast<std::size_t>(j - 1)] = static_cast<float>(j) * run.lineSpacing;
+    run.frequencies[static_cast<std::size_t>(j - 1)] = static_cast<real>(j) * run.lineSpacing;
   return run;
 }
 
@@ -91,7 +91,7 @@ Room readRoom(records::InputFile& deck, const RunControl& run) {
 
 PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run) {
   PlateGrid grid;
-  float plx = 0.0f, ply = 0.0f;
+  real plx = 0.0_r, ply = 0.0_r;
   deck.read("(4F10.2,2I5)", plx, ply, grid.x0, grid.y0, grid.nx, grid.ny);
   const int line = deck.firstLineOfLastRead();
   if (grid.nx < 1) records::rejectValue(deck, line, "NX (elements along x)", grid.nx, "1 or more");
@@ -110,9 +110,9 @@ PlateGrid readPlateGrid(records::InputFile& deck, const RunControl& run) {
     plate = plategrid::uniformGrid(grid.nx, grid.ny, plx, ply);
   } else {
     // Records 5 and 6, then 7 and 8: the groups of columns and rows, sizes in m.
-    const records::SpacingGroups columns = records::readSpacingGroups(
+    const records::SpacingGroupsOf<real> columns = records::readSpacingGroups<real>(
         deck, {"NGX (groups)", "NGX count", "NGX size", "NX"}, capacity::kColumnGroups, grid.nx);
-    const records::SpacingGroups rows = records::readSpacingGroups(
+    const records::SpacingGroupsOf<real> rows = records::readSpacingGroups<real>(
         deck, {"NGY (groups)", "NGY count", "NGY size", "NY"}, capacity::kRowGroups, grid.ny);
     plate = plategrid::groupedGrid(grid.nx, grid.ny, columns.counts, columns.sizes, rows.counts, rows.sizes);
   }
@@ -139,7 +139,7 @@ RoomInput readRoomInput(records::InputFile& deck, const Room& room) {
   for (Point& p : input.points) {
     deck.read("(3F10.3)", p.x, p.y, p.z);
     ++k;
-    const bool inside = p.x >= 0.0f && p.x <= room.lx && p.y >= 0.0f && p.y <= room.ly && p.z >= 0.0f &&
+    const bool inside = p.x >= 0.0_r && p.x <= room.lx && p.y >= 0.0_r && p.y <= room.ly && p.z >= 0.0_r &&
                         p.z <= room.lz;
     if (!inside) {
       records::warn(deck.fileName() + ", line " + std::to_string(deck.firstLineOfLastRead()) +
@@ -155,4 +155,4 @@ RoomInput readRoomInput(records::InputFile& deck, const Room& room) {
   return input;
 }
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

@@ -4,7 +4,7 @@
 
 #include "fft.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 // Line j of the spectrum holds j - 1 cycles per record, so it goes to transform bin j - 1; the
 // first line is the mean, every other line stands for itself and its mirror line, hence the
@@ -14,14 +14,14 @@ namespace roomspl {
 PressureHistories pressureHistories(const PressureSpectra& pressure, int samples) {
   PressureHistories out(samples, pressure.points);
   const int lines = pressure.lines < samples ? pressure.lines : samples;
-  const float n = static_cast<float>(samples);
+  const real n = static_cast<real>(samples);
   std::vector<Complex> bins(static_cast<std::size_t>(samples));
   for (int p = 1; p <= pressure.points; ++p) {
-    for (Complex& v : bins) v = Complex{0.0f, 0.0f};
-    bins[0] = Complex{pressure.at(1, p).re, 0.0f};
+    for (Complex& v : bins) v = Complex{0.0_r, 0.0_r};
+    bins[0] = Complex{pressure.at(1, p).re, 0.0_r};
     for (int j = 2; j <= lines; ++j) {
       const Complex z = pressure.at(j, p);
-      bins[static_cast<std::size_t>(j - 1)] = Complex{2.0f * z.re, -(2.0f * z.im)};
+      bins[static_cast<std::size_t>(j - 1)] = Complex{2.0_r * z.re, -(2.0_r * z.im)};
     }
     spectral::fft(bins);
     for (int k = 0; k < samples; ++k) out.at(k, p) = n * bins[static_cast<std::size_t>(k)].re;
@@ -34,4 +34,4 @@ void writeHistories(records::OutputFile& file, const PressureHistories& historie
   for (int k = 0; k < histories.samples; ++k) file.write("(50E12.4)", histories.step(k));
 }
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

@@ -1,10 +1,12 @@
 // The pressure histories of roomspl --histories (roomwave.txt).
 #pragma once
 
+#include "real.hpp"
+
 #include "model.hpp"
 #include "records.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 // The history of every point p over N = `samples` steps (a power of two):
 //   p(k, p) = Re P(1, p) + 2·Σ_{j=2..NF} Re(P(j, p)·e^{2πi(j-1)k/N}),   k = 0..N-1,
@@ -16,4 +18,4 @@ PressureHistories pressureHistories(const PressureSpectra& pressure, int samples
 // roomwave.txt: N records, record k holding the pressures of points 1..NP in E12.4 fields.
 void writeHistories(records::OutputFile& file, const PressureHistories& histories);
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

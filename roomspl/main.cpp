@@ -3,7 +3,16 @@
 #include "deckcheck.hpp"
 #include "program.hpp"
 #include "records.hpp"
-#include "roomspl.hpp"
+
+// The program in each precision (roomspl.hpp, built as roomspl_lib_r32 and roomspl_lib_r64).
+namespace roomspl::r32 {
+void runRoomSoundWith(const frame::Options& options);
+void checkRoomSound();
+}  // namespace roomspl::r32
+namespace roomspl::r64 {
+void runRoomSoundWith(const frame::Options& options);
+void checkRoomSound();
+}  // namespace roomspl::r64
 
 namespace {
 
@@ -24,6 +33,7 @@ constexpr const char* kUsage =
     "               deck and SI), every warning and the fault a run would stop with; write\n"
     "               nothing; exit 0 when the deck would run, 1 when not\n"
     "  --histories  write roomwave.txt as well (a room run: run type 1 or 2)\n"
+    "  --precision 64  compute every real in 64 bits (also FLOOR_PRECISION=64); 32 is the default\n"
     "  --help       print this text and stop\n"
     "  --version    print the version and stop\n";
 
@@ -32,6 +42,13 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
   const frame::Options options = frame::readOptions(argc, argv);
   if (const auto status = frame::answer(options, "roomspl", kUsage)) return *status;
-  if (options.check) return records::runCheck(roomspl::checkRoomSound, options);
-  return frame::runProgram([&options] { roomspl::runRoomSoundWith(options); });
+  const bool wide = options.precision == 64;
+  if (options.check) return records::runCheck(wide ? roomspl::r64::checkRoomSound : roomspl::r32::checkRoomSound, options);
+  return frame::runProgram([&options, wide] {
+    if (wide) {
+      roomspl::r64::runRoomSoundWith(options);
+    } else {
+      roomspl::r32::runRoomSoundWith(options);
+    }
+  });
 }

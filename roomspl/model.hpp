@@ -6,6 +6,8 @@
 // accessors are 0-based and the conversion happens only inside the accessors.
 #pragma once
 
+#include "real.hpp"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -17,7 +19,7 @@
 #include "plategrid.hpp"
 #include "records.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 using spectral::Complex;
 
@@ -38,49 +40,51 @@ inline constexpr int kBands = 6;
 // A band whose energy is zero (an all-zero spectrum, a room without modes) has no finite
 // level.  It is reported at this level, far below anything a non-zero 32-bit energy can
 // give (the smallest one lies near -350 dB), so that the report never holds a non-number.
-inline constexpr float kNoEnergyLevel = -999.9f;
+// In 64 bits a non-zero energy can lie lower still (down to about -3100 dB) and is printed
+// as it is; only a zero energy takes this level, and it adds nothing to a band's total.
+inline constexpr real kNoEnergyLevel = -999.9_r;
 
 // Records 1 and 2 with the quantities derived from them.
 struct RunControl {
   std::array<records::Text<5>, 12> title;
   int samples = 0;          // N, time steps read and the transform length
   int lines = 0;            // NF, spectrum lines used
-  float timeStep = 0.0f;    // dt (s); the deck gives ms
+  real timeStep = 0.0_r;    // dt (s); the deck gives ms
   int gridType = 0;         // 1: graded grid from group records; otherwise uniform
   int runType = 0;          // 0 vibration, 1 room, 2 both, otherwise neither
-  float recordLength = 0.0f;  // T = N·dt (s)
-  float lineSpacing = 0.0f;   // df = 1/T (Hz)
-  std::vector<float> frequencies;  // f_j = j·df, j = 1..NF, stored at [j - 1]
+  real recordLength = 0.0_r;  // T = N·dt (s)
+  real lineSpacing = 0.0_r;   // df = 1/T (Hz)
+  std::vector<real> frequencies;  // f_j = j·df, j = 1..NF, stored at [j - 1]
 
   bool vibrationPart() const { return runType == 0 || runType == 2; }
   bool roomPart() const { return runType == 1 || runType == 2; }
 };
 
 struct Room {
-  float lx = 0.0f, ly = 0.0f, lz = 0.0f;  // inside dimensions (m)
+  real lx = 0.0_r, ly = 0.0_r, lz = 0.0_r;  // inside dimensions (m)
 };
 
 // The plate grid (NX by NY elements numbered along y first) placed in the room: its node 1
 // lies at (x0, y0) of the room's plate face.
 struct PlateGrid : plategrid::PlateGrid {
-  float x0 = 0.0f, y0 = 0.0f;  // grid origin offsets in the room (m)
+  real x0 = 0.0_r, y0 = 0.0_r;  // grid origin offsets in the room (m)
 
-  float width(int e) const { return dx[static_cast<std::size_t>(e - 1)]; }
-  float height(int e) const { return dy[static_cast<std::size_t>(e - 1)]; }
+  real width(int e) const { return dx[static_cast<std::size_t>(e - 1)]; }
+  real height(int e) const { return dy[static_cast<std::size_t>(e - 1)]; }
   // Element centres in room coordinates (m).
-  float centreX(int e) const { return xe[static_cast<std::size_t>(e - 1)] + x0; }
-  float centreY(int e) const { return ye[static_cast<std::size_t>(e - 1)] + y0; }
+  real centreX(int e) const { return xe[static_cast<std::size_t>(e - 1)] + x0; }
+  real centreY(int e) const { return ye[static_cast<std::size_t>(e - 1)] + y0; }
 };
 
 // Wall admittance β(f) = GC·f^GE + i·BC·f^BE (dimensionless).
 struct Admittance {
-  float conductance = 0.0f, conductanceExponent = 0.0f;
-  float susceptance = 0.0f, susceptanceExponent = 0.0f;
-  Complex at(float f) const;
+  real conductance = 0.0_r, conductanceExponent = 0.0_r;
+  real susceptance = 0.0_r, susceptanceExponent = 0.0_r;
+  Complex at(real f) const;
 };
 
 struct Point {
-  float x = 0.0f, y = 0.0f, z = 0.0f;  // room coordinates; z from the surface opposite the plate
+  real x = 0.0_r, y = 0.0_r, z = 0.0_r;  // room coordinates; z from the surface opposite the plate
 };
 
 // Records 9 to 11.
@@ -125,7 +129,7 @@ struct ModeSolution {
   enum Status { Converged, Dropped, NotConverged } status = NotConverged;
   RoomMode mode;
   int iterations = 0;
-  float omega = 0.0f;  // ω of the last iteration (rad/s)
+  real omega = 0.0_r;  // ω of the last iteration (rad/s)
 };
 
 // Offset of point p (1..NP) in row `row` (from 0) of a table holding the NP points of each row
@@ -174,19 +178,19 @@ struct PressureSpectra {
 struct PressureHistories {
   int samples = 0;
   int points = 0;
-  std::vector<float> values;  // step-major: the NP points of step 0, then step 1, ...
+  std::vector<real> values;  // step-major: the NP points of step 0, then step 1, ...
 
   PressureHistories() = default;
   PressureHistories(int sampleCount, int pointCount)
       : samples(sampleCount), points(pointCount),
         values(static_cast<std::size_t>(sampleCount) * static_cast<std::size_t>(pointCount)) {}
-  float& at(int k, int p) {
+  real& at(int k, int p) {
     return values[pointOffset(k, points, p)];
   }
-  float at(int k, int p) const {
+  real at(int k, int p) const {
     return values[pointOffset(k, points, p)];
   }
-  std::span<const float> step(int k) const {
+  std::span<const real> step(int k) const {
     return {values.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(points),
             static_cast<std::size_t>(points)};
   }
@@ -194,9 +198,9 @@ struct PressureHistories {
 
 // L(b, k) for elements or points k, six bands each, and the total of each band.
 struct BandLevels {
-  std::vector<std::array<float, kBands>> levels;  // by element or point
-  std::array<float, kBands> total{};
-  const std::array<float, kBands>& of(int k) const { return levels[static_cast<std::size_t>(k - 1)]; }
+  std::vector<std::array<real, kBands>> levels;  // by element or point
+  std::array<real, kBands> total{};
+  const std::array<real, kBands>& of(int k) const { return levels[static_cast<std::size_t>(k - 1)]; }
 };
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

@@ -2,7 +2,7 @@
 // input data list before its results.
 #include "report.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -18,7 +18,7 @@ void writeBandHeading(records::OutputFile& report) {
 }  // namespace
 
 void writeVibrationPart(records::OutputFile& report, const RunControl& run, const BandLevels& levels) {
-  const float dtMs = run.timeStep * 1000.0f;
+  const real dtMs = run.timeStep * 1000.0_r;
   writeTitle(report, run);
   report.write("('0',T10,'*** INPUT DATA LIST ***')");
   report.write("(' ',T13,'/ CALCULAION CONDITION /')");
@@ -34,7 +34,7 @@ void writeVibrationPart(records::OutputFile& report, const RunControl& run, cons
 
 void writeRoomPart(records::OutputFile& report, const RunControl& run, const Room& room,
                    const RoomInput& input, const RoomModes& modes, const BandLevels& levels) {
-  const float dtMs = run.timeStep * 1000.0f;
+  const real dtMs = run.timeStep * 1000.0_r;
   const Admittance& a = input.admittance;
   writeTitle(report, run);
   report.write("('0',T10,'*** INPUT DATA LIST ***')");
@@ -59,4 +59,4 @@ void writeRoomPart(records::OutputFile& report, const RunControl& run, const Roo
   report.write("(' ',T18,'total',TR2,6(TR2,F8.1))", levels.total);
 }
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

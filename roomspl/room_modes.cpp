@@ -7,7 +7,7 @@
 #include "floatmath.hpp"
 #include "room_modes.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 using spectral::ccosh;
 using spectral::cexp;
@@ -16,20 +16,20 @@ using spectral::isFinite;
 
 namespace {
 
-constexpr float kSoundSpeed = physics::kSoundSpeed<float>;                            // c (m/s)
-constexpr float kSoundSpeedSquared = physics::kSoundSpeed<float> * physics::kSoundSpeed<float>;  // c² (m²/s²), exact
-constexpr float kHalfSoundSpeed = physics::kSoundSpeed<float> / 2.0f;  // c/2, for the rigid-wall frequency, exact
-constexpr float kStartOffset = 1.0e-6f;          // start of μ beside the integer
-constexpr float kTolerance = 0.001f;             // relative change of every part of μ
+constexpr real kSoundSpeed = physics::kSoundSpeed<real>;                            // c (m/s)
+constexpr real kSoundSpeedSquared = physics::kSoundSpeed<real> * physics::kSoundSpeed<real>;  // c² (m²/s²), exact
+constexpr real kHalfSoundSpeed = physics::kSoundSpeed<real> / 2.0_r;  // c/2, for the rigid-wall frequency, exact
+constexpr real kStartOffset = 1.0e-6_r;          // start of μ beside the integer
+constexpr real kTolerance = 0.001_r;             // relative change of every part of μ
 constexpr int kIterationLimit = 200;
 
 Complex square(Complex z) { return z * z; }
 
 // The relative change of one part of μ is below the tolerance.  A part that was exactly zero
 // has no relative change: it counts as settled only when it stays zero.
-bool settled(float updated, float old) {
-  if (old == 0.0f) return updated == 0.0f;
-  const float change = updated / old - 1.0f;
+bool settled(real updated, real old) {
+  if (old == 0.0_r) return updated == 0.0_r;
+  const real change = updated / old - 1.0_r;
   return std::fabs(change) < kTolerance;
 }
 
@@ -37,12 +37,12 @@ bool settled(float updated, float old) {
 // (dimensionless, length·ω/(c·π)):
 //   F(μ)  = coth(A)-form (E- + E+)/(E+ - E-) - (μ/k)/β,  A = -iπ(μ - index)/2,
 //   F'(μ) = 2iπ/(E+ - E-)² - (1/k)/β.
-Complex newtonStep(Complex mu, int index, float k, Complex beta, float pi) {
-  const Complex a = Complex{0.0f, -pi} * (mu - static_cast<float>(index)) / 2.0f;
+Complex newtonStep(Complex mu, int index, real k, Complex beta, real pi) {
+  const Complex a = Complex{0.0_r, -pi} * (mu - static_cast<real>(index)) / 2.0_r;
   const Complex ePlus = cexp(a);
   const Complex eMinus = cexp(-a);
   const Complex f = (eMinus + ePlus) / (ePlus - eMinus) - (mu / k) / beta;
-  const Complex fPrime = Complex{0.0f, 2.0f * pi} / square(ePlus - eMinus) - (1.0f / k) / beta;
+  const Complex fPrime = Complex{0.0_r, 2.0_r * pi} / square(ePlus - eMinus) - (1.0_r / k) / beta;
   return mu - f / fPrime;
 }
 
@@ -51,54 +51,54 @@ Complex waveNumberSquared(Complex mux, Complex muy, Complex muz, const Room& roo
 }
 
 // Normalisation of one axis: length·(1 + (2i·k·β/π)/(μ² - (k·β)²))/2.
-Complex normalisation(float length, float k, Complex mu, Complex beta, float pi) {
+Complex normalisation(real length, real k, Complex mu, Complex beta, real pi) {
   const Complex kBeta = k * beta;
-  return length * (1.0f + ((Complex{0.0f, 2.0f * k} * beta) / pi) / (square(mu) - square(kBeta))) / 2.0f;
+  return length * (1.0_r + ((Complex{0.0_r, 2.0_r * k} * beta) / pi) / (square(mu) - square(kBeta))) / 2.0_r;
 }
 
 // Phase of one axis: Z = (μ/β)/k, φ = -Log((Z + 1)/(Z - 1))/2.
-Complex phase(Complex mu, float k, Complex beta) {
+Complex phase(Complex mu, real k, Complex beta) {
   const Complex z = (mu / beta) / k;
-  return -clog((z + 1.0f) / (z - 1.0f)) / 2.0f;
+  return -clog((z + 1.0_r) / (z - 1.0_r)) / 2.0_r;
 }
 
 }  // namespace
 
-Complex Admittance::at(float f) const {
+Complex Admittance::at(real f) const {
   return Complex{conductance * floatmath::pow(f, conductanceExponent), susceptance * floatmath::pow(f, susceptanceExponent)};
 }
 
-Complex shapeArgument(Complex mu, float coordinate, float length, Complex phi) {
-  return mu * Complex{0.0f, piValue() * coordinate / length} - phi;
+Complex shapeArgument(Complex mu, real coordinate, real length, Complex phi) {
+  return mu * Complex{0.0_r, piValue() * coordinate / length} - phi;
 }
 
-float rigidWallFrequency(const Room& room, int l, int m, int n) {
-  const float qx = static_cast<float>(l) / room.lx;
-  const float qy = static_cast<float>(m) / room.ly;
-  const float qz = static_cast<float>(n) / room.lz;
+real rigidWallFrequency(const Room& room, int l, int m, int n) {
+  const real qx = static_cast<real>(l) / room.lx;
+  const real qy = static_cast<real>(m) / room.ly;
+  const real qz = static_cast<real>(n) / room.lz;
   return kHalfSoundSpeed * std::sqrt(qx * qx + qy * qy + qz * qz);
 }
 
 ModeSolution solveMode(const Room& room, const Admittance& admittance, int l, int m, int n) {
-  const float pi = piValue();
+  const real pi = piValue();
   ModeSolution out;
-  const float f0 = rigidWallFrequency(room, l, m, n);
+  const real f0 = rigidWallFrequency(room, l, m, n);
   const Complex beta = admittance.at(f0);
   // The wall condition divides by β: without an admittance (rigid walls, or one that under-
   // or overflows) the iteration has nothing to work on, and the mode counts as unconverged.
-  if ((beta.re == 0.0f && beta.im == 0.0f) || !isFinite(beta)) return out;
+  if ((beta.re == 0.0_r && beta.im == 0.0_r) || !isFinite(beta)) return out;
 
-  const float offset = beta.im >= 0.0f ? -kStartOffset : kStartOffset;
-  Complex mux{static_cast<float>(l) + offset, kStartOffset};
-  Complex muy{static_cast<float>(m) + offset, kStartOffset};
-  Complex muz{static_cast<float>(n) + offset, kStartOffset};
+  const real offset = beta.im >= 0.0_r ? -kStartOffset : kStartOffset;
+  Complex mux{static_cast<real>(l) + offset, kStartOffset};
+  Complex muy{static_cast<real>(m) + offset, kStartOffset};
+  Complex muz{static_cast<real>(n) + offset, kStartOffset};
 
-  float omega = 0.0f, kx = 0.0f, ky = 0.0f, kz = 0.0f;
+  real omega = 0.0_r, kx = 0.0_r, ky = 0.0_r, kz = 0.0_r;
   bool converged = false;
   for (int iteration = 1; iteration <= kIterationLimit && !converged; ++iteration) {
     out.iterations = iteration;
     const Complex k2 = waveNumberSquared(mux, muy, muz, room);
-    if (k2.re < 0.0f) {
+    if (k2.re < 0.0_r) {
       out.status = ModeSolution::Dropped;
       return out;
     }
@@ -127,14 +127,14 @@ ModeSolution solveMode(const Room& room, const Admittance& admittance, int l, in
   mode.muy = muy;
   mode.muz = muz;
   const Complex k2 = waveNumberSquared(mux, muy, muz, room);
-  mode.omegaN = Complex{omega, pi * pi * kSoundSpeedSquared * k2.im / (2.0f * omega)};
+  mode.omegaN = Complex{omega, pi * pi * kSoundSpeedSquared * k2.im / (2.0_r * omega)};
   const Complex nx = normalisation(room.lx, kx, mux, beta, pi);
   const Complex ny = normalisation(room.ly, ky, muy, beta, pi);
   const Complex nz = normalisation(room.lz, kz, muz, beta, pi);
   mode.phix = phase(mux, kx, beta);
   mode.phiy = phase(muy, ky, beta);
   mode.phiz = phase(muz, kz, beta);
-  const float area = -4.0f * room.lx * room.ly / (pi * pi);
+  const real area = -4.0_r * room.lx * room.ly / (pi * pi);
   mode.sourceFactor = ((area / mux) / muy) / (nz * (ny * nx));
   out.omega = omega;
 
@@ -172,13 +172,13 @@ RoomModes solveRoomModes(const Room& room, const Admittance& admittance, int nmx
         Complex* shape = modes.shapes.data() + static_cast<std::size_t>(s - 1) * points.size();
         bool finite = true;
         for (std::size_t p = 0; p < points.size(); ++p) {
-          const float zFromPlate = room.lz - points[p].z;
+          const real zFromPlate = room.lz - points[p].z;
           shape[p] = ccosh(shapeArgument(mode.muz, zFromPlate, room.lz, mode.phiz)) *
                      (ccosh(shapeArgument(mode.muy, points[p].y, room.ly, mode.phiy)) *
                       ccosh(shapeArgument(mode.mux, points[p].x, room.lx, mode.phix)));
           finite = finite && isFinite(shape[p]);
         }
-        if (!finite) {  // a shape beyond the range of 32-bit reals: the mode is unusable
+        if (!finite) {  // a shape beyond the range of the reals: the mode is unusable
           for (std::size_t p = 0; p < points.size(); ++p) shape[p] = Complex{};
           ++modes.nonConverged;
           continue;
@@ -190,4 +190,4 @@ RoomModes solveRoomModes(const Room& room, const Admittance& admittance, int nmx
   return modes;
 }
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

@@ -14,7 +14,7 @@
 #include "spectra.hpp"
 #include "synthesis.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 void readSoundInput(records::InputFile& deck, records::InputFile& work, SoundInput& input,
                     const std::function<void(InputBlock)>& afterBlock) {
@@ -28,7 +28,7 @@ void readSoundInput(records::InputFile& deck, records::InputFile& work, SoundInp
   heard(InputBlock::room);
   input.grid = readPlateGrid(deck, input.run);
   heard(InputBlock::grid);
-  input.accelerations = records::readWorkHistories(work, "sound-d.txt", "roomspl", input.run.samples, input.grid.nodes());
+  input.accelerations = records::readWorkHistories<real>(work, "sound-d.txt", "roomspl", input.run.samples, input.grid.nodes());
   heard(InputBlock::workFile);
   if (input.run.roomPart()) {
     input.roomInput = readRoomInput(deck, input.room);
@@ -80,4 +80,4 @@ void runRoomSoundWith(const frame::Options& options) {
   frame::consoleLine("SOUND ANALYSIS HAS FINISHED ! ");
 }
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

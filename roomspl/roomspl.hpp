@@ -7,6 +7,8 @@
 // programs' modules.
 #pragma once
 
+#include "real.hpp"
+
 #include <functional>
 #include <optional>
 
@@ -21,7 +23,7 @@
 #include "spectra.hpp"
 #include "synthesis.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
 // What a run reads, in its order: records 1 to 8 of sound-d.txt (run control, room, plate
 // grid), the acceleration histories of accwork0 at every node of that grid, and, in a room
@@ -30,7 +32,7 @@ struct SoundInput {
   RunControl run;
   Room room;
   PlateGrid grid;
-  records::WorkHistories accelerations;
+  records::WorkHistoriesOf<real> accelerations;
   std::optional<RoomInput> roomInput;  // a room run's
 };
 
@@ -53,4 +55,4 @@ void runRoomSoundWith(const frame::Options& options);
 // understood; opens no report.  Faults throw records::RunError (records::runCheck lists them).
 void checkRoomSound();
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

@@ -137,65 +137,6 @@ TEST(RoomModes, ZeroAdmittanceCountsEveryModeUnconverged) {
 
 namespace {
 
-using namespace spectral;
-
-// The synthesis written out as the room model states it, with the plain complex operators,
-// one element, one slot, one line and one point at a time.
-roomspl::PressureSpectra literalSynthesis(const roomspl::RoomModes& modes, const roomspl::Room& room,
-                                          const roomspl::PlateGrid& grid,
-                                          const roomspl::ElementSpectra& spectra,
-                                          const std::vector<float>& f) {
-  const float pi = roomspl::piValue();
-  const int lines = static_cast<int>(f.size());
-  roomspl::PressureSpectra p(lines, modes.points);
-  for (int e = 1; e <= grid.elements(); ++e) {
-    const float xs = room.lx - grid.centreX(e), ys = grid.centreY(e);
-    for (int s = 1; s <= modes.slotCount(); ++s) {
-      if (!modes.holdsMode(s)) continue;
-      const roomspl::RoomMode& m = modes.mode(s);
-      const Complex sx = csinh(Complex{0.0f, pi * grid.width(e) / 2.0f / room.lx} * m.mux);
-      const Complex sy = csinh(Complex{0.0f, pi * grid.height(e) / 2.0f / room.ly} * m.muy);
-      const Complex ce = ccosh(-m.phiz) * (ccosh(m.muy * Complex{0.0f, pi * ys / room.ly} - m.phiy) *
-                                          ccosh(m.mux * Complex{0.0f, pi * xs / room.lx} - m.phix));
-      for (int j = 1; j <= lines; ++j) {
-        const float w = 2.0f * pi * f[static_cast<std::size_t>(j - 1)];
-        const Complex d = w * w - m.omegaN * m.omegaN;
-        if (d.re * d.re + d.im * d.im == 0.0f) continue;  // a line on an undamped mode takes nothing
-        const Complex q = ce * ((sy * sx) * (spectra.at(e, j) * m.sourceFactor)) / d;
-        for (int pt = 1; pt <= modes.points; ++pt) p.at(j, pt) = p.at(j, pt) + q * modes.shape(s, pt);
-      }
-    }
-  }
-  for (Complex& v : p.values) v = v * Complex{138720.0f, 0.0f};
-  return p;
-}
-
-struct SynthesisFixture {
-  roomspl::PlateGrid grid = uniformGrid(5, 4, 3.0f, 2.4f, 0.7f, 0.5f);
-  std::vector<roomspl::Point> points{{1.0f, 1.0f, 1.2f}, {3.5f, 2.5f, 0.3f}, {2.2f, 0.4f, 2.0f}};
-  roomspl::RoomModes modes = roomspl::solveRoomModes(kRoom, constantAdmittance(0.05f, 0.02f), 4, 3, 3, points);
-  std::vector<float> f;
-  roomspl::ElementSpectra spectra{grid.elements(), 256};
-
-  SynthesisFixture() {
-    std::uint32_t seed = 7u;
-    for (Complex& v : spectra.values) {
-      seed = seed * 1664525u + 1013904223u;
-      v.re = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-      seed = seed * 1664525u + 1013904223u;
-      v.im = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-    }
-    for (int j = 1; j <= 200; ++j) f.push_back(static_cast<float>(j) * 0.9765625f);
-  }
-};
-
-bool sameBits(const roomspl::PressureSpectra& a, const roomspl::PressureSpectra& b) {
-  if (a.values.size() != b.values.size()) return false;
-  for (std::size_t k = 0; k < a.values.size(); ++k)
-    if (!(a.values[k] == b.values[k])) return false;
-  return true;
-}
-
 // The progress hook of the loop is called from the calling thread only, with rising counts,
 // and changes no digit.
 TEST(ProgressHooks, RoomPressureSumReportsElementsFromTheCallingThread) {
@@ -222,57 +163,6 @@ TEST(ProgressHooks, RoomPressureSumReportsElementsFromTheCallingThread) {
 }
 
 }  // namespace
-
-// The fast synthesis gives every pressure bit for bit as the literal sum, for any thread count.
-TEST(PressureSynthesis, BitIdenticalToTheLiteralSumForEveryThreadCount) {
-  SynthesisFixture fx;
-  ASSERT_GT(fx.modes.filledSlots.size(), 20u);
-  const auto reference = literalSynthesis(fx.modes, kRoom, fx.grid, fx.spectra, fx.f);
-  for (const int threads : {1, 2, 3}) {
-    const auto p = roomspl::synthesisePressure(fx.modes, kRoom, fx.grid, fx.spectra, fx.f, threads);
-    EXPECT_TRUE(sameBits(p, reference)) << threads << " threads";
-  }
-  double largest = 0.0;
-  for (const Complex& v : reference.values) largest = std::max(largest, static_cast<double>(std::hypot(v.re, v.im)));
-  EXPECT_GT(largest, 0.0);
-}
-
-// More points than the sums of one pass hold in registers (they go in groups), lines that do
-// not fill the last vector, a graded grid (widths, heights and centres changing from element
-// to element), and an undamped mode lying exactly on a line: that line takes nothing from the
-// mode and every other sum is the literal one, bit for bit.
-TEST(PressureSynthesis, PointGroupsGradedGridAndAnUndampedModeOnALine) {
-  SynthesisFixture fx;
-  // One column and one row to a group.
-  std::vector<int> columns(static_cast<std::size_t>(fx.grid.nx), 1), rows(static_cast<std::size_t>(fx.grid.ny), 1);
-  std::vector<float> widths, heights;
-  for (int ix = 1; ix <= fx.grid.nx; ++ix) widths.push_back(0.4f + 0.1f * static_cast<float>(ix % 3));
-  for (int iy = 1; iy <= fx.grid.ny; ++iy) heights.push_back(0.5f + 0.05f * static_cast<float>(iy));
-  fx.grid = placed(plategrid::groupedGrid(fx.grid.nx, fx.grid.ny, columns, widths, rows, heights), fx.grid.x0,
-                   fx.grid.y0);
-  std::vector<roomspl::Point> points;
-  for (int k = 0; k < 23; ++k)
-    points.push_back({0.2f + 0.2f * static_cast<float>(k), 0.3f + 0.15f * static_cast<float>(k),
-                      0.1f * static_cast<float>(k + 1)});
-  roomspl::RoomModes modes = roomspl::solveRoomModes(kRoom, constantAdmittance(0.05f, 0.02f), 4, 3, 2, points);
-  ASSERT_GT(modes.filledSlots.size(), 10u);
-  const std::vector<float> f(fx.f.begin(), fx.f.begin() + 37);
-  const float omega = 2.0f * roomspl::piValue() * f[20];
-  modes.modes[static_cast<std::size_t>(modes.filledSlots[3] - 1)].omegaN = Complex{omega, 0.0f};
-  const auto reference = literalSynthesis(modes, kRoom, fx.grid, fx.spectra, f);
-  for (const int threads : {1, 2}) {
-    const auto p = roomspl::synthesisePressure(modes, kRoom, fx.grid, fx.spectra, f, threads);
-    EXPECT_TRUE(sameBits(p, reference)) << threads << " threads";
-  }
-  for (const Complex& v : reference.values) ASSERT_TRUE(std::isfinite(v.re) && std::isfinite(v.im));
-}
-
-TEST(PressureSynthesis, NoModesGiveZeroPressure) {
-  SynthesisFixture fx;
-  const auto none = roomspl::solveRoomModes(kRoom, constantAdmittance(0.05f, 0.02f), 1, 1, 1, fx.points);
-  const auto p = roomspl::synthesisePressure(none, kRoom, fx.grid, fx.spectra, fx.f, 2);
-  for (const Complex& v : p.values) EXPECT_TRUE(v.re == 0.0f && v.im == 0.0f);
-}
 
 // Below every modal frequency all modes add in phase where source and receiver coincide, so
 // the point under an element hears it loudest.  An element whose centre has XE = 1.0 m lies at

@@ -2,9 +2,9 @@
 
 #include "element_spectra.hpp"
 
-namespace roomspl {
+namespace roomspl::inline FLOOR_REAL_SPACE {
 
-ElementSpectra elementSpectra(const PlateGrid& grid, const records::WorkHistories& accelerations) {
+ElementSpectra elementSpectra(const PlateGrid& grid, const records::WorkHistoriesOf<real>& accelerations) {
   const int samples = accelerations.stepCount;
   ElementSpectra spectra(grid.elements(), samples);
   spectral::cornerMeanSpectra(
@@ -13,4 +13,4 @@ ElementSpectra elementSpectra(const PlateGrid& grid, const records::WorkHistorie
   return spectra;
 }
 
-}  // namespace roomspl
+}  // namespace roomspl::inline FLOOR_REAL_SPACE

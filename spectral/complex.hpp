@@ -1,4 +1,4 @@
-// Complex arithmetic on pairs of 32-bit reals, by the plain formulas.
+// Complex arithmetic on pairs of reals (32 or 64 bits, as the build is), by the plain formulas.
 //
 // The library's complex type may scale its quotients or call helpers, which changes the last
 // bits; the printed levels depend on them, so every operation here is the textbook one:
@@ -11,16 +11,18 @@
 //   Log w = ln|w| + i·atan2(Im w, Re w), the principal logarithm.
 #pragma once
 
+#include "real.hpp"
+
 #include <cmath>
 
 #include "floatmath.hpp"
 
-namespace spectral {
+namespace spectral::inline FLOOR_REAL_SPACE {
 
-// A complex value as a pair of 32-bit reals.
+// A complex value as a pair of reals.
 struct Complex {
-  float re = 0.0f;
-  float im = 0.0f;
+  real re = 0.0_r;
+  real im = 0.0_r;
 };
 
 constexpr Complex operator+(Complex a, Complex b) { return {a.re + b.re, a.im + b.im}; }
@@ -30,37 +32,37 @@ constexpr Complex operator*(Complex a, Complex b) {
   return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
 }
 constexpr Complex operator/(Complex a, Complex b) {
-  const float den = b.re * b.re + b.im * b.im;
+  const real den = b.re * b.re + b.im * b.im;
   return {(a.re * b.re + a.im * b.im) / den, (a.im * b.re - a.re * b.im) / den};
 }
 
-constexpr Complex operator+(Complex a, float r) { return {a.re + r, a.im}; }
-constexpr Complex operator+(float r, Complex a) { return {r + a.re, a.im}; }
-constexpr Complex operator-(Complex a, float r) { return {a.re - r, a.im}; }
-constexpr Complex operator-(float r, Complex a) { return {r - a.re, -a.im}; }
-constexpr Complex operator*(float r, Complex a) { return {r * a.re, r * a.im}; }
-constexpr Complex operator*(Complex a, float r) { return {a.re * r, a.im * r}; }
-constexpr Complex operator/(Complex a, float r) { return {a.re / r, a.im / r}; }
-constexpr Complex operator/(float r, Complex a) { return Complex{r, 0.0f} / a; }
+constexpr Complex operator+(Complex a, real r) { return {a.re + r, a.im}; }
+constexpr Complex operator+(real r, Complex a) { return {r + a.re, a.im}; }
+constexpr Complex operator-(Complex a, real r) { return {a.re - r, a.im}; }
+constexpr Complex operator-(real r, Complex a) { return {r - a.re, -a.im}; }
+constexpr Complex operator*(real r, Complex a) { return {r * a.re, r * a.im}; }
+constexpr Complex operator*(Complex a, real r) { return {a.re * r, a.im * r}; }
+constexpr Complex operator/(Complex a, real r) { return {a.re / r, a.im / r}; }
+constexpr Complex operator/(real r, Complex a) { return Complex{r, 0.0_r} / a; }
 
 constexpr bool operator==(Complex a, Complex b) { return a.re == b.re && a.im == b.im; }
 
 // |z|² = (Re z)² + (Im z)².
-constexpr float norm(Complex z) { return z.re * z.re + z.im * z.im; }
+constexpr real norm(Complex z) { return z.re * z.re + z.im * z.im; }
 
 inline Complex cexp(Complex z) {
-  const float scale = floatmath::exp(z.re);
+  const real scale = floatmath::exp(z.re);
   return {scale * floatmath::cos(z.im), scale * floatmath::sin(z.im)};
 }
 
 inline Complex ccosh(Complex w) {
   const Complex e = cexp(w);
-  return (e + 1.0f / e) / 2.0f;
+  return (e + 1.0_r / e) / 2.0_r;
 }
 
 inline Complex csinh(Complex w) {
   const Complex e = cexp(w);
-  return (e - 1.0f / e) / 2.0f;
+  return (e - 1.0_r / e) / 2.0_r;
 }
 
 inline Complex clog(Complex w) {
@@ -69,4 +71,4 @@ inline Complex clog(Complex w) {
 
 inline bool isFinite(Complex z) { return std::isfinite(z.re) && std::isfinite(z.im); }
 
-}  // namespace spectral
+}  // namespace spectral::inline FLOOR_REAL_SPACE

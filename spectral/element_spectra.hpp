@@ -2,6 +2,8 @@
 // programs form them.
 #pragma once
 
+#include "real.hpp"
+
 #include <array>
 #include <cstddef>
 
@@ -9,7 +11,7 @@
 #include "fft.hpp"
 #include "plategrid.hpp"
 
-namespace spectral {
+namespace spectral::inline FLOOR_REAL_SPACE {
 
 // The transform of each element's corner-mean series: at every step the mean of the values at
 // the element's four corners, (a + b + c + d) / 4 in the order of PlateGrid::corners,
@@ -20,12 +22,12 @@ namespace spectral {
 template <class StepValues, class Take>
 void cornerMeanSpectra(const plategrid::PlateGrid& grid, int samples, const StepValues& stepValues, const Take& take) {
   const auto mean = [&](int s, int i) {  // element s + 1 at step i + 1
-    const float* v = stepValues(i + 1);
+    const real* v = stepValues(i + 1);
     const std::array<int, 4> k = grid.corners(s + 1);
     auto at = [v](int n) { return v[static_cast<std::size_t>(n - 1)]; };
-    return (at(k[0]) + at(k[1]) + at(k[2]) + at(k[3])) / 4.0f;
+    return (at(k[0]) + at(k[1]) + at(k[2]) + at(k[3])) / 4.0_r;
   };
   fftSeries(grid.elements(), samples, mean, take);
 }
 
-}  // namespace spectral
+}  // namespace spectral::inline FLOOR_REAL_SPACE

@@ -12,7 +12,7 @@
 #include "floatmath.hpp"
 #include "vector_clones.hpp"
 
-namespace spectral {
+namespace spectral::inline FLOOR_REAL_SPACE {
 
 namespace {
 
@@ -26,10 +26,10 @@ const std::vector<Complex>& twiddlesOf(int n) {
   if (length != n) {
     std::vector<Complex> formed;  // the kept table changes only once the new one is whole
     formed.reserve(static_cast<std::size_t>(n - 1));
-    const float pi = 4.0f * floatmath::atan(1.0f);
+    const real pi = 4.0_r * floatmath::atan(1.0_r);
     for (int l = 1; l < n; l *= 2) {
       for (int m = 1; m <= l; ++m) {
-        const float theta = -static_cast<float>(m - 1) * pi / static_cast<float>(l);
+        const real theta = -static_cast<real>(m - 1) * pi / static_cast<real>(l);
         formed.push_back(Complex{floatmath::cos(theta), floatmath::sin(theta)});
       }
     }
@@ -39,9 +39,9 @@ const std::vector<Complex>& twiddlesOf(int n) {
   return twiddles;
 }
 
-// The transform of fft on values held apart, re[k] and im[k] for sample k + 1: T is a float,
-// or a vector of floats whose lanes are independent series that each get the very operations a
-// float would.
+// The transform of fft on values held apart, re[k] and im[k] for sample k + 1: T is a real,
+// or a vector of reals whose lanes are independent series that each get the very operations a
+// real would.
 template <class T>
 [[gnu::always_inline]] inline void transform(T* re, T* im, int n) {
   // Bit-reversal reordering with the running index r.
@@ -81,14 +81,14 @@ template <class T>
     l = step;
   }
 
-  const float scale = static_cast<float>(n);
+  const real scale = static_cast<real>(n);
   for (int k = 0; k < n; ++k) {
     re[k] = re[k] / scale;
     im[k] = im[k] / scale;
   }
 }
 
-typedef float Lanes __attribute__((vector_size(kFftLanes * sizeof(float))));
+typedef real Lanes __attribute__((vector_size(kFftLanes * sizeof(real))));
 
 FLOOR_VECTOR_CLONES void transformLanes(Lanes* re, Lanes* im, int n) { transform(re, im, n); }
 
@@ -97,7 +97,7 @@ FLOOR_VECTOR_CLONES void transformLanes(Lanes* re, Lanes* im, int n) { transform
 void fft(std::span<Complex> x) {
   const int n = static_cast<int>(x.size());
   if (n < 2) return;  // one value is its own transform; scaling by 1 leaves it
-  std::vector<float> re(x.size()), im(x.size());
+  std::vector<real> re(x.size()), im(x.size());
   for (std::size_t k = 0; k < x.size(); ++k) {
     re[k] = x[k].re;
     im[k] = x[k].im;
@@ -106,7 +106,7 @@ void fft(std::span<Complex> x) {
   for (std::size_t k = 0; k < x.size(); ++k) x[k] = Complex{re[k], im[k]};
 }
 
-void fftLanes(std::span<float> re, std::span<float> im) {
+void fftLanes(std::span<real> re, std::span<real> im) {
   const std::size_t lanes = static_cast<std::size_t>(kFftLanes);
   if (re.size() != im.size() || re.size() % lanes != 0) {
     throw std::invalid_argument("series side by side: real and imaginary parts of unequal or partial length");
@@ -115,7 +115,7 @@ void fftLanes(std::span<float> re, std::span<float> im) {
   if (n < 2) return;
   // The wide build loads whole cache lines: the space starts on one whatever alignment the
   // plain build gives the vector type.
-  const std::size_t bytes = re.size() * sizeof(float);
+  const std::size_t bytes = re.size() * sizeof(real);
   constexpr std::align_val_t kLine{64};
   struct Free {
     void operator()(void* p) const { ::operator delete(p, kLine); }
@@ -130,4 +130,4 @@ void fftLanes(std::span<float> re, std::span<float> im) {
   std::memcpy(im.data(), i, bytes);
 }
 
-}  // namespace spectral
+}  // namespace spectral::inline FLOOR_REAL_SPACE

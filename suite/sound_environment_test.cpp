@@ -62,6 +62,19 @@ void writeWork(const SoundProgram& p, const TempDir& dir, int records, int value
   work.close();
 }
 
+// p's deck and a work file for it whose record 3 holds `value` (ten columns) as node value 2;
+// returns the work file's text.
+std::string writeDeckAndWork(const SoundProgram& p, const TempDir& dir, const char* value) {
+  p.writeDeck(dir);
+  writeWork(p, dir, p.samples, p.nodes);
+  std::vector<std::string> lines = testsupport::readLines(dir.file("accwork0"));
+  lines[2].replace(10, 10, value);
+  std::string work;
+  for (const std::string& line : lines) work += line + "\r\n";
+  testsupport::writeFile(dir.file("accwork0"), work);
+  return work;
+}
+
 // The warning of records of another length than the grid of p's deck.
 std::string lengthWarning(const SoundProgram& p, bool shorter) {
   return std::string("warning: accwork0 record 1 holds ") + (shorter ? "fewer" : "more") + " than the " +
@@ -211,13 +224,7 @@ TEST(SoundEnvironment, WorkValuesBeyondTheRealsStopTheRunNeverALevel) {
     const SoundProgram& p = c.program;
     SCOPED_TRACE(std::string(p.name) + " " + c.value);
     TempDir dir;
-    p.writeDeck(dir);
-    writeWork(p, dir, p.samples, p.nodes);
-    std::vector<std::string> lines = testsupport::readLines(dir.file("accwork0"));
-    lines[2].replace(10, 10, c.value);
-    std::string work;
-    for (const std::string& line : lines) work += line + "\r\n";
-    testsupport::writeFile(dir.file("accwork0"), work);
+    const std::string work = writeDeckAndWork(p, dir, c.value);
 
     const Streams check = testsupport::runInSplit(dir.path(), std::string(FLOOR_BIN_DIR) + "/" + p.name, "--check");
     const std::vector<std::string> listing = testsupport::linesOf(check.out);
@@ -232,6 +239,51 @@ TEST(SoundEnvironment, WorkValuesBeyondTheRealsStopTheRunNeverALevel) {
     for (const std::string& unitAndName : p.outputs)
       EXPECT_FALSE(std::filesystem::exists(dir.file(unitAndName.substr(unitAndName.find(' ') + 1)))) << unitAndName;
     EXPECT_EQ(readFile(dir.file("accwork0")), work);
+  }
+}
+
+// In 64 bits the work file's reals reach as far as doubles do: 0.400E+39, beyond the largest
+// float, is an ordinary value; a field beyond the largest double stops the read with its limit,
+// and sums that overflow the doubles stop the run as they do in 32 bits, naming 64-bit sums.
+TEST(SoundEnvironment, SixtyFourBitRunsReadAndSumWhatDoublesHold) {
+  const std::string beyond = "accwork0, record 3, node value 2 (columns 11-20): value 0.200+309 is out of range, "
+                             "limit 1.7976931348623157e+308 (the largest 64-bit real)";
+  struct Case {
+    const SoundProgram& program;
+    const char* value;  // the text of record 3, node value 2
+    std::string run;    // the run's line; empty for a complete run
+  };
+  const Case cases[] = {
+      {kPrograms[0], " 0.400E+39", ""},
+      {kPrograms[1], " 0.400E+39", ""},
+      {kPrograms[0], " 0.200+309", beyond},
+      {kPrograms[1], " 0.200+309", beyond},
+      {kPrograms[0], " 0.100+200",
+       "sound-r.txt: the vibration level of element 1 in the 31.5 Hz band is not finite (inf): the accelerations "
+       "in accwork0 are too large for 64-bit sums; check that platetrans wrote it for this deck (work-file mode 1, "
+       "accelerations in m/s2)"},
+      {kPrograms[1], " 0.100+200",
+       "radfil.txt: the reference power of line 1 (15.62 Hz) is not finite (inf): the velocities in accwork0 are "
+       "too large for 64-bit sums; check that platetrans wrote it for this deck (work-file mode 2, velocities in "
+       "m/s)"},
+      {kPrograms[1], " 0.100+155",
+       "rad-r.txt: the PWL(dB) of the 25 Hz band is not finite (inf): the velocities in accwork0 are too large for "
+       "64-bit sums; check that platetrans wrote it for this deck (work-file mode 2, velocities in m/s)"},
+  };
+  for (const Case& c : cases) {
+    const SoundProgram& p = c.program;
+    SCOPED_TRACE(std::string(p.name) + " " + c.value);
+    TempDir dir;
+    const std::string work = writeDeckAndWork(p, dir, c.value);
+
+    const Streams s = testsupport::runInSplit(dir.path(), std::string(FLOOR_BIN_DIR) + "/" + p.name, "--precision 64");
+    EXPECT_TRUE(testsupport::onlyWarnings(s.err)) << s.err;
+    const bool complete = c.run.empty();
+    EXPECT_EQ(s.status, complete ? 0 : 1);
+    EXPECT_EQ(s.out, complete ? std::string(" SOUND ANALYSIS HAS FINISHED ! \n") : c.run + "\n");
+    for (const std::string& unitAndName : p.outputs)
+      EXPECT_EQ(std::filesystem::exists(dir.file(unitAndName.substr(unitAndName.find(' ') + 1))), complete)
+          << unitAndName;
   }
 }
 

@@ -98,8 +98,13 @@ def evaluate(case, outcomes):
     labelled = [(("room", p), outcomes[("room", p)]) for p in PRECISIONS if ("room", p) in outcomes]
     if kind == "modes":
         modes = references.rigid_room_modes(*s.room, case["count"])
-        rows = [result.row("(%d,%d,%d)" % (l, m, n), f, tolerance, "Hz", case["source"], gated)
-                for f, l, m, n in modes]
+        # departure_rows names the rows the departure concerns; without it, it concerns them all.
+        departed = case.get("departure_rows")
+        rows = []
+        for f, l, m, n in modes:
+            label = "(%d,%d,%d)" % (l, m, n)
+            rows.append(result.row(label, f, tolerance, "Hz", case["source"],
+                                   gated or (departed is not None and label not in departed)))
         for (_, precision), outcome in labelled:
             if outcome.status != 0:
                 for row in rows:
