@@ -96,10 +96,12 @@ TEST(SimplySupportedPlate, LostProjectedMassDefinitenessStopsTheRun) {
                            "definiteness at vector 13; change the number of iteration vectors q"),
             std::string::npos)
       << r.console;
-  ASSERT_FALSE(r.report.empty());
-  EXPECT_EQ(r.report[r.report.size() - 2],
+  // The report the run began is kept as eigen-r.txt.failed; no eigen-r.txt is made.
+  EXPECT_TRUE(r.report.empty());
+  ASSERT_FALSE(r.failedReport.empty());
+  EXPECT_EQ(r.failedReport[r.failedReport.size() - 2],
             "0        *** MATRIX(M) OF SUBSPACE NOT POSITIVE DEFINITE: STEP  0, VECTOR  13 ***");
-  EXPECT_EQ(std::count(r.report.begin(), r.report.end(),
+  EXPECT_EQ(std::count(r.failedReport.begin(), r.failedReport.end(),
                        "3        ***  EIGEN-VALUE OF ANALYSIS MODEL  ***"),
             0);
 }

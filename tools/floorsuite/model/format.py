@@ -421,7 +421,9 @@ def _analysis(data, slab):
     analysis.impact = table.boolean("impact")
     analysis.power = table.boolean("power")
     analysis.without_screed = table.boolean("without_screed")
-    analysis.precision = table.integer("precision", default=32, low=32, high=64)
+    # 64 unless the model asks for the 32-bit digits: the grids a model chooses for the bands it
+    # answers are fine enough for 32-bit rounding to cost a part of the answer.
+    analysis.precision = table.integer("precision", default=64, low=32, high=64)
     if analysis.precision not in (32, 64):
         table.fail("precision", "%d is neither 32 nor 64" % analysis.precision)
     # The highest octave band the answers are for: the heavy impact rating's 500 Hz band

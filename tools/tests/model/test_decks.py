@@ -29,8 +29,9 @@ def write(test, data):
     return out, result.stdout, result.stderr
 
 
-def check(folder, program):
-    result = subprocess.run([os.path.join(BIN, program), "--check"], cwd=folder,
+def check(folder, program, precision=64):
+    """`PROGRAM --check` in the precision the chain runs in (a model's default, 64 bits)."""
+    result = subprocess.run([os.path.join(BIN, program), "--check", "--precision", str(precision)], cwd=folder,
                             capture_output=True, text=True, timeout=120)
     return result.returncode, result.stdout
 
