@@ -1,8 +1,6 @@
 // panelpwl: sound power radiated by a floor plate from its velocity histories.
 #include "arguments.hpp"
 #include "deckcheck.hpp"
-#include "program.hpp"
-#include "records.hpp"
 
 // The program in each precision (panelpwl.hpp, built as panelpwl_lib_r32 and panelpwl_lib_r64).
 namespace panelpwl::r32 {
@@ -37,9 +35,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const frame::Options options = frame::readOptions(argc, argv);
-  if (const auto status = frame::answer(options, "panelpwl", kUsage)) return *status;
-  const bool wide = options.precision == 64;
-  if (options.check) return records::runCheck(wide ? panelpwl::r64::check : panelpwl::r32::check, options);
-  return frame::runProgram(wide ? panelpwl::r64::run : panelpwl::r32::run);
+  const records::ProgramBuild build32{panelpwl::r32::check,
+                                       [](const frame::Options&) { panelpwl::r32::run(); }};
+  const records::ProgramBuild build64{panelpwl::r64::check,
+                                       [](const frame::Options&) { panelpwl::r64::run(); }};
+  return records::runMain(argc, argv, "panelpwl", kUsage, build32, build64);
 }

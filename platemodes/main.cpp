@@ -1,7 +1,6 @@
 // platemodes: natural frequencies and mode shapes of a floor slab (eigen-d.txt → eigen-r.txt).
 #include "arguments.hpp"
 #include "deckcheck.hpp"
-#include "program.hpp"
 
 // The entry points of the program's library, built once in each precision (platemodes.hpp
 // declares them; this file includes no header over the real type).
@@ -34,11 +33,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const frame::Options options = frame::readOptions(argc, argv);
-  if (const auto status = frame::answer(options, "platemodes", kUsage)) return *status;
-  const bool wide = options.precision == 64;
-  if (options.check) {
-    return records::runCheck(wide ? platemodes::r64::checkEigenDeck : platemodes::r32::checkEigenDeck, options);
-  }
-  return frame::runProgram(wide ? platemodes::r64::runEigenAnalysis : platemodes::r32::runEigenAnalysis);
+  const records::ProgramBuild build32{platemodes::r32::checkEigenDeck,
+                                       [](const frame::Options&) { platemodes::r32::runEigenAnalysis(); }};
+  const records::ProgramBuild build64{platemodes::r64::checkEigenDeck,
+                                       [](const frame::Options&) { platemodes::r64::runEigenAnalysis(); }};
+  return records::runMain(argc, argv, "platemodes", kUsage, build32, build64);
 }

@@ -2,8 +2,6 @@
 // writes respn-r.txt, and wave0.txt and accwork0 when the deck asks for them.
 #include "arguments.hpp"
 #include "deckcheck.hpp"
-#include "program.hpp"
-#include "records.hpp"
 
 // The entry points of the program's two builds (run.hpp, which this file does not include: it
 // is compiled in no precision of its own).
@@ -39,10 +37,9 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const frame::Options options = frame::readOptions(argc, argv);
-  if (const auto status = frame::answer(options, "platetrans", kUsage)) return *status;
-  const bool wide = options.precision == 64;
-  if (options.check)
-    return records::runCheck(wide ? platetrans::r64::checkPlatetrans : platetrans::r32::checkPlatetrans, options);
-  return frame::runProgram(wide ? platetrans::r64::runPlatetrans : platetrans::r32::runPlatetrans);
+  const records::ProgramBuild build32{platetrans::r32::checkPlatetrans,
+                                       [](const frame::Options&) { platetrans::r32::runPlatetrans(); }};
+  const records::ProgramBuild build64{platetrans::r64::checkPlatetrans,
+                                       [](const frame::Options&) { platetrans::r64::runPlatetrans(); }};
+  return records::runMain(argc, argv, "platetrans", kUsage, build32, build64);
 }

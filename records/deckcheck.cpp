@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace records {
@@ -81,6 +82,15 @@ int runCheck(const std::function<void()>& body, const frame::Options& options) {
   }
   if (std::fflush(stdout) != 0) return 1;
   return complete ? 0 : 1;
+}
+
+int runMain(int argc, const char* const* argv, std::string_view program, std::string_view usage,
+            const ProgramBuild& build32, const ProgramBuild& build64) {
+  const frame::Options options = frame::readOptions(argc, argv);
+  if (const std::optional<int> status = frame::answer(options, program, usage)) return *status;
+  const ProgramBuild& build = options.precision == 64 ? build64 : build32;
+  if (options.check) return runCheck(build.check, options);
+  return frame::runProgram([&build, &options] { build.run(options); });
 }
 
 void understood(std::string_view line) { std::printf("  %s\n", shownEscaped(line).c_str()); }

@@ -57,6 +57,20 @@ std::string fieldPlace(const InputFile& deck, int line, std::string_view field);
 // the body completed, 1 otherwise.
 int runCheck(const std::function<void()>& body, const frame::Options& options = {});
 
+// A program's body in one precision: its check run and its run, which take the options of the
+// command line.
+struct ProgramBuild {
+  void (*check)();
+  void (*run)(const frame::Options& options);
+};
+
+// The whole of a program's main: reads the command line (frame::readOptions), answers what the
+// frame answers (--help with `usage`, --version, a malformed precision), then runs the check or
+// the run of the build the precision names (`build32`, or `build64` for --precision 64), through
+// runCheck or frame::runProgram.  Returns the exit status.
+int runMain(int argc, const char* const* argv, std::string_view program, std::string_view usage,
+            const ProgramBuild& build32, const ProgramBuild& build64);
+
 // One line of the check listing (the body's "understood" part), printed on standard output
 // with two blanks in front, its control characters escaped (shownEscaped).  For check bodies only.
 void understood(std::string_view line);

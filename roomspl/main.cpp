@@ -1,8 +1,6 @@
 // roomspl: octave-band vibration levels of a floor and sound pressure levels in the room below.
 #include "arguments.hpp"
 #include "deckcheck.hpp"
-#include "program.hpp"
-#include "records.hpp"
 
 // The program in each precision (roomspl.hpp, built as roomspl_lib_r32 and roomspl_lib_r64).
 namespace roomspl::r32 {
@@ -40,15 +38,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const frame::Options options = frame::readOptions(argc, argv);
-  if (const auto status = frame::answer(options, "roomspl", kUsage)) return *status;
-  const bool wide = options.precision == 64;
-  if (options.check) return records::runCheck(wide ? roomspl::r64::checkRoomSound : roomspl::r32::checkRoomSound, options);
-  return frame::runProgram([&options, wide] {
-    if (wide) {
-      roomspl::r64::runRoomSoundWith(options);
-    } else {
-      roomspl::r32::runRoomSoundWith(options);
-    }
-  });
+  const records::ProgramBuild build32{roomspl::r32::checkRoomSound, roomspl::r32::runRoomSoundWith};
+  const records::ProgramBuild build64{roomspl::r64::checkRoomSound, roomspl::r64::runRoomSoundWith};
+  return records::runMain(argc, argv, "roomspl", kUsage, build32, build64);
 }
