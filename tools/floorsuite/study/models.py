@@ -22,9 +22,8 @@ import re
 
 from .chain import MODEL_STEP
 from .collect import table_column
-from .folders import inside
-from .study import (MAX_VARIANTS, Study, StudyError, Vary, Variant, _check_folders, _combine, _count,
-                    _fail, _folder, _timeout, entry_label)
+from .study import (MAX_VARIANTS, Study, StudyError, Vary, Variant, _check_folders, _combine, _fail,
+                    _output_folder, _timeout, _vary_entries, entry_label)
 
 __all__ = ["load_model_study", "MODEL"]
 
@@ -146,19 +145,9 @@ def load_model_study(path, data, head, max_variants=MAX_VARIANTS):
         base = load_model(model_path)
     except ModelError as fault:
         _fail(path, "model: %s" % fault)
-    output = _folder(path, head, "output", "out")
-    if not os.path.isabs(output) and not inside(os.path.join(top, output), top):
-        _fail(path, "output folder %s lies outside the study's folder %s (an absolute path "
-              "may name a folder elsewhere)" % (output, top))
-    output = os.path.normpath(os.path.join(top, output))
+    output = _output_folder(path, head, top)
     timeout = _timeout(path, head)
-    entries = data.get("vary", [])
-    if not isinstance(entries, list):
-        _fail(path, "vary must be an array of tables ([[vary]])")
-    count = _count(entries)
-    if count > max_variants:
-        _fail(path, "%d variants, more than the %d a study may have (--max-variants N allows "
-              "more)" % (count, max_variants))
+    entries = _vary_entries(path, data, max_variants)
     varies = [_key_vary(path, index, entry, base.data)
               for index, entry in enumerate(entries, 1)]
     names = [vary.name for vary in varies]

@@ -451,6 +451,29 @@ def _folder(path, head, key, default=None):
     return value
 
 
+def _output_folder(path, head, top):
+    """The study's output folder: `output` (default out) inside the study's folder `top`,
+    or an absolute path anywhere."""
+    output = _folder(path, head, "output", "out")
+    if not os.path.isabs(output) and not inside(os.path.join(top, output), top):
+        _fail(path, "output folder %s lies outside the study's folder %s (an absolute path "
+              "may name a folder elsewhere)" % (output, top))
+    return os.path.normpath(os.path.join(top, output))
+
+
+def _vary_entries(path, data, max_variants):
+    """The [[vary]] entries of a study file, refused when they make more than `max_variants`
+    variants (counted from their lists alone, before any variant is formed)."""
+    entries = data.get("vary", [])
+    if not isinstance(entries, list):
+        _fail(path, "vary must be an array of tables ([[vary]])")
+    count = _count(entries)
+    if count > max_variants:
+        _fail(path, "%d variants, more than the %d a study may have (--max-variants N allows "
+              "more)" % (count, max_variants))
+    return entries
+
+
 def _check_folders(path, study, deck_folder=True):
     """The output folder never lies in the base folder of decks, and no variant folder is a
     link, a file or the base folder (or holds it).  A study of a model has no base of decks
@@ -505,11 +528,7 @@ def load_study(path, max_variants=MAX_VARIANTS):
         if key not in head:
             _fail(path, "[study] has no %s" % key)
     base = os.path.normpath(os.path.join(top, _folder(path, head, "base")))
-    output = _folder(path, head, "output", "out")
-    if not os.path.isabs(output) and not inside(os.path.join(top, output), top):
-        _fail(path, "output folder %s lies outside the study's folder %s (an absolute path "
-              "may name a folder elsewhere)" % (output, top))
-    output = os.path.normpath(os.path.join(top, output))
+    output = _output_folder(path, head, top)
     chain = head["chain"]
     if not isinstance(chain, list) or not chain:
         _fail(path, "chain must be a list of commands")
@@ -524,13 +543,7 @@ def load_study(path, max_variants=MAX_VARIANTS):
                  else (command, options) for command, options in chain]
     chain = _with_precision(path, head, chain)
     timeout = _timeout(path, head)
-    entries = data.get("vary", [])
-    if not isinstance(entries, list):
-        _fail(path, "vary must be an array of tables ([[vary]])")
-    count = _count(entries)
-    if count > max_variants:
-        _fail(path, "%d variants, more than the %d a study may have (--max-variants N allows "
-              "more)" % (count, max_variants))
+    entries = _vary_entries(path, data, max_variants)
     if not inside(base, top):
         _fail(path, "base folder %s lies outside the study's folder %s" % (base, top))
     decks, modes = _read_base(path, base)
