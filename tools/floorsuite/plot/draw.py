@@ -21,7 +21,6 @@ from ..outputs import save_figure  # noqa: E402
 # Reproducible files: the same reports give the same SVG text.
 matplotlib.rcParams["svg.hashsalt"] = "floorplot"
 matplotlib.rcParams["svg.fonttype"] = "path"
-matplotlib.rcParams["figure.dpi"] = 100
 
 SEQUENTIAL = "viridis"     # perceptually uniform; for signed maps too, with 0 mid-scale
 SECOND = "cividis"
@@ -30,9 +29,7 @@ MODES_ON_SHEET = 6
 
 
 def _save(fig, directory, stem):
-    # The layout is settled by the first drawing; the second keeps it instead of redoing it.
-    return save_figure(fig, directory, stem, {"dpi": 120, "metadata": {"Software": "floorplot"}},
-                       {"metadata": {"Date": None, "Creator": "floorplot"}}, keep_layout=True)
+    return save_figure(fig, directory, stem, "floorplot", svg=True)
 
 
 def _suptitle(fig, text):

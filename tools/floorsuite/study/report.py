@@ -56,7 +56,7 @@ def _plt():
 
 
 def _save(fig, folder, stem):
-    return save_figure(fig, folder, stem, {"dpi": 100}, {"metadata": {"Date": None}})
+    return save_figure(fig, folder, stem, "floorstudy", svg=True)
 
 
 def _panels(columns, varied):
