@@ -335,11 +335,11 @@ def _page_is_current(directory):
     return True
 
 
-def _variant_page(directory):
+def _variant_page(directory, jobs=1):
     """floorplot --html of one variant's folder, quietly (its page names what it could not
-    read); returns the folder."""
+    read), its pictures drawn by up to `jobs` processes; returns the folder."""
     from ..plot.cli import overview_page
-    overview_page(directory, out=lambda text: None, err=lambda text: None)
+    overview_page(directory, out=lambda text: None, err=lambda text: None, jobs=jobs)
     return directory
 
 
@@ -351,9 +351,9 @@ def variant_pages(directories, jobs=None):
     if not todo:
         return
     workers = min(len(todo), jobs or len(os.sched_getaffinity(0)))
-    if workers <= 1:
+    if workers <= 1:     # one folder (its pictures drawn side by side), or one job
         for directory in todo:
-            _variant_page(directory)
+            _variant_page(directory, jobs)
         return
     # Fresh interpreters (not forks of this one), each drawing one folder at a time.
     context = multiprocessing.get_context("spawn")
