@@ -12,7 +12,6 @@ against each varied value, the band spectra of all variants, then every picture 
 variant.
 """
 
-import concurrent.futures
 import html
 import multiprocessing
 import os
@@ -355,11 +354,11 @@ def variant_pages(directories, jobs=None):
         for directory in todo:
             _variant_page(directory, jobs)
         return
-    # Fresh interpreters (not forks of this one), each drawing one folder at a time.
-    context = multiprocessing.get_context("spawn")
-    with concurrent.futures.ProcessPoolExecutor(workers, mp_context=context) as pool:
-        for _ in pool.map(_variant_page, todo):
-            pass
+    # Processes forked from this one once it has loaded the plotting library (which they
+    # then need not load again), each drawing one folder at a time.
+    from ..plot import draw  # noqa: F401
+    with multiprocessing.get_context("fork").Pool(workers) as pool:
+        pool.map(_variant_page, todo, chunksize=1)
 
 
 # ----------------------------------------------------------------------------------------
