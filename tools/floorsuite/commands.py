@@ -13,9 +13,10 @@ parse, so that an interpreter too old to run a command can still say why.
 
 import importlib
 import importlib.util
+import os
 import sys
 
-__all__ = ["COMMANDS", "needs", "missing_modules", "probe", "run"]
+__all__ = ["COMMANDS", "needs", "missing_modules", "probe", "run", "one_blas_thread"]
 
 # name: (module, what it always needs)
 COMMANDS = {
@@ -91,6 +92,21 @@ def probe(name, argv):
     return 0
 
 
+# The threads of the linear algebra library numpy loads: OpenBLAS starts one a processor
+# when numpy is imported, which the companions' small arrays never repay (they cost the
+# import time and, spinning, processors the programs could use).  A setting already made
+# is kept.
+BLAS_THREADS = ("OPENBLAS_NUM_THREADS", "BLIS_NUM_THREADS", "MKL_NUM_THREADS",
+                "OMP_NUM_THREADS")
+
+
+def one_blas_thread():
+    """Asks the linear algebra library numpy loads for one thread (before numpy is imported),
+    where nothing else asks."""
+    for name in BLAS_THREADS:
+        os.environ.setdefault(name, "1")
+
+
 def run(name, argv=None):
     """Runs command `name` with `argv` (default: this process's arguments); returns its exit
     status."""
@@ -99,6 +115,7 @@ def run(name, argv=None):
     if lacking:
         print("%s: %s" % (name, lacking), file=sys.stderr)
         return 1
+    one_blas_thread()
     module = importlib.import_module(COMMANDS[name][0])
     return module.main(argv)
 

@@ -60,16 +60,44 @@ def output_folder(path):
     return path
 
 
-def save_figure(fig, folder, stem, png, svg, keep_layout=False):
-    """Saves a matplotlib figure as FOLDER/STEM.png and .svg with those savefig options and
-    closes it; with `keep_layout` the SVG keeps the layout the PNG settled.  Returns `stem`."""
+# The resolution of every picture: a map 7.4 inches wide comes out at 592 pixels, the width
+# the overview page gives a picture (36em), so that the page's pictures are drawn at the size
+# they are shown at.  The SVG copies, where asked for, hold the pictures without a resolution.
+PICTURE_DPI = 80
+
+
+def save_figure(fig, folder, stem, software, svg=False):
+    """Saves a matplotlib figure as FOLDER/STEM.png (and, with `svg`, .svg) and closes it;
+    returns `stem`.
+
+    A figure that has a layout engine is laid out once, and both pictures keep that layout.
+    The PNG is the figure drawn at PICTURE_DPI, in RGB when it is opaque (as every figure of
+    the companions is), with `software` as its one text; the SVG names `software` as its
+    creator and no date, so that the same figure gives the same bytes."""
     import matplotlib.pyplot as plt
+    from PIL import Image, PngImagePlugin
     output_folder(folder)
-    for suffix, options in (("png", png), ("svg", svg)):
-        picture = io.BytesIO()
-        fig.savefig(picture, format=suffix, **options)
-        replace_file(os.path.join(folder, "%s.%s" % (stem, suffix)), picture.getvalue())
-        if keep_layout:
-            fig.set_layout_engine("none")
-    plt.close(fig)
+    try:
+        fig.set_dpi(PICTURE_DPI)
+        engine = fig.get_layout_engine()
+        if engine is not None:
+            engine.execute(fig)
+            fig.set_layout_engine(None)
+        fig.canvas.draw()
+        pixels = fig.canvas.buffer_rgba()
+        picture = Image.frombuffer("RGBA", fig.canvas.get_width_height(), pixels, "raw",
+                                   "RGBA", 0, 1)
+        if picture.getextrema()[3][0] == 255:
+            picture = picture.convert("RGB")
+        text = PngImagePlugin.PngInfo()
+        text.add_text("Software", software)
+        data = io.BytesIO()
+        picture.save(data, format="png", pnginfo=text)
+        replace_file(os.path.join(folder, stem + ".png"), data.getvalue())
+        if svg:
+            data = io.BytesIO()
+            fig.savefig(data, format="svg", metadata={"Date": None, "Creator": software})
+            replace_file(os.path.join(folder, stem + ".svg"), data.getvalue())
+    finally:
+        plt.close(fig)
     return stem

@@ -1,5 +1,6 @@
 """floorplot [DIR ...]: draws the files of study working directories into DIR/plots/."""
 
+import multiprocessing
 import os
 import sys
 import warnings
@@ -7,12 +8,12 @@ import warnings
 from ..console import say, tell
 from ..files import decks, reports, roomwave
 from ..files.layout import EndOfRecords, FieldError
-from ..outputs import LINKED_FOLDER
+from ..outputs import LINKED_FOLDER, save_figure
 
-USAGE = """usage: floorplot [--html] [DIR ...]
+USAGE = """usage: floorplot [--html] [--svg] [--jobs N] [DIR ...]
 
 Draws the reports found in each working directory (default: the current one) into
-DIR/plots/, as PNG and SVG:
+DIR/plots/, as PNG:
   eigen-r.txt               mode maps, and one sheet of the first modes
   respn-r.txt, wave0.txt    maps of the maximum and RMS distributions, time histories
   sound-r.txt               octave-band sound pressure levels, vibration level maps
@@ -20,7 +21,9 @@ DIR/plots/, as PNG and SVG:
   roomwave.txt              sound pressure histories (roomspl --histories)
 The decks (eigen-d.txt, respn-d.txt, sound-d.txt, rad-d.txt) give node coordinates,
 output points and the structure drawn on the maps.
-  --html                    also writes DIR/report.html, one self-contained overview page"""
+  --html                    also writes DIR/report.html, one self-contained overview page
+  --svg                     also writes every picture as SVG
+  --jobs N                  draws with N processes (default: the processors it may use)"""
 
 EXPECTED_FAULTS = (FieldError, EndOfRecords, reports.ReportError, decks.DeckError,
                    OSError, ValueError)
@@ -34,6 +37,7 @@ class Directory:
         self.plots = os.path.join(path, "plots")
         self.out = out
         self.err = err
+        self.pictures = []      # (source, stem, draw) of every picture to draw
         self.drawn = []
         self.failed = 0
         self._decks = {}
@@ -48,8 +52,8 @@ class Directory:
     def show(self, path):
         return os.path.normpath(path)
 
-    def fault(self, name, fault):
-        self.failed += 1
+    def fault_text(self, name, fault):
+        """The line that says what `fault` (an exception or a text) kept from file `name`."""
         if isinstance(fault, OSError) and fault.strerror and fault.filename and (
                 os.path.basename(fault.filename) != name):
             text = "%s: cannot write %s: %s" % (name, self.show(fault.filename), fault.strerror)
@@ -57,18 +61,18 @@ class Directory:
             text = "%s: cannot read it: %s" % (name, fault.strerror)
         else:
             text = str(fault)
-        if not text.startswith(name):
-            text = name + ": " + text
-        self.err("floorplot: %s: %s" % (self.show(self.path), text))
+        return text if text.startswith(name) else name + ": " + text
+
+    def fault(self, name, fault):
+        self.failed += 1
+        self.err("floorplot: %s: %s" % (self.show(self.path), self.fault_text(name, fault)))
 
     def note(self, text):
         self.out("%s: %s" % (self.show(self.path), text))
 
-    def record(self, source, stems):
-        for stem in stems:
-            self.drawn.append(stem)
-            self.out("drew %s.png and .svg  (from %s)"
-                     % (self.show(os.path.join(self.plots, stem)), source))
+    def record(self, source, pictures):
+        """The pictures a drawing function names, to be drawn from the file `source`."""
+        self.pictures.extend((source, stem, draw) for stem, draw in pictures)
 
     def read_deck(self, name):
         """The walk of one of the folder's decks (read once), or None when it is missing."""
@@ -132,7 +136,7 @@ def _eigen(where, draw):
                              "eigen-r.txt")
     if not report.converged:
         note += " (not converged)"
-    where.record("eigen-r.txt", draw.eigen_modes(report, grid, where.plots, note, structure))
+    where.record("eigen-r.txt", draw.eigen_modes(report, grid, note, structure))
 
 
 def _respn(where, draw, state):
@@ -144,7 +148,7 @@ def _respn(where, draw, state):
                              "respn-r.txt")
     state["grid"] = grid
     structure = where.deck("respn-d.txt", "structure")
-    where.record("respn-r.txt", draw.respn_maps(report, grid, where.plots, note, structure))
+    where.record("respn-r.txt", draw.respn_maps(report, grid, note, structure))
 
 
 def _wave(where, draw, state):
@@ -165,7 +169,7 @@ def _wave(where, draw, state):
     grid = state.get("grid") or (deck.grid if deck and deck.has("grid") else None)
     title = report.title if report else ""
     where.record("wave0.txt", draw.wave_histories(wave, deck.points if deck else [], grid,
-                                                  pitch, title, where.plots))
+                                                  pitch, title))
 
 
 def _sound(where, draw, state):
@@ -173,7 +177,7 @@ def _sound(where, draw, state):
     values = where.deck("sound-d.txt", "values")
     pitch = values.dt_ms / 1000.0 if values else None
     if report.points is not None:
-        where.record("sound-r.txt", draw.sound_spl_bars(report, where.plots, pitch))
+        where.record("sound-r.txt", draw.sound_spl_bars(report, pitch))
     if report.elements is not None:
         deck = where.deck("sound-d.txt", "grid")
         if deck is None:
@@ -188,21 +192,20 @@ def _sound(where, draw, state):
         # below the plate (not the output points of the transient run).
         structure = where.deck("respn-d.txt", "structure")
         points = where.deck("sound-d.txt", "points")
-        where.record("sound-r.txt", draw.sound_val_maps(report, grid, where.plots, "", pitch,
-                                                        structure, points))
+        where.record("sound-r.txt", draw.sound_val_maps(report, grid, "", pitch, structure,
+                                                        points))
 
 
 def _rad(where, draw, state):
     report = reports.read_rad_report(where.file("rad-r.txt"))
     state["rad"] = report
-    where.record("rad-r.txt", draw.rad_levels(report, where.plots))
+    where.record("rad-r.txt", draw.rad_levels(report))
 
 
 def _radfil(where, draw, state):
     radfil = reports.read_radfil(where.file("radfil.txt"))
     report = state.get("rad")
-    where.record("radfil.txt", draw.rad_efficiency(radfil, report.title if report else "",
-                                                   where.plots))
+    where.record("radfil.txt", draw.rad_efficiency(radfil, report.title if report else ""))
 
 
 def _roomwave(where, draw):
@@ -214,15 +217,17 @@ def _roomwave(where, draw):
         raise reports.ReportError("roomwave.txt: sound-d.txt has run type %d, which computes "
                                   "no room pressures" % deck.run_type)
     wave = roomwave.read_roomwave(where.file("roomwave.txt"), len(deck.points), deck.samples)
-    where.record("roomwave.txt", draw.room_wave(wave, deck, where.plots))
+    where.record("roomwave.txt", draw.room_wave(wave, deck))
 
 
 REPORTS = ("eigen-r.txt", "respn-r.txt", "wave0.txt", "sound-r.txt", "rad-r.txt",
            "radfil.txt", "roomwave.txt")
 
 
-def plot_directory(path, out=say, err=tell):
-    """Draws every report found in one directory; returns the Directory with its results."""
+def plot_directory(path, out=say, err=tell, svg=False, jobs=None):
+    """Draws every report found in one directory, with `svg` as SVG too, by up to `jobs`
+    processes (default: the processors this process may use); returns the Directory with its
+    results."""
     where = Directory(path, out, err)
     if not os.path.isdir(path):
         where.failed += 1
@@ -249,13 +254,57 @@ def plot_directory(path, out=say, err=tell):
     }
     for name in present:
         where.attempt(name, steps[name])
+    for (source, stem, _draw), fault in zip(where.pictures, _draw_all(where, svg, jobs)):
+        if fault:
+            where.fault(source, fault)
+        else:
+            where.drawn.append(stem)
+            where.out("drew %s.png%s  (from %s)" % (where.show(os.path.join(where.plots, stem)),
+                                                   " and .svg" if svg else "", source))
     return where
 
 
-def overview_page(path, out=say, err=tell):
+# The pictures of the directory being drawn, for the processes that draw them (forked from
+# this one, they find it here).
+_DRAWING = None
+
+
+def _draw_one(index):
+    """Draws and saves picture `index` of _DRAWING; None, or the text of what kept it from
+    being drawn."""
+    where, svg = _DRAWING
+    source, stem, draw = where.pictures[index]
+    try:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            save_figure(draw(), where.plots, stem, "floorplot", svg)
+    except EXPECTED_FAULTS as fault:
+        return where.fault_text(source, fault)
+    except Exception as fault:  # a picture that fails must not hide the others
+        return "could not draw: %s: %s" % (type(fault).__name__, fault)
+    return None
+
+
+def _draw_all(where, svg, jobs):
+    """The fault (or None) of every picture of `where`, drawn in turn or, with more than one
+    job, by processes forked from this one, each drawing one picture at a time."""
+    global _DRAWING
+    count = len(where.pictures)
+    workers = min(count, jobs or len(os.sched_getaffinity(0)))
+    _DRAWING = (where, svg)
+    try:
+        if workers <= 1:
+            return [_draw_one(index) for index in range(count)]
+        with multiprocessing.get_context("fork").Pool(workers) as pool:
+            return pool.map(_draw_one, range(count), chunksize=1)
+    finally:
+        _DRAWING = None
+
+
+def overview_page(path, out=say, err=tell, svg=False, jobs=None):
     """Draws one directory and writes its overview page DIR/report.html (floorplot --html);
     returns the Directory with its results."""
-    where = plot_directory(path, out, err)
+    where = plot_directory(path, out, err, svg, jobs)
     if os.path.isdir(path):
         from . import page
         title = "Overview of %s" % os.path.basename(os.path.abspath(path))
@@ -265,22 +314,39 @@ def overview_page(path, out=say, err=tell):
     return where
 
 
+def _usage_error(text):
+    tell("floorplot: %s" % text)
+    print(USAGE, file=sys.stderr)
+    return 2
+
+
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     if any(arg in ("-h", "--help") for arg in argv):
         print(USAGE)
         return 0
-    overview = "--html" in argv
-    argv = [arg for arg in argv if arg != "--html"]
-    options = [arg for arg in argv if arg.startswith("-") and arg != "-"]
-    if options:
-        tell("floorplot: unknown option %s" % options[0])
-        print(USAGE, file=sys.stderr)
-        return 2
-    directories = argv or ["."]
+    overview = svg = False
+    jobs = None
+    directories = []
+    arguments = iter(argv)
+    for arg in arguments:
+        if arg == "--html":
+            overview = True
+        elif arg == "--svg":
+            svg = True
+        elif arg == "--jobs" or arg.startswith("--jobs="):
+            text = arg[len("--jobs="):] if "=" in arg else next(arguments, "")
+            if not text.isdigit() or int(text) < 1:
+                return _usage_error("--jobs %s: a number of processes, at least 1" % text)
+            jobs = int(text)
+        elif arg.startswith("-") and arg != "-":
+            return _usage_error("unknown option %s" % arg)
+        else:
+            directories.append(arg)
     drawn = failed = 0
-    for path in directories:
-        where = overview_page(path) if overview else plot_directory(path)
+    for path in directories or ["."]:
+        draw = overview_page if overview else plot_directory
+        where = draw(path, svg=svg, jobs=jobs)
         drawn += len(where.drawn)
         failed += where.failed
     if drawn == 0 and failed:

@@ -1,9 +1,12 @@
-"""The pictures: every function draws one figure and saves it as PNG and SVG.
+"""The pictures: every function names the figures it draws, each with the function that
+draws it.
 
-Each function takes parsed reports (module reports) and grids (module decks), returns the
-stems of the pictures it wrote, and leaves no figure open.
+Each function takes parsed reports (module reports) and grids (module decks) and returns a
+list of (stem, draw): draw() makes the figure of plots/STEM and returns it, unsaved, so that
+the pictures can be saved in any order and by several processes (floorplot's cli saves them).
 """
 
+import functools
 import math
 
 import matplotlib
@@ -16,12 +19,9 @@ import matplotlib.patches  # noqa: E402
 import matplotlib.ticker  # noqa: E402
 import numpy as np  # noqa: E402
 
-from ..outputs import save_figure  # noqa: E402
-
 # Reproducible files: the same reports give the same SVG text.
 matplotlib.rcParams["svg.hashsalt"] = "floorplot"
 matplotlib.rcParams["svg.fonttype"] = "path"
-matplotlib.rcParams["figure.dpi"] = 100
 
 SEQUENTIAL = "viridis"     # perceptually uniform; for signed maps too, with 0 mid-scale
 SECOND = "cividis"
@@ -29,10 +29,9 @@ SECOND = "cividis"
 MODES_ON_SHEET = 6
 
 
-def _save(fig, directory, stem):
-    # The layout is settled by the first drawing; the second keeps it instead of redoing it.
-    return save_figure(fig, directory, stem, {"dpi": 120, "metadata": {"Software": "floorplot"}},
-                       {"metadata": {"Date": None, "Creator": "floorplot"}}, keep_layout=True)
+def _later(stem, draw, *arguments, **options):
+    """A picture of the list a drawing function returns: its stem and what draws it."""
+    return stem, functools.partial(draw, *arguments, **options)
 
 
 def _suptitle(fig, text):
@@ -192,18 +191,26 @@ def _mark_in_plane(ax, mode):
                 bbox={"facecolor": "white", "alpha": 0.85, "edgecolor": "red"})
 
 
-def eigen_modes(report, grid, directory, note="", structure=None):
-    stems = []
-    for mode in report.modes:
-        fig, ax = plt.subplots(figsize=_map_size(grid), layout="constrained")
-        filled = _node_map(ax, grid, mode.shape, SIGNED_LEVELS)
-        draw_structure(ax, grid, structure)
-        _mark_in_plane(ax, mode)
-        ax.set_title(_mode_title(mode) + note)
-        bar = fig.colorbar(filled, ax=ax, shrink=0.9)
-        bar.set_label("normalised transverse displacement w / max|w| (–)")
-        _suptitle(fig, report.title)
-        stems.append(_save(fig, directory, "eigen-mode-%02d" % mode.number))
+def eigen_modes(report, grid, note="", structure=None):
+    """The map of every mode, and the sheet of the first ones."""
+    return ([_later("eigen-mode-%02d" % mode.number, _mode_map, report, grid, mode, note,
+                    structure) for mode in report.modes]
+            + [_later("eigen-modes", _mode_sheet, report, grid, note)])
+
+
+def _mode_map(report, grid, mode, note, structure):
+    fig, ax = plt.subplots(figsize=_map_size(grid), layout="constrained")
+    filled = _node_map(ax, grid, mode.shape, SIGNED_LEVELS)
+    draw_structure(ax, grid, structure)
+    _mark_in_plane(ax, mode)
+    ax.set_title(_mode_title(mode) + note)
+    bar = fig.colorbar(filled, ax=ax, shrink=0.9)
+    bar.set_label("normalised transverse displacement w / max|w| (–)")
+    _suptitle(fig, report.title)
+    return fig
+
+
+def _mode_sheet(report, grid, note):
     first = report.modes[:MODES_ON_SHEET]
     columns = min(3, len(first))
     rows = (len(first) + columns - 1) // columns
@@ -220,8 +227,7 @@ def eigen_modes(report, grid, directory, note="", structure=None):
     bar.set_label("normalised transverse displacement (–)")
     _suptitle(fig, (report.title + "  " if report.title else "")
               + "first %d modes%s" % (len(first), note))
-    stems.append(_save(fig, directory, "eigen-modes"))
-    return stems
+    return fig
 
 
 # ----------------------------------------------------------------------------------------
@@ -266,31 +272,38 @@ def _max_node(report, key):
     return None
 
 
-def respn_maps(report, grid, directory, note="", structure=None):
-    stems = []
-    for key, z in report.grids.items():
-        title, levels = RESPN_TITLES[key]
-        fig, ax = plt.subplots(figsize=_map_size(grid), layout="constrained")
-        filled = _node_map(ax, grid, z, levels)
-        draw_structure(ax, grid, structure)
-        node = _max_node(report, key)
-        where = grid.node_xy(node) if node else None
-        if where:
-            ax.plot(*where, marker="x", color="red", markersize=9, mew=2, zorder=8,
-                    linestyle="none", label="largest, node %d" % node)
-            ax.legend(loc="upper left", bbox_to_anchor=(0.0, -0.12), fontsize=7, ncol=4,
-                      frameon=False)
-        caption = _respn_caption(report, key)
-        ax.set_title(title + ("\n" + caption if caption else "") + note, fontsize=10)
-        bar = fig.colorbar(filled, ax=ax, shrink=0.9)
-        bar.set_label("ratio to the largest value (–)")
-        _suptitle(fig, report.title)
-        stems.append(_save(fig, directory, "respn-" + key))
-    return stems
+def respn_maps(report, grid, note="", structure=None):
+    """A map of each distribution the report prints."""
+    return [_later("respn-" + key, _respn_map, report, grid, key, z, note, structure)
+            for key, z in report.grids.items()]
 
 
-def wave_histories(wave, nodes, grid, time_pitch_ms, title, directory):
+def _respn_map(report, grid, key, z, note, structure):
+    title, levels = RESPN_TITLES[key]
+    fig, ax = plt.subplots(figsize=_map_size(grid), layout="constrained")
+    filled = _node_map(ax, grid, z, levels)
+    draw_structure(ax, grid, structure)
+    node = _max_node(report, key)
+    where = grid.node_xy(node) if node else None
+    if where:
+        ax.plot(*where, marker="x", color="red", markersize=9, mew=2, zorder=8,
+                linestyle="none", label="largest, node %d" % node)
+        ax.legend(loc="upper left", bbox_to_anchor=(0.0, -0.12), fontsize=7, ncol=4,
+                  frameon=False)
+    caption = _respn_caption(report, key)
+    ax.set_title(title + ("\n" + caption if caption else "") + note, fontsize=10)
+    bar = fig.colorbar(filled, ax=ax, shrink=0.9)
+    bar.set_label("ratio to the largest value (–)")
+    _suptitle(fig, report.title)
+    return fig
+
+
+def wave_histories(wave, nodes, grid, time_pitch_ms, title):
     """Acceleration, velocity and displacement at the output points, in report units."""
+    return [_later("respn-wave", _wave_figure, wave, nodes, grid, time_pitch_ms, title)]
+
+
+def _wave_figure(wave, nodes, grid, time_pitch_ms, title):
     steps = len(wave.histories[0][0])
     if time_pitch_ms:
         t = np.arange(1, steps + 1) * time_pitch_ms
@@ -320,7 +333,7 @@ def wave_histories(wave, nodes, grid, time_pitch_ms, title, directory):
     axes[-1].set_xlabel(t_label)
     axes[0].set_title("Response at the output points (wave0.txt)")
     _suptitle(fig, title)
-    return [_save(fig, directory, "respn-wave")]
+    return fig
 
 
 # ----------------------------------------------------------------------------------------
@@ -339,7 +352,12 @@ def _shade_bands(ax, indices, nyquist, positions, half):
                                     "band reaches above fN = 1/(2Δt) = %g Hz" % nyquist))
 
 
-def sound_spl_bars(report, directory, pitch_s=None):
+def sound_spl_bars(report, pitch_s=None):
+    """The octave-band levels at every point, with their mean."""
+    return [_later("sound-spl", _spl_figure, report, pitch_s)]
+
+
+def _spl_figure(report, pitch_s):
     labels = list(BANDS_OCTAVE)
     points = report.points
     groups = len(points) + 1
@@ -367,17 +385,20 @@ def sound_spl_bars(report, directory, pitch_s=None):
                                                            report.room_modes)
     ax.set_title(title, fontsize=10)
     _suptitle(fig, report.title)
-    return [_save(fig, directory, "sound-spl")]
+    return fig
 
 
 BANDS_OCTAVE = ("31.5", "63", "125", "250", "500", "1000")
 
 
-def sound_val_maps(report, grid, directory, note="", pitch_s=None, structure=None,
-                   room=None):
+def sound_val_maps(report, grid, note="", pitch_s=None, structure=None, room=None):
     """Vibration acceleration level of every element, one panel per octave band, with the
     structure and the room's calculation points of the room deck `room` (at their x, y
     from the plate's corner) numbered."""
+    return [_later("sound-val", _val_figure, report, grid, note, pitch_s, structure, room)]
+
+
+def _val_figure(report, grid, note, pitch_s, structure, room):
     nx, ny = grid.nx, grid.ny
     points = None
     if room is not None and room.points:
@@ -408,7 +429,7 @@ def sound_val_maps(report, grid, directory, note="", pitch_s=None, structure=Non
     _suptitle(fig, (report.title + "  " if report.title else "")
               + "vibration acceleration level per element"
               + (", calculation points of the room below numbered" if points else "") + note)
-    return [_save(fig, directory, "sound-val")]
+    return fig
 
 
 # ----------------------------------------------------------------------------------------
@@ -428,7 +449,12 @@ def _log_frequency(ax, label):
     ax.grid(True, which="both", linewidth=0.3)
 
 
-def rad_levels(report, directory):
+def rad_levels(report):
+    """The one-third-octave levels of the radiated power."""
+    return [_later("rad-bands", _rad_figure, report)]
+
+
+def _rad_figure(report):
     centres = np.array(report.centres)
     pitch = report.condition[2] / 1000.0 if report.condition and report.condition[2] else None
     above, nyquist = nyquist_edge(report.centres, 2.0 ** (1.0 / 6.0), pitch)
@@ -452,10 +478,15 @@ def rad_levels(report, directory):
         ax.set_title(key + "(dB)", fontsize=10)
     _suptitle(fig, (report.title + "  " if report.title else "")
               + "radiated sound power in one-third-octave bands")
-    return [_save(fig, directory, "rad-bands")]
+    return fig
 
 
-def rad_efficiency(radfil, title, directory):
+def rad_efficiency(radfil, title):
+    """The radiation efficiencies per spectrum line."""
+    return [_later("rad-efficiency", _efficiency_figure, radfil, title)]
+
+
+def _efficiency_figure(radfil, title):
     f = np.array(radfil.frequency)
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(9.0, 8.0), sharex=True,
                                       height_ratios=(3, 1), layout="constrained")
@@ -481,14 +512,18 @@ def rad_efficiency(radfil, title, directory):
     finite = [v for v in radfil.frequency if math.isfinite(v) and v > 0]
     _frequency_ticks(bottom, finite)
     _suptitle(fig, title)
-    return [_save(fig, directory, "rad-efficiency")]
+    return fig
 
 
 # ----------------------------------------------------------------------------------------
 # Room pressure histories
 
-def room_wave(wave, deck, directory):
+def room_wave(wave, deck):
     """Pressure at every calculation point against time (roomwave.txt with its room deck)."""
+    return [_later("room-wave", _room_wave_figure, wave, deck)]
+
+
+def _room_wave_figure(wave, deck):
     t = np.arange(wave.steps) * deck.dt_ms
     fig, ax = plt.subplots(figsize=(8.0, 4.5), layout="constrained")
     colours = plt.get_cmap(SEQUENTIAL)(np.linspace(0.0, 0.9, max(len(wave.histories), 1)))
@@ -505,4 +540,4 @@ def room_wave(wave, deck, directory):
     if len(wave.histories) <= 12:
         ax.legend(fontsize=7, loc="upper right")
     _suptitle(fig, deck.title)
-    return [_save(fig, directory, "room-wave")]
+    return fig

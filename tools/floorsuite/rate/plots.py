@@ -25,8 +25,7 @@ def draw(result, running, directory):
             _room(ax, result["room"])
         else:
             _vibration(ax, result["vibration"], running)
-    save_figure(fig, directory, "ratings", {"dpi": 120, "metadata": {"Software": "floorrate"}},
-                {"metadata": {"Date": None, "Creator": "floorrate"}}, keep_layout=True)
+    save_figure(fig, directory, "ratings", "floorrate", svg=True)
     return os.path.join(directory, "ratings.png")
 
 

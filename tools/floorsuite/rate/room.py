@@ -26,7 +26,8 @@ import functools
 import math
 
 import numpy as np
-from scipy import signal
+
+from . import signal
 
 REFERENCE_PA = 20e-6
 BANDS_HZ = (31.5, 63.0, 125.0, 250.0, 500.0, 1000.0)        # nominal mid-band frequencies

@@ -17,7 +17,8 @@ characteristic frequencies prewarped so that they fall where the analogue ones l
 import math
 
 import numpy as np
-from scipy import signal
+
+from . import signal
 
 BASE_CURVE_MS2 = 0.005     # vertical base curve (RMS acceleration) of the response factor
 RUNNING_RMS_S = 1.0        # time constant of the running RMS behind the MTVV

@@ -11,6 +11,7 @@ import hashlib
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -19,7 +20,7 @@ from . import folders
 from .scratch import Scratch
 
 __all__ = ["ChainError", "find_command", "run_chain", "deck_hash", "run_remote", "MARKER",
-           "PROGRAMS", "COMPANIONS", "STEP_OPTIONS", "TIMEOUT"]
+           "PROGRAMS", "COMPANIONS", "STEP_OPTIONS", "TIMEOUT", "machine", "dask_shares"]
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MARKER = ".floorstudy.json"     # a variant's record of its finished run
@@ -123,21 +124,22 @@ def check_chain(chain):
             raise ChainError("%s is no step of a study" % " ".join([command] + list(options)))
 
 
-def run_chain(directory, chain, cpus=None, running=None, timeout=None):
+def run_chain(directory, chain, cpus=None, running=None, timeout=None, threads=None):
     """Runs every step in `directory`; returns "ok" or the first failure's one-line text.
 
-    `cpus` pins each step to those processors (and tells the programs how many threads to
-    use); `running`, when given, is a set that holds the live process while it runs, so
-    that an interrupt can stop it.  Each step runs in a process group of its own, which
-    `stop` ends as a whole.  With `timeout` (seconds) the whole chain has that long: the
-    step still running then is ended with its process group and the status begins with
-    "timeout".
+    `cpus` pins each step to those processors; `threads` (by default the count of `cpus`)
+    tells the programs how many threads to use (FLOOR_THREADS); `running`, when given, is a
+    set that holds the live process while it runs, so that an interrupt can stop it.  Each
+    step runs in a process group of its own, which `stop` ends as a whole.  With `timeout`
+    (seconds) the whole chain has that long: the step still running then is ended with its
+    process group and the status begins with "timeout".
     """
     environment = dict(os.environ)
     preexec = None
+    threads = threads or (len(cpus) if cpus else None)
+    if threads:
+        environment["FLOOR_THREADS"] = str(threads)
     if cpus:
-        environment["FLOOR_THREADS"] = str(len(cpus))
-
         def preexec():
             os.sched_setaffinity(0, cpus)
     deadline = None if timeout is None else time.monotonic() + timeout
@@ -210,21 +212,72 @@ def _end(process):
         return process.communicate()
 
 
+def machine():
+    """(host name, the processors this process may use): what a Dask worker tells the study's
+    client, which deals each machine's processors out to the tasks its workers run."""
+    return socket.gethostname(), sorted(os.sched_getaffinity(0))
+
+
+def dask_shares(machines, nthreads):
+    """The threads a task's chain may use on each machine of a cluster, and the processors
+    of them all.
+
+    `machines` gives each worker's machine() and `nthreads` the tasks it runs at once (by
+    worker address).  A machine's share is its processors (those its workers may use) over
+    the tasks all its workers run at once, at least 1.  Returns ({"default": n, "hosts":
+    {host: n}}, processors): the most common share is the default and only the machines of
+    another share are named, so that a task carries little however large the cluster."""
+    processors, tasks = {}, {}
+    for address, (host, cpus) in machines.items():
+        processors.setdefault(host, set()).update(cpus)
+        tasks[host] = tasks.get(host, 0) + max(1, int(nthreads.get(address, 1)))
+    shares = {host: max(1, len(processors[host]) // tasks[host]) for host in processors}
+    if not shares:
+        return None, 0
+    counts = {}
+    for share in shares.values():
+        counts[share] = counts.get(share, 0) + 1
+    default = max(sorted(counts), key=lambda share: counts[share])
+    return ({"default": default,
+             "hosts": {host: share for host, share in shares.items() if share != default}},
+            sum(len(cpus) for cpus in processors.values()))
+
+
+def _task_threads(shares):
+    """The threads of a chain run by this Dask worker: its machine's share of `shares` (as
+    dask_shares gives them), never more than the processors this worker may use over the
+    tasks it runs at once; that alone where `shares` is None or not on a worker."""
+    at_once = 1
+    try:
+        import distributed
+        worker = distributed.get_worker()
+        at_once = max(1, int(getattr(getattr(worker, "state", worker), "nthreads", 1)))
+    except (ImportError, ValueError):     # no distributed, or not inside a task
+        pass
+    own = max(1, len(os.sched_getaffinity(0)) // at_once)
+    if not shares:
+        return own
+    share = shares.get("hosts", {}).get(socket.gethostname(), shares.get("default", own))
+    return max(1, min(int(share), own))
+
+
 def run_remote(task):
     """A variant as a task on a Dask worker: decks in; status, row and output files out.
 
-    `task` holds 'files' (name -> bytes) with their 'modes', 'chain' ([(command, options)])
-    and 'timeout' (seconds, or None).  The chain runs in a scratch folder of the worker
-    (see scratch); its row is read there, and every file it leaves there, in subfolders
-    too, comes back with its mode.  The task checks what it is given itself: it writes no
-    file but below its scratch folder and runs no command but a step of a study.
+    `task` holds 'files' (name -> bytes) with their 'modes', 'chain' ([(command, options)]),
+    'timeout' (seconds, or None) and 'threads' (the shares of dask_shares, or None).  The
+    chain runs in a scratch folder of the worker (see scratch), its programs on the threads
+    of this machine's share; its row is read there, and every file it leaves there, in
+    subfolders too, comes back with its mode.  The task checks what it is given itself: it
+    writes no file but below its scratch folder and runs no command but a step of a study.
     """
     from .collect import collect
     check_chain(task["chain"])
     with Scratch() as scratch:
         folders.write_files(scratch, task["files"], task.get("modes"))
         began = time.monotonic()
-        status = run_chain(scratch, task["chain"], timeout=task.get("timeout"))
+        status = run_chain(scratch, task["chain"], timeout=task.get("timeout"),
+                           threads=_task_threads(task.get("threads")))
         seconds = time.monotonic() - began
         row = {}
         if status == "ok":

@@ -12,7 +12,6 @@ against each varied value, the band spectra of all variants, then every picture 
 variant.
 """
 
-import concurrent.futures
 import html
 import multiprocessing
 import os
@@ -56,7 +55,7 @@ def _plt():
 
 
 def _save(fig, folder, stem):
-    return save_figure(fig, folder, stem, {"dpi": 100}, {"metadata": {"Date": None}})
+    return save_figure(fig, folder, stem, "floorstudy", svg=True)
 
 
 def _panels(columns, varied):
@@ -335,11 +334,11 @@ def _page_is_current(directory):
     return True
 
 
-def _variant_page(directory):
+def _variant_page(directory, jobs=1):
     """floorplot --html of one variant's folder, quietly (its page names what it could not
-    read); returns the folder."""
+    read), its pictures drawn by up to `jobs` processes; returns the folder."""
     from ..plot.cli import overview_page
-    overview_page(directory, out=lambda text: None, err=lambda text: None)
+    overview_page(directory, out=lambda text: None, err=lambda text: None, jobs=jobs)
     return directory
 
 
@@ -351,15 +350,15 @@ def variant_pages(directories, jobs=None):
     if not todo:
         return
     workers = min(len(todo), jobs or len(os.sched_getaffinity(0)))
-    if workers <= 1:
+    if workers <= 1:     # one folder (its pictures drawn side by side), or one job
         for directory in todo:
-            _variant_page(directory)
+            _variant_page(directory, jobs)
         return
-    # Fresh interpreters (not forks of this one), each drawing one folder at a time.
-    context = multiprocessing.get_context("spawn")
-    with concurrent.futures.ProcessPoolExecutor(workers, mp_context=context) as pool:
-        for _ in pool.map(_variant_page, todo):
-            pass
+    # Processes forked from this one once it has loaded the plotting library (which they
+    # then need not load again), each drawing one folder at a time.
+    from ..plot import draw  # noqa: F401
+    with multiprocessing.get_context("fork").Pool(workers) as pool:
+        pool.map(_variant_page, todo, chunksize=1)
 
 
 # ----------------------------------------------------------------------------------------

@@ -227,10 +227,13 @@ class Job:
 
 
 def _cpu_shares(jobs):
-    """The processors of this process, dealt out to `jobs` workers in turn."""
+    """The processors of this process, dealt out to `jobs` workers in turn; with more
+    workers than processors, each worker has one, which it shares with the others dealt
+    it (and its programs one thread)."""
     cpus = sorted(os.sched_getaffinity(0))
-    if jobs <= 1 or len(cpus) < jobs:
-        return [cpus if jobs <= 1 else None for _ in range(max(jobs, 1))]
+    jobs = max(jobs, 1)
+    if len(cpus) < jobs:
+        return [[cpus[k % len(cpus)]] for k in range(jobs)]
     return [cpus[k::jobs] for k in range(jobs)]
 
 
@@ -290,6 +293,14 @@ def _run_local(study, pending, jobs, progress, plan):
     pool.shutdown(wait=True)
 
 
+def throughput(variants, seconds, processors):
+    """The line that tells how many variants a run ran in how long on how many processors,
+    and so how many variants a processor runs in an hour."""
+    rate = variants / (max(seconds, 1e-6) * max(processors, 1) / 3600.0)
+    return "%d variant%s in %s on %d processors: %.0f variants per core-hour" % (
+        variants, "" if variants == 1 else "s", _duration(seconds), processors, rate)
+
+
 def connect(address):
     """A Dask client of the scheduler at `address`; ChainError (one line) when there is
     none to reach there."""
@@ -312,14 +323,25 @@ def _workers(client):
         return 1
 
 
-def _run_dask(study, pending, client, progress, plan):
+def _cluster_shares(client):
+    """(the threads of each machine's tasks as chain.dask_shares gives them, the processors
+    of the cluster); (None, the tasks it runs at once) when its workers cannot tell."""
+    try:
+        machines = client.run(chains.machine, on_error="ignore")
+        return chains.dask_shares(machines, client.nthreads())
+    except Exception:    # workers of an older package, a scheduler that cannot say
+        return None, _workers(client)
+
+
+def _run_dask(study, pending, client, progress, plan, shares):
     import distributed
     futures = {}
     try:
         for job in pending:
             decks, modes = job.files()
             task = {"files": {name: text.encode("latin-1") for name, text in decks.items()},
-                    "modes": modes, "chain": study.chain, "timeout": study.timeout}
+                    "modes": modes, "chain": study.chain, "timeout": study.timeout,
+                    "threads": shares}
             future = client.submit(chains.run_remote, task, pure=False,
                                    key="floorstudy-%s-%s" % (job.variant.number, job.digest[:16]))
             futures[future] = job
@@ -369,13 +391,18 @@ def run_study(study, jobs=None, dask=None, out=say):
                        max(1, jobs or len(os.sched_getaffinity(0))))
             plan = Plan(study, jobs_list, pending, workers, out)
             progress = Progress(len(pending))
+            began = time.monotonic()
             try:
                 if pending and client:
-                    _run_dask(study, pending, client, progress, plan)
+                    shares, processors = _cluster_shares(client)
+                    _run_dask(study, pending, client, progress, plan, shares)
                 elif pending:
+                    processors = len(os.sched_getaffinity(0))
                     _run_local(study, pending, workers, progress, plan)
             finally:
                 progress.close()
+            if pending:
+                out(throughput(len(pending), time.monotonic() - began, processors))
             write_table(study, jobs_list)
     finally:
         if client is not None:

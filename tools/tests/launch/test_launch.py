@@ -49,7 +49,7 @@ class Launcher(unittest.TestCase):
                                 cwd=work, env=environment, capture_output=True, text=True,
                                 timeout=300)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("drew plots/rad-bands.png and .svg  (from rad-r.txt)",
+        self.assertIn("drew plots/rad-bands.png  (from rad-r.txt)",
                       result.stdout.splitlines())
         for name in COMMANDS:
             with self.subTest(command=name):
@@ -160,7 +160,7 @@ class VirtualEnvironment(unittest.TestCase):
         environment["PATH"] = "/usr/bin:/bin"      # the commands by their paths alone
         environment["MPLCONFIGDIR"] = os.path.join(folder, "mpl")
         for arguments, expected in (
-                (["floorplot", "."], "drew plots/rad-bands.png and .svg  (from rad-r.txt)"),
+                (["floorplot", "."], "drew plots/rad-bands.png  (from rad-r.txt)"),
                 (["floorrate", "--no-plots", "."], ".: wrote ratings.txt and ratings.json"),
                 (["floorstudy", "--help"], "usage: floorstudy run STUDY.toml [--jobs N] "
                                            "[--dask tcp://HOST:PORT] [--skip COMMAND]"),

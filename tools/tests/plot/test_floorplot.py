@@ -34,12 +34,16 @@ def run(*arguments, cwd=None):
                           capture_output=True, text=True, timeout=300)
 
 
-def assert_pictures(test, plots, stems):
+def assert_pictures(test, plots, stems, svg=False):
+    """Each picture a valid PNG, and with `svg` a valid SVG too (else none)."""
     for stem in stems:
         with open(os.path.join(plots, stem + ".png"), "rb") as handle:
             test.assertEqual(handle.read(8), PNG_SIGNATURE, stem)
-        root = ElementTree.parse(os.path.join(plots, stem + ".svg")).getroot()
-        test.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg", stem)
+        if svg:
+            root = ElementTree.parse(os.path.join(plots, stem + ".svg")).getroot()
+            test.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg", stem)
+        else:
+            test.assertFalse(os.path.exists(os.path.join(plots, stem + ".svg")), stem)
 
 
 def copy(names, into):
@@ -56,14 +60,15 @@ class Scratch(unittest.TestCase):
 
 
 class WholeStudy(unittest.TestCase):
-    """One run over every file of the small study; the pictures are checked one by one."""
+    """One run over every file of the small study, with SVG copies; the pictures are checked
+    one by one."""
 
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="floorplot-")
         for name in os.listdir(STUDY):
             shutil.copy(os.path.join(STUDY, name), cls.dir)
-        cls.result = run(cwd=cls.dir)    # no argument: the current directory
+        cls.result = run("--svg", cwd=cls.dir)    # no directory: the current one
 
     @classmethod
     def tearDownClass(cls):
@@ -74,7 +79,7 @@ class WholeStudy(unittest.TestCase):
         self.assertEqual(self.result.stderr, "")
         stems = [stem for group in PICTURES.values() for stem in group]
         stems += ["eigen-mode-02", "eigen-mode-03"]
-        assert_pictures(self, os.path.join(self.dir, "plots"), stems)
+        assert_pictures(self, os.path.join(self.dir, "plots"), stems, svg=True)
         self.assertEqual(len(os.listdir(os.path.join(self.dir, "plots"))), 2 * len(stems))
 
     def test_the_level_map_marks_the_room_points_and_the_response_maps_the_output_points(self):
@@ -99,11 +104,30 @@ class WholeStudy(unittest.TestCase):
         again = tempfile.mkdtemp(prefix="floorplot-")
         try:
             copy(["rad-r.txt"], again)
-            self.assertEqual(run(again).returncode, 0)
+            self.assertEqual(run("--svg", again).returncode, 0)
             with open(os.path.join(again, "plots", "rad-bands.svg")) as handle:
                 self.assertEqual(handle.read(), first)
         finally:
             shutil.rmtree(again, ignore_errors=True)
+
+    def test_one_process_draws_the_same_pngs_and_none_asks_for_svg(self):
+        alone = tempfile.mkdtemp(prefix="floorplot-")
+        self.addCleanup(shutil.rmtree, alone, True)
+        for name in os.listdir(STUDY):
+            shutil.copy(os.path.join(STUDY, name), alone)
+        result = run("--jobs", "1", alone)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("drew %s.png  (from rad-r.txt)"
+                      % os.path.join(os.path.normpath(alone), "plots", "rad-bands"),
+                      result.stdout.splitlines())
+        stems = sorted(name[:-4] for name in os.listdir(os.path.join(self.dir, "plots"))
+                       if name.endswith(".png"))
+        assert_pictures(self, os.path.join(alone, "plots"), stems)
+        for stem in stems:
+            with open(os.path.join(self.dir, "plots", stem + ".png"), "rb") as handle:
+                several = handle.read()
+            with open(os.path.join(alone, "plots", stem + ".png"), "rb") as handle:
+                self.assertEqual(handle.read(), several, stem)
 
 
 class Faults(Scratch):
@@ -207,11 +231,14 @@ class TablesWithoutValues(Scratch):
         eigen = reports.EigenReport("", 1, 1, 2.0, 1.0, [mode], True)
         sound = reports.SoundReport()
         sound.elements, sound.element_total = [[nan] * 6], [nan] * 6
-        stems = (draw.respn_maps(respn, grid, self.dir) + draw.eigen_modes(eigen, grid, self.dir)
-                 + draw.sound_val_maps(sound, grid, self.dir))
+        from floorsuite.outputs import save_figure
+        pictures = (draw.respn_maps(respn, grid) + draw.eigen_modes(eigen, grid)
+                    + draw.sound_val_maps(sound, grid))
+        stems = [save_figure(picture(), self.dir, stem, "floorplot", svg=True)
+                 for stem, picture in pictures]
         self.assertEqual(stems, ["respn-max-displacement", "respn-rms-velocity",
                                  "eigen-mode-01", "eigen-modes", "sound-val"])
-        assert_pictures(self, self.dir, stems)
+        assert_pictures(self, self.dir, stems, svg=True)
 
 
 def run_examples(examples, bin_dir, into):

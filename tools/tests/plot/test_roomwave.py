@@ -41,7 +41,7 @@ class RoomWave(unittest.TestCase):
         self.assertEqual(wave.histories[1][:3], [-0.025, 0.0, 0.025])
         result = run(self.dir)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("drew %s.png and .svg  (from roomwave.txt)"
+        self.assertIn("drew %s.png  (from roomwave.txt)"
                       % os.path.join(os.path.normpath(self.dir), "plots", "room-wave"),
                       result.stdout.splitlines())
         assert_pictures(self, os.path.join(self.dir, "plots"), ["room-wave"])
