@@ -3,11 +3,12 @@
 // products.
 //
 // The routines come in two layers.  The drivers here do one whole task (a factor, a solution,
-// a product) and choose their fastest path themselves: the register width of the processor, the
+// a product) and choose their fastest path themselves: the kernels of the register width, the
 // row ends of a factor and the lists of nonzero entries of a matrix, the sharing of independent
 // results among the suite's threads.  The computational routines of band_kernels.hpp are the
-// single steps on one fixed path, for callers that schedule the steps themselves and for setting
-// the paths side by side.  Every path gives the same bits.
+// single steps on one fixed path, for callers that schedule the steps themselves.  Every path
+// gives the same bits.  The register width is the one in force (floatmath/vector_width.hpp:
+// the processor's widest, or narrower by FLOOR_VECTOR_BITS), for every kernel alike.
 //
 // Conventions of the whole module: equations and band columns are numbered from 1; every real
 // is the `real` of real.hpp, a 32-bit float or, in the 64-bit build, a double.  Each routine
@@ -125,7 +126,7 @@ struct VectorBlock {
 void condense(BandMatrix& a, std::span<const int> freeDegrees);
 
 // Factors a positive definite band matrix in place as UᵀU, row by row, without pivoting, on
-// the widest registers the processor has.  Returns 0, or the equation (1..n) whose pivot was
+// the registers of the width in force.  Returns 0, or the equation (1..n) whose pivot was
 // not above zero; the factor is then incomplete.  A complete factor carries its row ends
 // (BandMatrix::rowEnds), which the solutions use.  Threads share the entries of the rows formed
 // together.

@@ -14,7 +14,7 @@
 #include "band_kernels.hpp"
 #include "band_lanes.hpp"
 #include "team.hpp"
-#include "vector_clones.hpp"
+#include "vector_width.hpp"
 
 // The factorisation has a path of its own for 512-bit registers, chosen when the processor
 // has them; the other processors run the 256-bit kernels, with the same results to the bit.
@@ -66,7 +66,6 @@ constexpr int kStepRows = 16;
 // One tile of sums over the rows k < kEnd finished before the step: for the rows i1 + r,
 // r < rows (at most kRows), and the columns i1 + c, c0 <= c < c0 + kLanes, sums[r][c] receives
 // Σ U(k, i1 + r)·U(k, i1 + c) over those k (kEnd <= i1); c < columns are within the matrix.
-FLOOR_VECTOR_CLONES
 void tileSums(const real* u, int nb, int i1, int kEnd, int rows, int columns, int c0, real* const* sums) {
   Lanes acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
   const int kLow = std::max(1, i1 + c0 - nb + 1);  // first row whose band reaches column i1 + c0
@@ -94,7 +93,6 @@ void tileSums(const real* u, int nb, int i1, int kEnd, int rows, int columns, in
 // reach past both (columns - c0 >= 2·kLanes): each broadcast entry U(k, i1 + r) serves both
 // tiles.  Each lane sees the terms the two single tiles give it, in the same increasing k: a
 // row k that does not yet reach the second tile adds nothing to it.
-FLOOR_VECTOR_CLONES
 void tileSumsPair(const real* u, int nb, int i1, int kEnd, int c0, real* const* sums) {
   Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
   const int kLow = std::max(1, i1 + c0 - nb + 1);
@@ -136,6 +134,9 @@ struct FactorStep {
   // Tiles 2t and 2t + 1 of every group of kRows rows of the step that reaches so far: a thread
   // takes two tiles together, which share the cache lines of the rows they read.
   void tile(int t) const {
+    floatmath::atVectorWidth([&](auto) { tileAt(t); });
+  }
+  void tileAt(int t) const {
     for (int g = 0; g * kRows < rows; ++g) {
       const int i1 = i0 + g * kRows;
       const int columns = std::min(nb - 1, n - i1 + 1);  // rows before the step reach c <= nb - 2
@@ -517,11 +518,9 @@ int narrowFactor(BandMatrix& a, int threads) {
 
 }  // namespace
 
-int bandFactor(BandMatrix& a, int threads) { return bandFactorAtWidth(a, threads, 512); }
-
-int bandFactorAtWidth(BandMatrix& a, int threads, [[maybe_unused]] int vectorBits) {
+int bandFactor(BandMatrix& a, int threads) {
 #if FLOOR_WIDE_FACTOR
-  if (vectorBits >= 512 && __builtin_cpu_supports("avx512f")) return wideFactor(a, threads);
+  if (floatmath::vectorBits() >= 512) return wideFactor(a, threads);
 #endif
   return narrowFactor(a, threads);
 }
