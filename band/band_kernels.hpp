@@ -34,5 +34,6 @@ void bandProductRows(const BandMatrix& a, const real* x, real* y, int first, int
 // to hold them and is kept for the next call: rows of 16 interleaved floats are then one
 // line each, and rows of 16 doubles two whole lines.
 real* onCacheLine(std::vector<real>& space, std::size_t count);
+real* onCacheLine(LargeVector<real>& space, std::size_t count);
 
 }  // namespace band::inline FLOOR_REAL_SPACE

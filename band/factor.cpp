@@ -301,7 +301,7 @@ class Panels {
   int nb_;
   int rows_;   // rows per block
   unsigned slots_;  // a power of two at least the blocks live at once: one step's window and rows
-  std::vector<real> storage_;
+  LargeVector<real> storage_;
   real* data_ = nullptr;
 };
 

@@ -449,7 +449,7 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int t
   const int parts = (n + kSolveVectorsPerThread - 1) / kSolveVectorsPerThread;
   // Each part solves its vectors with work space of its own, made here.
   const std::size_t room = 2 * static_cast<std::size_t>(std::min(n, kSolveVectorsPerThread)) * static_cast<std::size_t>(order);
-  std::vector<real> space(static_cast<std::size_t>(parts) * room);
+  LargeVector<real> space(static_cast<std::size_t>(parts) * room);
   shareChunks(threadCount(threads, 2LL * order * u.nb() * n), parts, [&](int p) {
     real* z = space.data() + static_cast<std::size_t>(p) * room;
     real* sum = z + room / 2;
@@ -524,7 +524,7 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
   if (n == 0) return;
   const int order = a.n();
   // The vectors interleaved group by group: group from vector j at xv + (j - 1)·order.
-  std::vector<real> space;
+  LargeVector<real> space;
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
   real* const xv = onCacheLine(space, room);
   forGroups(1, n, [&](auto width, int j) {
