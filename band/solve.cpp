@@ -260,6 +260,8 @@ struct Group {
   typedef typename LanesOf<kLanes>::Type Part;
   // The parts' loops are unrolled, so that each part stays in a register of its own.
   Part part[kParts];
+  // Groups whose sums the forward step holds in registers at once: eight registers' worth.
+  static constexpr int kHeld = std::clamp(8 / kParts, 1, 8);
 
   [[gnu::always_inline]] static Group load(const real* p) {
     Group v;
@@ -291,32 +293,65 @@ struct Group {
   }
 };
 
-// The forward and back steps for G right-hand sides held interleaved, from bs into z and sum;
-// with the row ends of the factor each row stops at its last nonzero entry, as for one vector.
-// With solvedFrom the back step publishes its progress as the one-vector back step does.
+// The forward and back steps for G right-hand sides held interleaved, from bs into z and x
+// (written over sum).  The forward step takes kHeld equations at a time, their sums held in
+// registers: every row k before them adds its terms U(k, i)·z(k) in increasing k (a row adds
+// nothing to an equation past its band), then their own rows follow in order, each quotient
+// z(i) adding its terms to the sums of the equations after it.  Each sum so grows from +0 in
+// increasing k, as the formula reads.  Entries past a row's end of the factor are exact zeros
+// and enter as such, which leaves a sum as it is while z is finite (a sum from +0 is never
+// -0); the caller forms a solution that met an infinity or a NaN again over the whole band.
+// The back step stops each row at its end, as for one vector, and with solvedFrom publishes
+// its progress as the one-vector back step does.
 template <int G, int Bits>
 void solveInterleavedAt(const BandMatrix& u, const real* const* bs, real* z, real* sum, const int* ends,
                         std::atomic<int>* solvedFrom) {
   using Entries = Group<G, Bits>;
+  constexpr int R = Entries::kHeld;
   const int n = u.n(), nb = u.nb();
   const real* f = u.data();
   for (int i = 0; i < n; ++i)
     for (int g = 0; g < G; ++g) z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
-  std::fill(sum, sum + static_cast<std::size_t>(n) * G, 0.0_r);
-  // The G sums and quotients of a row are held in wide registers.
-  for (int k = 1; k <= n; ++k) {
-    forwardRowAhead(f, n, nb, ends, k);
-    const real* rowK = f + index(k, nb);
-    real* zk = z + static_cast<std::size_t>(k - 1) * G;
-    const Entries zl =
-        Entries::quotient(Entries::load(zk), Entries::load(sum + static_cast<std::size_t>(k - 1) * G), rowK[0]);
-    zl.store(zk);
-    const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
-    for (int t = 1; t <= count; ++t) {
-      real* s = sum + static_cast<std::size_t>(k - 1 + t) * G;
-      Entries st = Entries::load(s);
-      st.addProduct(rowK[t], zl);
-      st.store(s);
+  auto zAt = [z](int k) { return z + static_cast<std::size_t>(k - 1) * G; };
+  for (int i0 = 1; i0 <= n; i0 += R) {
+    const int rows = std::min(R, n - i0 + 1);
+    Entries acc[R] = {};
+    const int kLow = std::max(1, i0 - nb + 1);                // the first row whose band reaches i0
+    const int kAll = std::clamp(i0 + rows - nb, kLow, i0);  // the first that reaches every row here
+    for (int k = kLow; k < kAll; ++k) {
+      const real* p = f + index(k, nb) + static_cast<std::size_t>(i0 - k);  // p[r] = U(k, i0 + r)
+      const int reach = nb - (i0 - k);
+      const Entries zk = Entries::load(zAt(k));
+#pragma GCC unroll 8
+      for (int r = 0; r < R; ++r)
+        if (r < reach && r < rows) acc[r].addProduct(p[r], zk);
+    }
+    if (rows == R) {
+      for (int k = kAll; k < i0; ++k) {
+        const real* p = f + index(k, nb) + static_cast<std::size_t>(i0 - k);
+        const Entries zk = Entries::load(zAt(k));
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) acc[r].addProduct(p[r], zk);
+      }
+    } else {
+      for (int k = kAll; k < i0; ++k) {
+        const real* p = f + index(k, nb) + static_cast<std::size_t>(i0 - k);
+        const Entries zk = Entries::load(zAt(k));
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+          if (r < rows) acc[r].addProduct(p[r], zk);
+      }
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      if (r < rows) {
+        const real* rowI = f + index(i0 + r, nb);
+        const Entries zi = Entries::quotient(Entries::load(zAt(i0 + r)), acc[r], rowI[0]);
+        zi.store(zAt(i0 + r));
+#pragma GCC unroll 8
+        for (int later = r + 1; later < R; ++later)
+          if (later < rows && later - r < nb) acc[later].addProduct(rowI[later - r], zi);
+      }
     }
   }
   // The back step writes x over the spent sums; the quotient that ends a row is read at once
@@ -418,17 +453,14 @@ void checkBlocks(int n, int order, const VectorBlock& x, const VectorBlock& y, c
   }
 }
 
-// The vectors first … first + count - 1 in groups of 16, then 8, 4, 2 and 1: group(G, j) for
-// each group of G vectors from vector j.
+// The vectors first … first + count - 1 in groups of 16 (of 8 when widest is 8), then 8, 4, 2
+// and 1: group(G, j) for each group of G vectors from vector j.
 template <class Group>
-void forGroups(int first, int count, const Group& group) {
+void forGroups(int first, int count, const Group& group, int widest = 16) {
   int j = first;
   const int end = first + count;
-  while (end - j >= 16) {
-    group(std::integral_constant<int, 16>{}, j);
-    j += 16;
-  }
-  if (end - j >= 8) { group(std::integral_constant<int, 8>{}, j); j += 8; }
+  for (; widest >= 16 && end - j >= 16; j += 16) group(std::integral_constant<int, 16>{}, j);
+  for (; end - j >= 8; j += 8) group(std::integral_constant<int, 8>{}, j);
   if (end - j >= 4) { group(std::integral_constant<int, 4>{}, j); j += 4; }
   if (end - j >= 2) { group(std::integral_constant<int, 2>{}, j); j += 2; }
   if (end - j >= 1) group(std::integral_constant<int, 1>{}, j);
@@ -601,12 +633,16 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   if (n == 0 || order == 0) return;
   const int count = threadCount(threads, 2LL * order * u.nb() * n);
   // Each group of vectors is a part of its own, so that the back steps of a short group's
-  // pieces (8, 4, 2 and 1 vectors, each as long in time as one of 16) run side by side.  The
-  // vectors are interleaved group by group, as the products read them: the group from vector
-  // j at (j - 1)·order, z and x of its solution in zv and xv.  Each part publishes the progress
-  // of its back step.
+  // pieces (8, 4, 2 and 1 vectors, each as long in time as one of 16) run side by side.  Where
+  // the threads are enough for groups of at most 8 vectors and a trailing chunk beside them,
+  // the groups are of 8: each back step is as long as one of 16, but the forward step before
+  // it holds half the sums (at 256 bits, half the registers at every term), and the products
+  // trail every group as soon as its rows are solved.  The vectors are interleaved group by
+  // group, as the products read them: the group from vector j at (j - 1)·order, z and x of its
+  // solution in zv and xv.  Each part publishes the progress of its back step.
   std::vector<VectorGroup> groups;
-  forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); });
+  const int widest = count > 2 * ((n + 15) / 16) ? 8 : 16;
+  forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); }, widest);
   const int parts = static_cast<int>(groups.size());
   // A row of 16 interleaved floats is one cache line when the space begins on a line, a row of
   // 16 doubles two (else each row read or written in the solution's inner loops touches one

@@ -142,7 +142,7 @@ void BM_StepSolution(benchmark::State& state) {
   for (const int e : s.u.rowEnds()) terms += e;
   state.counters["back_terms"] = terms;
 }
-BENCHMARK(BM_StepSolution)->ArgsProduct({{0, 1}, {1, 2, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StepSolution)->ArgsProduct({{0, 1}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
