@@ -54,20 +54,29 @@ template <class Kernel>
 }
 }  // namespace detail
 
+// kernel(VectorBuild<Bits>{}) built for the width Bits, which a kernel already built for it
+// passes on to work it hands to other threads (a call through a pointer is not inlined).
+template <int Bits, class Kernel>
+decltype(auto) inBuild(const Kernel& kernel) {
+  if constexpr (Bits >= 512) return detail::at512(kernel);
+  else if constexpr (Bits >= 256) return detail::at256(kernel);
+  else return detail::atPlain(kernel);
+}
+#else
+#define FLOOR_VECTOR_BUILDS 0
+template <int Bits, class Kernel>
+decltype(auto) inBuild(const Kernel& kernel) {
+  return kernel(VectorBuild<kPlainVectorBits>{});
+}
+#endif
+
 // kernel(VectorBuild<B>{}) for the width B in force, built for it.
 template <class Kernel>
 decltype(auto) atVectorWidth(const Kernel& kernel) {
   const int bits = vectorBits();
-  if (bits >= 512) return detail::at512(kernel);
-  if (bits >= 256) return detail::at256(kernel);
-  return detail::atPlain(kernel);
+  if (bits >= 512) return inBuild<512>(kernel);
+  if (bits >= 256) return inBuild<256>(kernel);
+  return inBuild<kPlainVectorBits>(kernel);
 }
-#else
-#define FLOOR_VECTOR_BUILDS 0
-template <class Kernel>
-decltype(auto) atVectorWidth(const Kernel& kernel) {
-  return kernel(VectorBuild<kPlainVectorBits>{});
-}
-#endif
 
 }  // namespace floatmath
