@@ -534,3 +534,25 @@ TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
   }
   floatmath::forceVectorBits(forced);
 }
+
+// Large pieces are kept when released and handed out again: never one piece to two live
+// arrays, and every array made in a piece handed out again starts as its vector makes it.
+TEST(BandStorage, AReleasedPieceServesOneArrayAtATime) {
+  constexpr std::size_t kCount = (kLargePiece / sizeof(real)) * 3;
+  struct Filled {
+    LargeVector<real> v;
+    real value;
+  };
+  std::vector<Filled> live;
+  int made = 0;
+  for (int round = 0; round < 4; ++round) {
+    for (int j = 0; j < 3; ++j) {
+      live.push_back({LargeVector<real>(kCount, 0.0_r), static_cast<real>(++made)});
+      EXPECT_EQ(std::count(live.back().v.begin(), live.back().v.end(), 0.0_r), static_cast<std::ptrdiff_t>(kCount));
+      std::fill(live.back().v.begin(), live.back().v.end(), live.back().value);
+    }
+    live.erase(live.begin(), live.begin() + 2);  // two pieces back, to be kept
+    for (const Filled& f : live)
+      EXPECT_EQ(std::count(f.v.begin(), f.v.end(), f.value), static_cast<std::ptrdiff_t>(kCount)) << round;
+  }
+}

@@ -421,6 +421,10 @@ template <class W, int Q = 1>
 // finished row into its blocks and over its row of K in u.  sums and entries (the step's rows
 // of K, read from there and not from u, whose lines the rows just written share): row r at
 // r·stride, column i0 + c at offset c.  Returns the row whose pivot was not above zero, or 0.
+// A pivot must lie above zero.  (Named outside the templates: clang would leave a literal of
+// the real inside one as a call to the literal's compile-time operator.)
+constexpr real kLeastPivot = 0.0_r;
+
 template <class W>
 [[gnu::always_inline]] inline int wideFinishRows(real* u, const real* entries, int n, int nb, int i0, int rows,
                                                  real* sums, int stride, Panels& panels) {
@@ -440,7 +444,7 @@ template <class W>
     const real* k = entries + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
     real* rowI = u + index(i, nb);
     const real d = k[r] - s[r];
-    if (!(d > 0.0_r)) return i;
+    if (!(d > kLeastPivot)) return i;
     const real pivot = std::sqrt(d);
     const Register p = W::set1(pivot);
     for (int m = mFirst; m <= mLast; ++m) {

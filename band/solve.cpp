@@ -52,7 +52,8 @@ namespace {
 // are zero times a finite z and leave every sum as it is (a sum from +0 is never -0).
 template <int Bits>
 void forwardOneAt(const real* f, int n, int nb, real* b, real* sum, const int* ends) {
-  constexpr int L = kLanesAt<Bits>;
+  // Lanes of sums: 8, or fewer where the build's registers hold fewer.
+  constexpr int L = std::min(8, kLanesAt<Bits>);
   using V = typename LanesOf<L>::Type;
   for (int k = 1; k <= n; ++k) {
     forwardRowAhead(f, n, nb, ends, k);
