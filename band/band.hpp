@@ -3,11 +3,12 @@
 // products.
 //
 // The routines come in two layers.  The drivers here do one whole task (a factor, a solution,
-// a product) and choose their fastest path themselves: the register width of the processor, the
+// a product) and choose their fastest path themselves: the kernels of the register width, the
 // row ends of a factor and the lists of nonzero entries of a matrix, the sharing of independent
 // results among the suite's threads.  The computational routines of band_kernels.hpp are the
-// single steps on one fixed path, for callers that schedule the steps themselves and for setting
-// the paths side by side.  Every path gives the same bits.
+// single steps on one fixed path, for callers that schedule the steps themselves.  Every path
+// gives the same bits.  The register width is the one in force (floatmath/vector_width.hpp:
+// the processor's widest, or narrower by FLOOR_VECTOR_BITS), for every kernel alike.
 //
 // Conventions of the whole module: equations and band columns are numbered from 1; every real
 // is the `real` of real.hpp, a 32-bit float or, in the 64-bit build, a double.  Each routine
@@ -19,10 +20,43 @@
 #include "real.hpp"
 
 #include <cstddef>
+#include <new>
 #include <span>
 #include <vector>
 
 namespace band::inline FLOOR_REAL_SPACE {
+
+// ---------------------------------------------------------------------------------------------
+// Storage of the large arrays: a band matrix, its lists of nonzero entries, a block of vectors,
+// the work space of the solutions.  A piece of kLargePiece bytes or more is asked of the system
+// in whole pages of 2 MiB where it grants them (transparent huge pages), since each fresh page
+// of 4 KiB costs a fault at its first touch, and on some virtual machines a fault costs more
+// than the work done on the page; smaller pieces come from the heap.  The contents are what
+// std::vector makes of them; only where they live changes.  A few large pieces released are
+// kept for the next request of the same size.
+inline constexpr std::size_t kLargePiece = std::size_t{256} << 10;
+void* allocatePieces(std::size_t bytes);
+void releasePieces(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct LargePages {
+  using value_type = T;
+  LargePages() = default;
+  template <class U>
+  LargePages(const LargePages<U>&) {}
+  T* allocate(std::size_t count) {
+    if (count > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(allocatePieces(count * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t count) noexcept { releasePieces(p, count * sizeof(T)); }
+  template <class U>
+  bool operator==(const LargePages<U>&) const {
+    return true;
+  }
+};
+
+template <class T>
+using LargeVector = std::vector<T, LargePages<T>>;
 
 // ---------------------------------------------------------------------------------------------
 // Band storage
@@ -83,8 +117,8 @@ class BandMatrix {
   struct Nonzeros {
     std::vector<std::size_t> start;  // per group, and one past the last
     std::vector<int> length;         // per row
-    std::vector<int> column;         // 0-based column of each term
-    std::vector<real> value;
+    LargeVector<int> column;         // 0-based column of each term
+    LargeVector<real> value;
   };
   // Null when not indexed, or when the rows are too full for the lists to pay.
   const Nonzeros* nonzeros() const { return nonzeros_.start.empty() ? nullptr : &nonzeros_; }
@@ -99,7 +133,7 @@ class BandMatrix {
 
   int n_ = 0;
   int nb_ = 0;
-  std::vector<real> v_;
+  LargeVector<real> v_;
   std::vector<int> rowEnds_;
   Nonzeros nonzeros_;
 };
@@ -108,7 +142,7 @@ class BandMatrix {
 struct VectorBlock {
   int rows = 0;
   int cols = 0;
-  std::vector<real> v;
+  LargeVector<real> v;
   VectorBlock() = default;
   VectorBlock(int r, int c) : rows(r), cols(c), v(static_cast<std::size_t>(r) * c, 0.0_r) {}
   real* column(int j) { return v.data() + static_cast<std::size_t>(j - 1) * rows; }
@@ -125,7 +159,7 @@ struct VectorBlock {
 void condense(BandMatrix& a, std::span<const int> freeDegrees);
 
 // Factors a positive definite band matrix in place as UᵀU, row by row, without pivoting, on
-// the widest registers the processor has.  Returns 0, or the equation (1..n) whose pivot was
+// the registers of the width in force.  Returns 0, or the equation (1..n) whose pivot was
 // not above zero; the factor is then incomplete.  A complete factor carries its row ends
 // (BandMatrix::rowEnds), which the solutions use.  Threads share the entries of the rows formed
 // together.
@@ -155,7 +189,7 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
 // A, C and U share their order.  work is space the call keeps between calls (made once, at
 // the first), so that an iteration does not ask the system for fresh pages at every step.
 struct SolveWork {
-  std::vector<real> z, x;
+  LargeVector<real> z, x;
 };
 void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b, int n, const BandMatrix& a,
                        VectorBlock& ya, const BandMatrix& c, VectorBlock& yc, SolveWork& work, int threads = 0);

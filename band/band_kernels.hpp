@@ -1,6 +1,6 @@
 // The computational routines of the band drivers (band.hpp): single steps on one fixed path,
 // for callers that schedule the steps themselves (work that trails a back step on another
-// thread) and for setting the paths side by side.  They give the bits of the drivers.
+// thread).  They give the bits of the drivers.
 #pragma once
 
 #include "real.hpp"
@@ -13,10 +13,6 @@
 #include "band.hpp"
 
 namespace band::inline FLOOR_REAL_SPACE {
-
-// bandFactor on registers of at most vectorBits bits (512 where the processor has them, else
-// the narrower kernels); every width gives the same bits and the same result.
-int bandFactorAtWidth(BandMatrix& a, int threads, int vectorBits);
 
 // The solution of UᵀU·x = b for one vector in its two steps.  Both leave out the terms past
 // each row's end of the factor and return false when a value came out infinite or NaN: a
@@ -38,5 +34,6 @@ void bandProductRows(const BandMatrix& a, const real* x, real* y, int first, int
 // to hold them and is kept for the next call: rows of 16 interleaved floats are then one
 // line each, and rows of 16 doubles two whole lines.
 real* onCacheLine(std::vector<real>& space, std::size_t count);
+real* onCacheLine(LargeVector<real>& space, std::size_t count);
 
 }  // namespace band::inline FLOOR_REAL_SPACE

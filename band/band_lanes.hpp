@@ -1,6 +1,7 @@
 // What the band kernels of factor.cpp and solve.cpp share inside the component: the offset of
-// a stored row, and the kLanes reals of one vector (a 256-bit register of floats, a 512-bit one
-// of doubles) with their loads and stores.
+// a stored row, the kLanes reals of one vector (a 256-bit register of floats, a 512-bit one of
+// doubles) with their loads and stores, and the reals one register holds in each build of a
+// kernel (vector_width.hpp).
 #pragma once
 
 #include "real.hpp"
@@ -15,6 +16,19 @@ inline std::size_t index(int i, int nb) { return static_cast<std::size_t>(i - 1)
 
 inline constexpr int kLanes = 8;
 typedef real Lanes __attribute__((vector_size(kLanes * sizeof(real))));
+
+// The reals of one register in the build of a kernel Bits wide: 16 floats or 8 doubles at 512
+// bits, 8 or 4 at 256, 4 or 2 in the plain build.  A GCC vector wider than the build's
+// registers is kept in memory between its operations, so a kernel's running sums are held in
+// vectors of at most this many lanes.
+template <int Bits>
+inline constexpr int kLanesAt = Bits / 8 / static_cast<int>(sizeof(real));
+
+// A GCC vector of L reals.
+template <int L>
+struct LanesOf {
+  typedef real Type __attribute__((vector_size(L * sizeof(real))));
+};
 
 // The helpers are always inlined: a vector passed by value between a wide-vector build and a
 // plain one would cross two calling conventions.
@@ -37,5 +51,18 @@ typedef real Lanes __attribute__((vector_size(kLanes * sizeof(real))));
 }
 
 [[gnu::always_inline]] inline void storeLanes(real* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// Loads and stores of a vector of any width.
+template <class V>
+[[gnu::always_inline]] inline V loadVector(const real* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class V>
+[[gnu::always_inline]] inline void storeVector(real* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
 }  // namespace band::lanes::inline FLOOR_REAL_SPACE

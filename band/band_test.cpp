@@ -9,6 +9,7 @@
 
 #include "band.hpp"
 #include "band_kernels.hpp"
+#include "vector_width.hpp"
 
 using namespace band;
 
@@ -493,26 +494,28 @@ TEST(BandSolveProducts, EqualTheSolutionAndProductsMadeApart) {
   EXPECT_THROW(bandSolveProducts(u, x, b, 3, u, z, u, z, work), std::invalid_argument);
 }
 
-// The factor on 512-bit registers (where the processor has them) and on the narrower kernels,
-// against the formulas: every shape below puts an edge of the wide path's tiles somewhere new
-// (band widths beside multiples of its blocks and tiles, of 16 and 32 columns for floats and
-// 8 and 16 for doubles, orders that end a step of 16 rows or a group of 8 part way, a band
-// wider than the matrix), dense and with exact zeros of either sign, on 1 thread and on
-// several.
+// The factor at every register width (those the processor lacks run at its widest), against
+// the formulas: every shape below puts an edge of the wide paths' tiles somewhere new (band
+// widths beside multiples of their blocks and tiles, of 16 and 32 columns for floats and 8 and
+// 16 for doubles, orders that end a step of 16 rows or a group of 8 part way, a band wider than
+// the matrix), dense and with exact zeros of either sign, on 1 thread and on several.  The
+// whole of this file also runs with FLOOR_VECTOR_BITS at 256 and 128 (band/CMakeLists.txt).
 TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
   const Shape edges[] = {{1, 1},   {2, 40},   {16, 16},  {17, 17},  {15, 40},  {33, 31},  {47, 32},  {48, 33},
                          {70, 47}, {129, 48}, {131, 49}, {200, 63}, {201, 64}, {223, 65}, {257, 97}, {161, 150},
                          {90, 1},  {300, 128}};
+  const int forced = floatmath::forceVectorBits(0);
   for (const Shape& s : edges) {
     for (bool sparse : {false, true}) {
       const BandMatrix k = sparse ? sparseBand(s.n, s.nb, 3u + static_cast<unsigned>(s.nb))
                                   : randomBand(s.n, s.nb, 11u + static_cast<unsigned>(s.nb));
       BandMatrix ref = k;
       ASSERT_EQ(literalFactor(ref), 0);
-      for (int bits : {512, 256}) {
+      for (int bits : {512, 256, 128}) {
+        floatmath::forceVectorBits(bits);
         for (int threads : {1, 3}) {
           BandMatrix u = k;
-          ASSERT_EQ(bandFactorAtWidth(u, threads, bits), 0);
+          ASSERT_EQ(bandFactor(u, threads), 0);
           EXPECT_TRUE(sameBits(u.data(), ref.data(), s.n * s.nb))
               << s.n << " " << s.nb << (sparse ? " sparse" : "") << " at " << bits << " bits on " << threads;
         }
@@ -521,11 +524,35 @@ TEST(BandFactor, EveryRegisterWidthGivesTheFormulasBits) {
   }
   // A failing pivot is named on every width: the first row of a step, in its second group of
   // rows, and the last row of the matrix.
-  for (int bits : {512, 256}) {
+  for (int bits : {512, 256, 128}) {
+    floatmath::forceVectorBits(bits);
     for (int row : {145, 138, 300}) {
       BandMatrix d = randomBand(300, 90, 2u);
       d.at(row, 1) = -1.0_r;
-      EXPECT_EQ(bandFactorAtWidth(d, 2, bits), row) << bits << " bits";
+      EXPECT_EQ(bandFactor(d, 2), row) << bits << " bits";
     }
+  }
+  floatmath::forceVectorBits(forced);
+}
+
+// Large pieces are kept when released and handed out again: never one piece to two live
+// arrays, and every array made in a piece handed out again starts as its vector makes it.
+TEST(BandStorage, AReleasedPieceServesOneArrayAtATime) {
+  constexpr std::size_t kCount = (kLargePiece / sizeof(real)) * 3;
+  struct Filled {
+    LargeVector<real> v;
+    real value;
+  };
+  std::vector<Filled> live;
+  int made = 0;
+  for (int round = 0; round < 4; ++round) {
+    for (int j = 0; j < 3; ++j) {
+      live.push_back({LargeVector<real>(kCount, 0.0_r), static_cast<real>(++made)});
+      EXPECT_EQ(std::count(live.back().v.begin(), live.back().v.end(), 0.0_r), static_cast<std::ptrdiff_t>(kCount));
+      std::fill(live.back().v.begin(), live.back().v.end(), live.back().value);
+    }
+    live.erase(live.begin(), live.begin() + 2);  // two pieces back, to be kept
+    for (const Filled& f : live)
+      EXPECT_EQ(std::count(f.v.begin(), f.v.end(), f.value), static_cast<std::ptrdiff_t>(kCount)) << round;
   }
 }

@@ -1,12 +1,15 @@
-// The band Cholesky factorisation K = UᵀU, row by row without pivoting, on 256-bit registers or,
-// where the processor has them, on 512-bit ones.  Every sum is accumulated from zero in
-// increasing index order, as the formulas state it; the registers and the threads run across
-// independent results (different columns of the rows formed together), never inside one sum.
+// The band Cholesky factorisation K = UᵀU, row by row without pivoting, on registers of the
+// width in force: 512 or 256 bits on the wide path, the narrow kernels in the plain build.
+// Every sum is accumulated from zero in increasing index order, as the formulas state it; the
+// registers and the threads run across independent results (different columns of the rows
+// formed together), never inside one sum.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,17 +17,11 @@
 #include "band_kernels.hpp"
 #include "band_lanes.hpp"
 #include "team.hpp"
-#include "vector_clones.hpp"
+#include "vector_width.hpp"
 
-// The factorisation has a path of its own for 512-bit registers, chosen when the processor
-// has them; the other processors run the 256-bit kernels, with the same results to the bit.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define FLOOR_WIDE_FACTOR 1
-#define FLOOR_WIDE_TARGET __attribute__((target("avx512f")))
-#include <immintrin.h>
-#else
-#define FLOOR_WIDE_FACTOR 0
-#endif
+// The factorisation has a path of its own for wide registers, 512 and 256 bits, in the builds
+// of those widths; the plain build runs the narrow kernels, with the same results to the bit.
+#define FLOOR_WIDE_FACTOR FLOOR_VECTOR_BUILDS
 
 namespace band::inline FLOOR_REAL_SPACE {
 
@@ -34,9 +31,9 @@ using team::threadCount;
 
 namespace {
 
-// The factorisation forms U a step of kStepRows rows at a time.  U(i, j) = (K(i, j) - S(i, j)) /
-// U(i, i) with S(i, j) = Σ U(k, i)·U(k, j) over k = max(1, j - nb + 1) … i - 1 in increasing
-// k.  For the rows i0 … i0 + kStepRows - 1 of a step the terms k < i0 come from rows finished
+// The narrow path, for the plain build: the factorisation forms U a step of kStepRows rows at
+// a time.  U(i, j) = (K(i, j) - S(i, j)) / U(i, i) with S(i, j) = Σ U(k, i)·U(k, j) over
+// k = max(1, j - nb + 1) … i - 1 in increasing k.  For the rows i0 … i0 + kStepRows - 1 of a step the terms k < i0 come from rows finished
 // before the step: each such row k adds the outer product of its entries U(k, i) and U(k, j)
 // to the step's sums, for kRows rows and a tile of kLanes columns at a time held in registers
 // across all k.  The tiles are independent results, shared out among the threads.  The terms
@@ -66,7 +63,6 @@ constexpr int kStepRows = 16;
 // One tile of sums over the rows k < kEnd finished before the step: for the rows i1 + r,
 // r < rows (at most kRows), and the columns i1 + c, c0 <= c < c0 + kLanes, sums[r][c] receives
 // Σ U(k, i1 + r)·U(k, i1 + c) over those k (kEnd <= i1); c < columns are within the matrix.
-FLOOR_VECTOR_CLONES
 void tileSums(const real* u, int nb, int i1, int kEnd, int rows, int columns, int c0, real* const* sums) {
   Lanes acc0 = {}, acc1 = {}, acc2 = {}, acc3 = {};
   const int kLow = std::max(1, i1 + c0 - nb + 1);  // first row whose band reaches column i1 + c0
@@ -94,7 +90,6 @@ void tileSums(const real* u, int nb, int i1, int kEnd, int rows, int columns, in
 // reach past both (columns - c0 >= 2·kLanes): each broadcast entry U(k, i1 + r) serves both
 // tiles.  Each lane sees the terms the two single tiles give it, in the same increasing k: a
 // row k that does not yet reach the second tile adds nothing to it.
-FLOOR_VECTOR_CLONES
 void tileSumsPair(const real* u, int nb, int i1, int kEnd, int c0, real* const* sums) {
   Lanes a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
   const int kLow = std::max(1, i1 + c0 - nb + 1);
@@ -136,6 +131,9 @@ struct FactorStep {
   // Tiles 2t and 2t + 1 of every group of kRows rows of the step that reaches so far: a thread
   // takes two tiles together, which share the cache lines of the rows they read.
   void tile(int t) const {
+    floatmath::atVectorWidth([&](auto) { tileAt(t); });
+  }
+  void tileAt(int t) const {
     for (int g = 0; g * kRows < rows; ++g) {
       const int i1 = i0 + g * kRows;
       const int columns = std::min(nb - 1, n - i1 + 1);  // rows before the step reach c <= nb - 2
@@ -178,96 +176,138 @@ int finishStep(real* u, int n, int nb, int i0, int rows, real* const* sums) {
 }
 
 #if FLOOR_WIDE_FACTOR
-// A 512-bit register of reals and the operations the wide factorisation does on it, for
-// floats (16 lanes) and doubles (8 lanes): the kernels below are written once over it.  Loads
-// and stores of a register's row of a block are aligned (the block rows begin on cache lines);
-// those into the band storage are not.  A mask names lanes by its bits, lane 0 the lowest.
-// Each build takes the one of its real and leaves the other unused.
-template <class R>
-struct Wide;
+// A register's row of a block, one cache line of reals (16 floats or 8 doubles), and the
+// operations the wide factorisation does on it, in the build of a kernel Bits wide: at 512
+// bits one register, at 256 bits two halves, each a register of its own.  The kernels below
+// are written once over it, for either real and either width, and run inside the build of
+// their width (floatmath::inBuild).  Loads and stores of a block's rows are whole (they begin
+// on cache lines); a mask names the lanes l with first <= l < last.
+// A GCC vector of L integers of the reals' size, the lanes of a mask.
+template <int L>
+struct BitsOf {
+  using Lane = std::conditional_t<sizeof(real) == 4, std::int32_t, std::int64_t>;
+  typedef Lane Type __attribute__((vector_size(L * sizeof(real))));
+};
 
-template <>
-struct Wide<float> {
-  using Register = __m512;
-  using Mask = __mmask16;
-  [[maybe_unused]] static constexpr int kLanes = 16;
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register zero() { return _mm512_setzero_ps(); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register set1(float x) { return _mm512_set1_ps(x); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register load(const float* p) { return _mm512_load_ps(p); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void store(float* p, Register v) { _mm512_store_ps(p, v); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void storeUnaligned(float* p, Register v) { _mm512_storeu_ps(p, v); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void storeUnaligned(float* p, Mask m, Register v) {
-    _mm512_mask_storeu_ps(p, m, v);
+template <int Bits>
+struct Wide {
+  static constexpr int kLanes = 64 / static_cast<int>(sizeof(real));
+  static constexpr int kPartLanes = kLanesAt<Bits>;
+  static constexpr int kParts = kLanes / kPartLanes;
+  // Rows of a register tile of two blocks: its 16 or 4·2 parts' sums in half the registers
+  // of the build (32 at 512 bits, 16 at 256), with room for the loads and broadcasts.
+  static constexpr int kTileRows = Bits >= 512 ? 8 : 2;
+  using Part = typename LanesOf<kPartLanes>::Type;
+  using Lane = typename BitsOf<kPartLanes>::Lane;
+  using PartBits = typename BitsOf<kPartLanes>::Type;
+  struct Register {
+    Part part[kParts];
+  };
+  struct Mask {
+    int first, last;
+  };
+
+  [[gnu::always_inline]] static Register zero() { return Register{}; }
+  [[gnu::always_inline]] static Register set1(real x) {
+    Register v;
+#pragma GCC unroll 4
+    for (int q = 0; q < kParts; ++q)
+#pragma GCC unroll 16
+      for (int l = 0; l < kPartLanes; ++l) v.part[q][l] = x;
+    return v;
   }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register add(Register a, Register b) { return _mm512_add_ps(a, b); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register sub(Register a, Register b) { return _mm512_sub_ps(a, b); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register mul(Register a, Register b) { return _mm512_mul_ps(a, b); }
+  [[gnu::always_inline]] static Register load(const real* p) {
+    Register v;
+#pragma GCC unroll 4
+    for (int q = 0; q < kParts; ++q) v.part[q] = loadVector<Part>(p + q * kPartLanes);
+    return v;
+  }
+  [[gnu::always_inline]] static void store(real* p, const Register& v) {
+#pragma GCC unroll 4
+    for (int q = 0; q < kParts; ++q) storeVector(p + q * kPartLanes, v.part[q]);
+  }
+  // The lanes of m only, into p (the others are not touched).
+  [[gnu::always_inline]] static void store(real* p, Mask m, const Register& v) {
+    real lanes[kLanes];
+    store(lanes, v);
+    for (int l = std::max(m.first, 0); l < std::min(m.last, kLanes); ++l) p[l] = lanes[l];
+  }
+  [[gnu::always_inline]] static Register add(const Register& a, const Register& b) {
+    Register v;
+#pragma GCC unroll 4
+    for (int q = 0; q < kParts; ++q) v.part[q] = a.part[q] + b.part[q];
+    return v;
+  }
+  [[gnu::always_inline]] static Register sub(const Register& a, const Register& b) {
+    Register v;
+#pragma GCC unroll 4
+    for (int q = 0; q < kParts; ++q) v.part[q] = a.part[q] - b.part[q];
+    return v;
+  }
+  [[gnu::always_inline]] static Register mul(const Register& a, const Register& b) {
+    Register v;
+#pragma GCC unroll 4
+    for (int q = 0; q < kParts; ++q) v.part[q] = a.part[q] * b.part[q];
+    return v;
+  }
+  // All ones in the lanes of m within part q, zeros elsewhere: the mask's bits, lane l's at
+  // bit l, set beside each lane's own bit.
+  [[gnu::always_inline]] static PartBits bitsOf(Mask m, int q) {
+    const int lo = std::clamp(m.first, 0, kLanes), hi = std::clamp(m.last, 0, kLanes);
+    const unsigned bits = ((1u << hi) - 1u) & ~((1u << lo) - 1u);
+    PartBits lane, all;
+#pragma GCC unroll 16
+    for (int l = 0; l < kPartLanes; ++l) {
+      lane[l] = static_cast<Lane>(1u << (q * kPartLanes + l));
+      all[l] = static_cast<Lane>(bits);
+    }
+    return (all & lane) != 0;
+  }
   // a / b in the lanes of m, zero in the others.
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register divide(Mask m, Register a, Register b) {
-    return _mm512_maskz_div_ps(m, a, b);
+  [[gnu::always_inline]] static Register divide(Mask m, const Register& a, const Register& b) {
+    Register v;
+#pragma GCC unroll 4
+    for (int q = 0; q < kParts; ++q) v.part[q] = (Part)((PartBits)(a.part[q] / b.part[q]) & bitsOf(m, q));
+    return v;
   }
   // b in the lanes of m, a in the others.
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register blend(Register a, Mask m, Register b) {
-    return _mm512_mask_mov_ps(a, m, b);
+  [[gnu::always_inline]] static Register blend(const Register& a, Mask m, const Register& b) {
+    Register v;
+#pragma GCC unroll 4
+    for (int q = 0; q < kParts; ++q) {
+      const PartBits in = bitsOf(m, q);
+      v.part[q] = (Part)(((PartBits)a.part[q] & ~in) | ((PartBits)b.part[q] & in));
+    }
+    return v;
   }
 };
 
-template <>
-struct Wide<double> {
-  using Register = __m512d;
-  using Mask = __mmask8;
-  [[maybe_unused]] static constexpr int kLanes = 8;
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register zero() { return _mm512_setzero_pd(); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register set1(double x) { return _mm512_set1_pd(x); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register load(const double* p) { return _mm512_load_pd(p); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void store(double* p, Register v) { _mm512_store_pd(p, v); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void storeUnaligned(double* p, Register v) { _mm512_storeu_pd(p, v); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static void storeUnaligned(double* p, Mask m, Register v) {
-    _mm512_mask_storeu_pd(p, m, v);
-  }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register add(Register a, Register b) { return _mm512_add_pd(a, b); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register sub(Register a, Register b) { return _mm512_sub_pd(a, b); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register mul(Register a, Register b) { return _mm512_mul_pd(a, b); }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register divide(Mask m, Register a, Register b) {
-    return _mm512_maskz_div_pd(m, a, b);
-  }
-  [[gnu::always_inline]] FLOOR_WIDE_TARGET static Register blend(Register a, Mask m, Register b) {
-    return _mm512_mask_mov_pd(a, m, b);
-  }
-};
-
-using W = Wide<real>;
-using Register = W::Register;
-
-// The lanes l with first <= l < last (either end may lie outside 0 … kLanes - 1).
-[[gnu::always_inline]] inline W::Mask lanesBetween(int first, int last) {
-  const int lo = std::clamp(first, 0, W::kLanes), hi = std::clamp(last, 0, W::kLanes);
-  const unsigned upTo = (1u << hi) - 1u, below = (1u << lo) - 1u;
-  return static_cast<W::Mask>(upTo & ~below);
+// The lanes l with first <= l < last (either end may lie outside the register).
+template <class W>
+[[gnu::always_inline]] inline typename W::Mask lanesBetween(int first, int last) {
+  return {first, last};
 }
 
-// The factorisation on 512-bit registers, for processors that have them.  The sums are the
-// same as above, term for term in the same increasing k; what changes is where a step reads
-// its rows from and how many results a register tile holds.
+// The factorisation on wide registers, 512 or 256 bits.  The sums are the same as above, term
+// for term in the same increasing k; what changes is where a step reads its rows from and how
+// many results a register tile holds.
 //
 // Panels: the factor's rows are copied, as they are finished, into blocks of kBlock columns,
-// the lanes of one register (16 floats or 8 doubles, one cache line): block J (0-based) holds
-// the columns kBlock·J + 1 … kBlock·J + kBlock, one register's row for each row k that may
-// reach them, entries outside the band or the matrix zero.  The rows of the window above a step, which run diagonally through the band
-// storage, so lie one after the other in each block and stream in order from the caches; the
-// blocks live in a ring of slots, each slot cleared when a new block takes it over.  A step of
-// kWideStepRows rows begins at a block boundary, so its rows and columns fall on whole blocks.
-constexpr int kBlock = W::kLanes;
-constexpr int kWideRows = 8;        // rows of a register tile, by kWideBlocks blocks: 16 sums
-constexpr int kWideBlocks = 2;      // in registers, of 8 broadcasts and 2 loads a row k (wideTile)
-constexpr int kWideStepRows = 16;   // a multiple of kBlock
+// one cache line (16 floats or 8 doubles): block J (0-based) holds the columns
+// kBlock·J + 1 … kBlock·J + kBlock, one line for each row k that may reach them, entries
+// outside the band or the matrix zero.  The rows of the window above a step, which run
+// diagonally through the band storage, so lie one after the other in each block and stream
+// in order from the caches; the blocks live in a ring of slots, each slot cleared when a new
+// block takes it over.  A step of kWideStepRows rows begins at a block boundary, so its rows
+// and columns fall on whole blocks.
+constexpr int kBlock = 64 / static_cast<int>(sizeof(real));
+constexpr int kWideBlocks = 2;      // blocks of a register tile (wideTile)
+constexpr int kWideStepRows = 16;   // a multiple of kBlock and of the tiles' rows
 constexpr int kFinishBlocks = 64 / kBlock;  // blocks of one row's sums held at once inside a step:
                                             // 64 columns, 4 blocks of floats or 8 of doubles
 // Rows before a block's band: a tile of blocks J … J + q reads them all from the first row
 // that reaches block J, which for the later blocks lies before their band and reads zeros.
 constexpr int kPadBlocks = kFinishBlocks - 1;
-
-static_assert(kBlock * sizeof(real) == 64, "a register's row of a block is one cache line");
 
 class Panels {
  public:
@@ -300,15 +340,16 @@ class Panels {
   int nb_;
   int rows_;   // rows per block
   unsigned slots_;  // a power of two at least the blocks live at once: one step's window and rows
-  std::vector<real> storage_;
+  LargeVector<real> storage_;
   real* data_ = nullptr;
 };
 
 // The sums of one register tile over the rows k at offsets at … end (in reals) from bc and the
 // y[w]: for the rows i1 + r and the blocks from y[0] on, only the first `Active` of them.
-template <int R, int Blocks, int Active>
-[[gnu::always_inline]] FLOOR_WIDE_TARGET inline void tileRows(Register (&acc)[R][Blocks], const real* bc,
-                                                              const real* const* y, std::size_t at, std::size_t end) {
+template <class W, int R, int Blocks, int Active>
+[[gnu::always_inline]] inline void tileRows(typename W::Register (&acc)[R][Blocks], const real* bc,
+                                            const real* const* y, std::size_t at, std::size_t end) {
+  using Register = typename W::Register;
   for (; at < end; at += kBlock) {
     Register v[Active];
 #pragma GCC unroll 4
@@ -327,14 +368,15 @@ template <int R, int Blocks, int Active>
 // the rows of block J + w).  The first `single` rows do not reach block J + 1 and are left out
 // of its sums (their terms there are exact zeros).  out + r·stride receives row i1 + r's sums.
 static_assert(kWideBlocks == 2 && kWideBlocks - 1 <= kPadBlocks, "a tile holds two blocks");
-template <int R>
-FLOOR_WIDE_TARGET void wideTile(const real* bc, const real* const* y, int count, int single, real* out, int stride) {
-  Register acc[R][2];
+template <class W, int R>
+[[gnu::always_inline]] inline void wideTile(const real* bc, const real* const* y, int count, int single, real* out,
+                                            int stride) {
+  typename W::Register acc[R][2];
 #pragma GCC unroll 16
   for (int r = 0; r < R; ++r) acc[r][0] = acc[r][1] = W::zero();
   const std::size_t split = static_cast<std::size_t>(std::clamp(single, 0, count)) * kBlock;
-  tileRows<R, 2, 1>(acc, bc, y, 0, split);
-  tileRows<R, 2, 2>(acc, bc, y, split, static_cast<std::size_t>(count) * kBlock);
+  tileRows<W, R, 2, 1>(acc, bc, y, 0, split);
+  tileRows<W, R, 2, 2>(acc, bc, y, split, static_cast<std::size_t>(count) * kBlock);
 #pragma GCC unroll 16
   for (int r = 0; r < R; ++r) {
     W::store(out + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride), acc[r][0]);
@@ -344,8 +386,9 @@ FLOOR_WIDE_TARGET void wideTile(const real* bc, const real* const* y, int count,
 
 // The terms of the step's own rows k = kLow … i - 1 for Q blocks of row i's sums from s on:
 // each row k adds U(k, i)·U(k, j), read from the blocks J … J + Q - 1, in increasing k.
-template <int Q>
-FLOOR_WIDE_TARGET void wideStepTerms(Panels& panels, int J, int Ji, int lane, int kLow, int i, real* s) {
+template <class W, int Q>
+[[gnu::always_inline]] inline void wideStepTerms(Panels& panels, int J, int Ji, int lane, int kLow, int i, real* s) {
+  using Register = typename W::Register;
   if (kLow >= i) return;
   Register acc[Q];
   const real* y[Q];
@@ -364,20 +407,28 @@ FLOOR_WIDE_TARGET void wideStepTerms(Panels& panels, int J, int Ji, int lane, in
   for (int q = 0; q < Q; ++q) W::store(s + q * kBlock, acc[q]);
 }
 
-// wideStepTerms<Q> for Q = 1 … kFinishBlocks, at index Q - 1.
-template <std::size_t... Q>
-constexpr auto stepTermsOf(std::index_sequence<Q...>) {
-  return std::array{&wideStepTerms<static_cast<int>(Q) + 1>...};
+// wideStepTerms<W, Q> for Q = blocks, 1 … kFinishBlocks.
+template <class W, int Q = 1>
+[[gnu::always_inline]] inline void wideStepTermsOf(int blocks, Panels& panels, int J, int Ji, int lane, int kLow,
+                                                   int i, real* s) {
+  if constexpr (Q < kFinishBlocks) {
+    if (blocks > Q) return wideStepTermsOf<W, Q + 1>(blocks, panels, J, Ji, lane, kLow, i, s);
+  }
+  wideStepTerms<W, Q>(panels, J, Ji, lane, kLow, i, s);
 }
-constexpr auto kStepTerms = stepTermsOf(std::make_index_sequence<kFinishBlocks>{});
 
 // Rows i0 … i0 + rows - 1 of U from their sums over the window, as finishStep forms them, each
 // finished row into its blocks and over its row of K in u.  sums and entries (the step's rows
 // of K, read from there and not from u, whose lines the rows just written share): row r at
 // r·stride, column i0 + c at offset c.  Returns the row whose pivot was not above zero, or 0.
-FLOOR_WIDE_TARGET
-int wideFinishRows(real* u, const real* entries, int n, int nb, int i0, int rows, real* sums, int stride,
-                   Panels& panels) {
+// A pivot must lie above zero.  (Named outside the templates: clang would leave a literal of
+// the real inside one as a call to the literal's compile-time operator.)
+constexpr real kLeastPivot = 0.0_r;
+
+template <class W>
+[[gnu::always_inline]] inline int wideFinishRows(real* u, const real* entries, int n, int nb, int i0, int rows,
+                                                 real* sums, int stride, Panels& panels) {
+  using Register = typename W::Register;
   const int J0 = (i0 - 1) / kBlock;
   for (int r = 0; r < rows; ++r) {
     const int i = i0 + r;
@@ -388,33 +439,42 @@ int wideFinishRows(real* u, const real* entries, int n, int nb, int i0, int rows
     for (int m = mFirst; m <= mLast; m += kFinishBlocks) {
       const int J = J0 + m;
       const int kLow = std::max(i0, kBlock * J - nb + 2);  // the first row reaching block J
-      real* sm = s + m * kBlock;
-      kStepTerms[std::min(kFinishBlocks, mLast - m + 1) - 1](panels, J, Ji, lane, kLow, i, sm);
+      wideStepTermsOf<W>(std::min(kFinishBlocks, mLast - m + 1), panels, J, Ji, lane, kLow, i, s + m * kBlock);
     }
     const real* k = entries + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride);
     real* rowI = u + index(i, nb);
     const real d = k[r] - s[r];
-    if (!(d > 0.0_r)) return i;
+    if (!(d > kLeastPivot)) return i;
     const real pivot = std::sqrt(d);
     const Register p = W::set1(pivot);
     for (int m = mFirst; m <= mLast; ++m) {
       const int J = J0 + m;
       const int t0 = kBlock * J + 1 - i;  // lane l holds the entry U(i, i + t0 + l)
-      const W::Mask valid = lanesBetween(-t0, width - t0);
-      const W::Mask diagonal = lanesBetween(-t0, 1 - t0);
-      // The lanes outside the row are left out of the division.
-      const Register e = W::divide(valid, W::sub(W::load(k + m * kBlock), W::load(s + m * kBlock)), p);
-      const Register row = W::blend(e, diagonal, p);
+      const Register difference = W::sub(W::load(k + m * kBlock), W::load(s + m * kBlock));
+      if (t0 > 0 && t0 + kBlock <= width) {
+        // A block inside the row, after its diagonal: every lane an entry.
+        const Register row = W::divide(lanesBetween<W>(0, kBlock), difference, p);
+        W::store(panels.row(J, i), row);
+        W::store(rowI + t0, row);
+        continue;
+      }
+      // The row's first and last blocks: the lanes outside the row are left out of the
+      // division, the pivot takes the diagonal's lane, and only the row's lanes go back into
+      // the band storage.
+      const typename W::Mask valid = lanesBetween<W>(-t0, width - t0);
+      const typename W::Mask diagonal = lanesBetween<W>(-t0, 1 - t0);
+      const Register row = W::blend(W::divide(valid, difference, p), diagonal, p);
       W::store(panels.row(J, i), row);
-      // Into the band storage too; masked stores are slow, so only the row's two ends take one.
-      if (t0 >= 0 && t0 + kBlock <= width) W::storeUnaligned(rowI + t0, row);
-      else W::storeUnaligned(rowI + t0, valid, row);
+      W::store(rowI + t0, valid, row);
     }
   }
   return 0;
 }
 
+template <int Bits>
 int wideFactor(BandMatrix& a, int threads) {
+  using W = Wide<Bits>;
+  constexpr int kWideRows = W::kTileRows;
   const int n = a.n(), nb = a.nb();
   real* u = a.data();
   constexpr int S = kWideStepRows;
@@ -458,7 +518,7 @@ int wideFactor(BandMatrix& a, int threads) {
     const std::ptrdiff_t lines = (u + index(std::min(n + 1, i0 + 2 * S), nb) - next + kBlock - 1) / kBlock;
     shareChunks(count, tiles, [&](int tc) {
       for (std::ptrdiff_t l = lines * tc / tiles; l < lines * (tc + 1) / tiles; ++l)
-        _mm_prefetch(reinterpret_cast<const char*>(next + l * kBlock), _MM_HINT_T1);
+        __builtin_prefetch(next + l * kBlock, 0, 2);
       for (int g = 0; g < groups; ++g) {
         const int i1 = i0 + g * kWideRows;
         if (tc < (g * kWideRows / kBlock) / kWideBlocks || tc > lastTile(g)) continue;
@@ -471,10 +531,13 @@ int wideFactor(BandMatrix& a, int threads) {
         // The rows before the first that reaches block J + 1.
         const int single = kBlock * (J + 1) - nb + 2 - kStart;
         real* out = sums + static_cast<std::size_t>(g) * kWideRows * static_cast<std::size_t>(stride);
-        wideTile<kWideRows>(panels.row(Jb, kStart) + lane, y, i0 - kStart, single, out + kTileColumns * tc, stride);
+        // A call through the team's pointer leaves the width's build: the tile enters it again.
+        floatmath::inBuild<Bits>([&](auto) {
+          wideTile<W, kWideRows>(panels.row(Jb, kStart) + lane, y, i0 - kStart, single, out + kTileColumns * tc, stride);
+        });
       }
     });
-    const int failed = wideFinishRows(u, entries, n, nb, i0, rows, sums, stride, panels);
+    const int failed = wideFinishRows<W>(u, entries, n, nb, i0, rows, sums, stride, panels);
     if (failed != 0) return failed;
   }
   a.indexRowEnds();
@@ -517,11 +580,11 @@ int narrowFactor(BandMatrix& a, int threads) {
 
 }  // namespace
 
-int bandFactor(BandMatrix& a, int threads) { return bandFactorAtWidth(a, threads, 512); }
-
-int bandFactorAtWidth(BandMatrix& a, int threads, [[maybe_unused]] int vectorBits) {
+int bandFactor(BandMatrix& a, int threads) {
 #if FLOOR_WIDE_FACTOR
-  if (vectorBits >= 512 && __builtin_cpu_supports("avx512f")) return wideFactor(a, threads);
+  const int bits = floatmath::vectorBits();
+  if (bits >= 512) return floatmath::inBuild<512>([&](auto) { return wideFactor<512>(a, threads); });
+  if (bits >= 256) return floatmath::inBuild<256>([&](auto) { return wideFactor<256>(a, threads); });
 #endif
   return narrowFactor(a, threads);
 }

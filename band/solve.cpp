@@ -21,7 +21,7 @@
 #include "band_kernels.hpp"
 #include "band_lanes.hpp"
 #include "team.hpp"
-#include "vector_clones.hpp"
+#include "vector_width.hpp"
 
 namespace band::inline FLOOR_REAL_SPACE {
 
@@ -50,8 +50,11 @@ namespace {
 // so every sum grows in increasing k while one row's terms go to independent sums at once.
 // With the row ends of the factor, row k stops at its last nonzero entry: the terms left out
 // are zero times a finite z and leave every sum as it is (a sum from +0 is never -0).
-FLOOR_VECTOR_CLONES
-void forwardOne(const real* f, int n, int nb, real* b, real* sum, const int* ends) {
+template <int Bits>
+void forwardOneAt(const real* f, int n, int nb, real* b, real* sum, const int* ends) {
+  // Lanes of sums: 8, or fewer where the build's registers hold fewer.
+  constexpr int L = std::min(8, kLanesAt<Bits>);
+  using V = typename LanesOf<L>::Type;
   for (int k = 1; k <= n; ++k) {
     forwardRowAhead(f, n, nb, ends, k);
     const real* rowK = f + index(k, nb);
@@ -60,11 +63,15 @@ void forwardOne(const real* f, int n, int nb, real* b, real* sum, const int* end
     const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
     real* s = sum + k;         // s[t] is the sum of equation k + 1 + t
     const real* e = rowK + 1;  // e[t] = U(k, k + 1 + t)
-    const Lanes zz = broadcast(z);
     int t = 0;
-    for (; t + kLanes <= count; t += kLanes) storeLanes(s + t, loadLanes(s + t) + loadLanes(e + t) * zz);
+    for (; t + L <= count; t += L) storeVector(s + t, loadVector<V>(s + t) + loadVector<V>(e + t) * z);
     for (; t < count; ++t) s[t] += e[t] * z;
   }
+}
+
+void forwardOne(const real* f, int n, int nb, real* b, real* sum, const int* ends) {
+  floatmath::atVectorWidth(
+      [&](auto build) { forwardOneAt<decltype(build)::kBits>(f, n, nb, b, sum, ends); });
 }
 
 // Product for one vector over the rows first … last, kLanes rows at a time from first: y(i)
@@ -72,8 +79,11 @@ void forwardOne(const real* f, int n, int nb, real* b, real* sum, const int* end
 // the diagonal (the entries K(k, i) of the rows above) first, then the part right of it.  The
 // left parts of consecutive rows share each row k above, so they run side by side in the
 // lanes; the right parts are one running sum per row, interleaved.
-FLOOR_VECTOR_CLONES
-void productOne(const real* f, int n, int nb, const real* x, real* y, int first, int last) {
+template <int Bits>
+void productOneAt(const real* f, int n, int nb, const real* x, real* y, int first, int last) {
+  // Lanes of rows: 8, or fewer where the build's registers hold fewer.
+  constexpr int kLanes = std::min(8, kLanesAt<Bits>);
+  using Lanes = typename LanesOf<kLanes>::Type;
   for (int i0 = first; i0 <= last; i0 += kLanes) {
     const int rows = std::min(kLanes, last - i0 + 1);
     const bool full = rows == kLanes;
@@ -84,14 +94,14 @@ void productOne(const real* f, int n, int nb, const real* x, real* y, int first,
     for (int k = kLow; k < i0 + rows; ++k) {
       const real* rowK = f + index(k, nb);
       if (k >= kFastLow && k <= kFastHigh) {
-        acc += loadLanes(rowK + (i0 - k)) * broadcast(x[k - 1]);
+        acc += loadVector<Lanes>(rowK + (i0 - k)) * x[k - 1];
       } else {
         Lanes v = {};
         for (int r = 0; r < rows; ++r) {
           const int off = i0 + r - k;  // K(k, i0 + r) is band entry (k, off + 1)
           if (off >= 0 && off < nb) v[r] = rowK[off];
         }
-        acc += v * broadcast(x[k - 1]);
+        acc += v * x[k - 1];
       }
     }
 
@@ -115,12 +125,16 @@ void productOne(const real* f, int n, int nb, const real* x, real* y, int first,
   }
 }
 
+void productOne(const real* f, int n, int nb, const real* x, real* y, int first, int last) {
+  floatmath::atVectorWidth(
+      [&](auto build) { productOneAt<decltype(build)::kBits>(f, n, nb, x, y, first, last); });
+}
+
 // The same product from the lists of nonzero entries, for a finite x: the terms left out are
 // zero times a finite x(j), and the terms of each row keep their increasing columns.  The
 // kNonzeroGroup rows of a group run side by side, one running sum each; the padding at the end
 // of a shorter row adds zero terms.  first - 1 is a multiple of the group.
-FLOOR_VECTOR_CLONES
-void productListed(const BandMatrix::Nonzeros& z, int n, const real* x, real* y, int first, int last) {
+void productListedAt(const BandMatrix::Nonzeros& z, int n, const real* x, real* y, int first, int last) {
   constexpr int R = BandMatrix::kNonzeroGroup;
   for (int g = (first - 1) / R; g * R < last; ++g) {
     const std::size_t begin = z.start[static_cast<std::size_t>(g)], end = z.start[static_cast<std::size_t>(g) + 1];
@@ -134,13 +148,16 @@ void productListed(const BandMatrix::Nonzeros& z, int n, const real* x, real* y,
   }
 }
 
+void productListed(const BandMatrix::Nonzeros& z, int n, const real* x, real* y, int first, int last) {
+  floatmath::atVectorWidth([&](auto) { productListedAt(z, n, x, y, first, last); });
+}
+
 // True when no entry is an infinity or a NaN: the exponent field of none is all ones.  The
 // field's bits are those of an infinity.
 using RealBits = std::conditional_t<sizeof(real) == 4, std::uint32_t, std::uint64_t>;
 constexpr RealBits kExponentField = std::bit_cast<RealBits>(std::numeric_limits<real>::infinity());
 
-FLOOR_VECTOR_CLONES
-bool allFinite(const real* v, std::size_t count) {
+bool allFiniteAt(const real* v, std::size_t count) {
   RealBits special = 0;
   for (std::size_t i = 0; i < count; ++i) {
     RealBits bits;
@@ -148,6 +165,10 @@ bool allFinite(const real* v, std::size_t count) {
     special |= static_cast<RealBits>((bits & kExponentField) == kExponentField);
   }
   return special == 0;
+}
+
+bool allFinite(const real* v, std::size_t count) {
+  return floatmath::atVectorWidth([&](auto) { return allFiniteAt(v, count); });
 }
 
 // Before row i of a back step: every 32 rows the progress is published (x(i + 1) … x(n) are
@@ -229,61 +250,109 @@ void bandProductRows(const BandMatrix& a, const real* x, real* y, int first, int
 
 namespace {
 
-// The G interleaved entries of one equation, as registers of at most 64 bytes each (16 floats
-// or 8 doubles): a wider GCC vector is kept in memory between its operations, which would put
+// The G interleaved entries of one equation, as registers of the build Bits wide (16 floats in
+// one 512-bit register or two 256-bit ones, each loaded and stored on its own): a GCC vector
+// wider than the build's registers is kept in memory between its operations, which would put
 // a store and a load into every link of the back step's chain of dependent sums.
-template <int G>
+template <int G, int Bits>
 struct Group {
-  static constexpr int kLanes = std::min(G, static_cast<int>(64 / sizeof(real)));
+  static constexpr int kLanes = std::min(G, kLanesAt<Bits>);
   static constexpr int kParts = G / kLanes;
-  typedef real Part __attribute__((vector_size(kLanes * sizeof(real))));
+  typedef typename LanesOf<kLanes>::Type Part;
+  // The parts' loops are unrolled, so that each part stays in a register of its own.
   Part part[kParts];
+  // Groups whose sums the forward step holds in registers at once: eight registers' worth.
+  static constexpr int kHeld = std::clamp(8 / kParts, 1, 8);
 
   [[gnu::always_inline]] static Group load(const real* p) {
     Group v;
+#pragma GCC unroll 16
     for (int q = 0; q < kParts; ++q) std::memcpy(&v.part[q], p + q * kLanes, sizeof(Part));
     return v;
   }
   [[gnu::always_inline]] void store(real* p) const {
+#pragma GCC unroll 16
     for (int q = 0; q < kParts; ++q) std::memcpy(p + q * kLanes, &part[q], sizeof(Part));
   }
   // Each lane plus c times the lane of y (a product, then a sum: never fused).
   [[gnu::always_inline]] void addProduct(real c, const Group& y) {
+#pragma GCC unroll 16
     for (int q = 0; q < kParts; ++q) part[q] += c * y.part[q];
+  }
+  // Lane g into ys[g][i].
+  [[gnu::always_inline]] void scatter(real* const* ys, int i) const {
+    real lanes[G];
+    store(lanes);
+    for (int g = 0; g < G; ++g) ys[g][i] = lanes[g];
   }
   // Each lane (a - b) / d.
   [[gnu::always_inline]] static Group quotient(const Group& a, const Group& b, real d) {
     Group v;
+#pragma GCC unroll 16
     for (int q = 0; q < kParts; ++q) v.part[q] = (a.part[q] - b.part[q]) / d;
     return v;
   }
 };
 
-// The forward and back steps for G right-hand sides held interleaved, from bs into z and sum;
-// with the row ends of the factor each row stops at its last nonzero entry, as for one vector.
-// With solvedFrom the back step publishes its progress as the one-vector back step does.
-template <int G>
-FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const real* const* bs, real* z, real* sum, const int* ends,
-                                          std::atomic<int>* solvedFrom = nullptr) {
+// The forward and back steps for G right-hand sides held interleaved, from bs into z and x
+// (written over sum).  The forward step takes kHeld equations at a time, their sums held in
+// registers: every row k before them adds its terms U(k, i)·z(k) in increasing k (a row adds
+// nothing to an equation past its band), then their own rows follow in order, each quotient
+// z(i) adding its terms to the sums of the equations after it.  Each sum so grows from +0 in
+// increasing k, as the formula reads.  Entries past a row's end of the factor are exact zeros
+// and enter as such, which leaves a sum as it is while z is finite (a sum from +0 is never
+// -0); the caller forms a solution that met an infinity or a NaN again over the whole band.
+// The back step stops each row at its end, as for one vector, and with solvedFrom publishes
+// its progress as the one-vector back step does.
+template <int G, int Bits>
+void solveInterleavedAt(const BandMatrix& u, const real* const* bs, real* z, real* sum, const int* ends,
+                        std::atomic<int>* solvedFrom) {
+  using Entries = Group<G, Bits>;
+  constexpr int R = Entries::kHeld;
   const int n = u.n(), nb = u.nb();
   const real* f = u.data();
   for (int i = 0; i < n; ++i)
     for (int g = 0; g < G; ++g) z[static_cast<std::size_t>(i) * G + g] = bs[g][i];
-  std::fill(sum, sum + static_cast<std::size_t>(n) * G, 0.0_r);
-  // The G sums and quotients of a row are held in wide registers.
-  for (int k = 1; k <= n; ++k) {
-    forwardRowAhead(f, n, nb, ends, k);
-    const real* rowK = f + index(k, nb);
-    real* zk = z + static_cast<std::size_t>(k - 1) * G;
-    const Group<G> zl = Group<G>::quotient(Group<G>::load(zk), Group<G>::load(sum + static_cast<std::size_t>(k - 1) * G),
-                                           rowK[0]);
-    zl.store(zk);
-    const int count = ends != nullptr ? ends[k - 1] : std::min(nb - 1, n - k);
-    for (int t = 1; t <= count; ++t) {
-      real* s = sum + static_cast<std::size_t>(k - 1 + t) * G;
-      Group<G> st = Group<G>::load(s);
-      st.addProduct(rowK[t], zl);
-      st.store(s);
+  auto zAt = [z](int k) { return z + static_cast<std::size_t>(k - 1) * G; };
+  for (int i0 = 1; i0 <= n; i0 += R) {
+    const int rows = std::min(R, n - i0 + 1);
+    Entries acc[R] = {};
+    const int kLow = std::max(1, i0 - nb + 1);                // the first row whose band reaches i0
+    const int kAll = std::clamp(i0 + rows - nb, kLow, i0);  // the first that reaches every row here
+    for (int k = kLow; k < kAll; ++k) {
+      const real* p = f + index(k, nb) + static_cast<std::size_t>(i0 - k);  // p[r] = U(k, i0 + r)
+      const int reach = nb - (i0 - k);
+      const Entries zk = Entries::load(zAt(k));
+#pragma GCC unroll 8
+      for (int r = 0; r < R; ++r)
+        if (r < reach && r < rows) acc[r].addProduct(p[r], zk);
+    }
+    if (rows == R) {
+      for (int k = kAll; k < i0; ++k) {
+        const real* p = f + index(k, nb) + static_cast<std::size_t>(i0 - k);
+        const Entries zk = Entries::load(zAt(k));
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) acc[r].addProduct(p[r], zk);
+      }
+    } else {
+      for (int k = kAll; k < i0; ++k) {
+        const real* p = f + index(k, nb) + static_cast<std::size_t>(i0 - k);
+        const Entries zk = Entries::load(zAt(k));
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+          if (r < rows) acc[r].addProduct(p[r], zk);
+      }
+    }
+#pragma GCC unroll 8
+    for (int r = 0; r < R; ++r) {
+      if (r < rows) {
+        const real* rowI = f + index(i0 + r, nb);
+        const Entries zi = Entries::quotient(Entries::load(zAt(i0 + r)), acc[r], rowI[0]);
+        zi.store(zAt(i0 + r));
+#pragma GCC unroll 8
+        for (int later = r + 1; later < R; ++later)
+          if (later < rows && later - r < nb) acc[later].addProduct(rowI[later - r], zi);
+      }
     }
   }
   // The back step writes x over the spent sums; the quotient that ends a row is read at once
@@ -293,11 +362,18 @@ FLOOR_VECTOR_CLONES void solveInterleaved(const BandMatrix& u, const real* const
     backRowAhead(f, nb, ends, i, solvedFrom);
     const real* rowI = f + index(i, nb);
     const int count = ends != nullptr ? ends[i - 1] : std::min(nb - 1, n - i);
-    Group<G> s{};
-    for (int t = 1; t <= count; ++t) s.addProduct(rowI[t], Group<G>::load(xv + static_cast<std::size_t>(i - 1 + t) * G));
-    Group<G>::quotient(Group<G>::load(z + static_cast<std::size_t>(i - 1) * G), s, rowI[0])
+    Entries s{};
+    for (int t = 1; t <= count; ++t) s.addProduct(rowI[t], Entries::load(xv + static_cast<std::size_t>(i - 1 + t) * G));
+    Entries::quotient(Entries::load(z + static_cast<std::size_t>(i - 1) * G), s, rowI[0])
         .store(xv + static_cast<std::size_t>(i - 1) * G);
   }
+}
+
+template <int G>
+void solveInterleaved(const BandMatrix& u, const real* const* bs, real* z, real* sum, const int* ends,
+                      std::atomic<int>* solvedFrom = nullptr) {
+  floatmath::atVectorWidth(
+      [&](auto build) { solveInterleavedAt<G, decltype(build)::kBits>(u, bs, z, sum, ends, solvedFrom); });
 }
 
 // The solution for G right-hand sides at once, held interleaved: entry g of equation i at
@@ -325,49 +401,48 @@ void solveGroup(const BandMatrix& u, real* const* xs, real* const* bs, real* z, 
 // y(i) = Σ K(k, i)·x(k) over k = max(1, i - nb + 1) … i, then on in the same sum
 // + Σ K(i, j)·x(j) over j = i + 1 … min(n, i + nb - 1): one running sum along the full row
 // of K in increasing column, for G vectors held interleaved in xv, rows first … last.
-template <int G>
-FLOOR_VECTOR_CLONES void productGroup(const BandMatrix& a, const real* xv, real* const* ys, int first, int last) {
+template <int G, int Bits>
+void productGroupAt(const BandMatrix& a, const real* xv, real* const* ys, int first, int last) {
+  using Entries = Group<G, Bits>;
   const int n = a.n(), nb = a.nb();
   const real* f = a.data();
   for (int i = first; i <= last; ++i) {
-    real s[G];
-    for (int g = 0; g < G; ++g) s[g] = 0.0_r;
-    for (int k = std::max(1, i - nb + 1); k <= i; ++k) {
-      const real aki = f[index(k, nb) + static_cast<std::size_t>(i - k)];
-      const real* xk = xv + static_cast<std::size_t>(k - 1) * G;
-      for (int g = 0; g < G; ++g) s[g] += aki * xk[g];
-    }
+    Entries s{};
+    for (int k = std::max(1, i - nb + 1); k <= i; ++k)
+      s.addProduct(f[index(k, nb) + static_cast<std::size_t>(i - k)], Entries::load(xv + static_cast<std::size_t>(k - 1) * G));
     const real* rowI = f + index(i, nb);
     const int count = std::min(nb - 1, n - i);
-    for (int t = 1; t <= count; ++t) {
-      const real* xj = xv + static_cast<std::size_t>(i - 1 + t) * G;
-      const real ait = rowI[t];
-      for (int g = 0; g < G; ++g) s[g] += ait * xj[g];
-    }
-    for (int g = 0; g < G; ++g) ys[g][i - 1] = s[g];
+    for (int t = 1; t <= count; ++t) s.addProduct(rowI[t], Entries::load(xv + static_cast<std::size_t>(i - 1 + t) * G));
+    s.scatter(ys, i - 1);
   }
 }
 
 // The same sums from the lists of nonzero entries, for finite vectors: the terms left out are
 // zero times a finite entry, and each row's terms keep their increasing columns.
-template <int G>
-FLOOR_VECTOR_CLONES void productGroupListed(const BandMatrix::Nonzeros& z, const real* xv, real* const* ys, int first,
-                                            int last) {
+template <int G, int Bits>
+void productGroupListedAt(const BandMatrix::Nonzeros& z, const real* xv, real* const* ys, int first, int last) {
+  using Entries = Group<G, Bits>;
   constexpr int R = BandMatrix::kNonzeroGroup;
   for (int i = first; i <= last; ++i) {
     const std::size_t at = z.start[static_cast<std::size_t>((i - 1) / R)] + static_cast<std::size_t>((i - 1) % R);
     const int* c = z.column.data() + at;
     const real* v = z.value.data() + at;
     const std::size_t terms = static_cast<std::size_t>(z.length[static_cast<std::size_t>(i - 1)]) * R;
-    real s[G];
-    for (int g = 0; g < G; ++g) s[g] = 0.0_r;
-    for (std::size_t p = 0; p < terms; p += R) {
-      const real e = v[p];
-      const real* xk = xv + static_cast<std::size_t>(c[p]) * G;
-      for (int g = 0; g < G; ++g) s[g] += e * xk[g];
-    }
-    for (int g = 0; g < G; ++g) ys[g][i - 1] = s[g];
+    Entries s{};
+    for (std::size_t p = 0; p < terms; p += R) s.addProduct(v[p], Entries::load(xv + static_cast<std::size_t>(c[p]) * G));
+    s.scatter(ys, i - 1);
   }
+}
+
+template <int G>
+void productGroup(const BandMatrix& a, const real* xv, real* const* ys, int first, int last) {
+  floatmath::atVectorWidth([&](auto build) { productGroupAt<G, decltype(build)::kBits>(a, xv, ys, first, last); });
+}
+
+template <int G>
+void productGroupListed(const BandMatrix::Nonzeros& z, const real* xv, real* const* ys, int first, int last) {
+  floatmath::atVectorWidth(
+      [&](auto build) { productGroupListedAt<G, decltype(build)::kBits>(z, xv, ys, first, last); });
 }
 
 void checkBlocks(int n, int order, const VectorBlock& x, const VectorBlock& y, const char* what) {
@@ -379,17 +454,14 @@ void checkBlocks(int n, int order, const VectorBlock& x, const VectorBlock& y, c
   }
 }
 
-// The vectors first … first + count - 1 in groups of 16, then 8, 4, 2 and 1: group(G, j) for
-// each group of G vectors from vector j.
+// The vectors first … first + count - 1 in groups of 16 (of 8 when widest is 8), then 8, 4, 2
+// and 1: group(G, j) for each group of G vectors from vector j.
 template <class Group>
-void forGroups(int first, int count, const Group& group) {
+void forGroups(int first, int count, const Group& group, int widest = 16) {
   int j = first;
   const int end = first + count;
-  while (end - j >= 16) {
-    group(std::integral_constant<int, 16>{}, j);
-    j += 16;
-  }
-  if (end - j >= 8) { group(std::integral_constant<int, 8>{}, j); j += 8; }
+  for (; widest >= 16 && end - j >= 16; j += 16) group(std::integral_constant<int, 16>{}, j);
+  for (; end - j >= 8; j += 8) group(std::integral_constant<int, 8>{}, j);
   if (end - j >= 4) { group(std::integral_constant<int, 4>{}, j); j += 4; }
   if (end - j >= 2) { group(std::integral_constant<int, 2>{}, j); j += 2; }
   if (end - j >= 1) group(std::integral_constant<int, 1>{}, j);
@@ -410,7 +482,7 @@ void bandSolve(const BandMatrix& u, VectorBlock& x, VectorBlock& b, int n, int t
   const int parts = (n + kSolveVectorsPerThread - 1) / kSolveVectorsPerThread;
   // Each part solves its vectors with work space of its own, made here.
   const std::size_t room = 2 * static_cast<std::size_t>(std::min(n, kSolveVectorsPerThread)) * static_cast<std::size_t>(order);
-  std::vector<real> space(static_cast<std::size_t>(parts) * room);
+  LargeVector<real> space(static_cast<std::size_t>(parts) * room);
   shareChunks(threadCount(threads, 2LL * order * u.nb() * n), parts, [&](int p) {
     real* z = space.data() + static_cast<std::size_t>(p) * room;
     real* sum = z + room / 2;
@@ -485,7 +557,7 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
   if (n == 0) return;
   const int order = a.n();
   // The vectors interleaved group by group: group from vector j at xv + (j - 1)·order.
-  std::vector<real> space;
+  LargeVector<real> space;
   const std::size_t room = static_cast<std::size_t>(order) * static_cast<std::size_t>(n);
   real* const xv = onCacheLine(space, room);
   forGroups(1, n, [&](auto width, int j) {
@@ -562,12 +634,16 @@ void bandSolveProducts(const BandMatrix& u, VectorBlock& x, const VectorBlock& b
   if (n == 0 || order == 0) return;
   const int count = threadCount(threads, 2LL * order * u.nb() * n);
   // Each group of vectors is a part of its own, so that the back steps of a short group's
-  // pieces (8, 4, 2 and 1 vectors, each as long in time as one of 16) run side by side.  The
-  // vectors are interleaved group by group, as the products read them: the group from vector
-  // j at (j - 1)·order, z and x of its solution in zv and xv.  Each part publishes the progress
-  // of its back step.
+  // pieces (8, 4, 2 and 1 vectors, each as long in time as one of 16) run side by side.  Where
+  // the threads are enough for groups of at most 8 vectors and a trailing chunk beside them,
+  // the groups are of 8: each back step is as long as one of 16, but the forward step before
+  // it holds half the sums (at 256 bits, half the registers at every term), and the products
+  // trail every group as soon as its rows are solved.  The vectors are interleaved group by
+  // group, as the products read them: the group from vector j at (j - 1)·order, z and x of its
+  // solution in zv and xv.  Each part publishes the progress of its back step.
   std::vector<VectorGroup> groups;
-  forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); });
+  const int widest = count > 2 * ((n + 15) / 16) ? 8 : 16;
+  forGroups(1, n, [&groups](auto width, int j) { groups.push_back({j, decltype(width)::value}); }, widest);
   const int parts = static_cast<int>(groups.size());
   // A row of 16 interleaved floats is one cache line when the space begins on a line, a row of
   // 16 doubles two (else each row read or written in the solution's inner loops touches one

@@ -1,12 +1,19 @@
 // Band storage of symmetric matrices (the layout is drawn in band.hpp), the indexes of the
 // nonzero entries, condensation to a subset of the equations, and work space on cache lines.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "band.hpp"
 #include "band_kernels.hpp"
@@ -149,11 +156,97 @@ void condense(BandMatrix& a, std::span<const int> freeDegrees) {
   a.setOrder(n);
 }
 
-real* onCacheLine(std::vector<real>& space, std::size_t count) {
+namespace {
+
+template <class Space>
+real* lineIn(Space& space, std::size_t count) {
   constexpr std::size_t kLine = 64 / sizeof(real);
   if (space.size() < count + kLine) space.resize(count + kLine);
   const std::size_t past = reinterpret_cast<std::uintptr_t>(space.data()) % 64 / sizeof(real);
   return space.data() + (past == 0 ? 0 : kLine - past);
+}
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+real* onCacheLine(std::vector<real>& space, std::size_t count) { return lineIn(space, count); }
+real* onCacheLine(LargeVector<real>& space, std::size_t count) { return lineIn(space, count); }
+
+namespace {
+
+// Large pieces released are kept, a few, for the next request of the same size: an iteration
+// that makes the same work space at every step then meets no fresh page after its first.
+class KeptPieces {
+ public:
+  void* take(std::size_t whole) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (Piece& p : pieces_) {
+      if (p.at != nullptr && p.bytes == whole) {
+        kept_ -= whole;
+        return std::exchange(p.at, nullptr);
+      }
+    }
+    return nullptr;
+  }
+  // False when the piece is not kept (the caller frees it).
+  bool keep(void* at, std::size_t whole) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (kept_ + whole > kKeptBytes) return false;
+    for (Piece& p : pieces_) {
+      if (p.at == nullptr) {
+        p = {at, whole};
+        kept_ += whole;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+  struct Piece {
+    void* at = nullptr;
+    std::size_t bytes = 0;
+  };
+  std::mutex mutex_;
+  std::array<Piece, 8> pieces_{};
+  std::size_t kept_ = 0;
+};
+
+// Never destroyed: a matrix of static storage may release its piece after the end of main.
+KeptPieces& keptPieces() {
+  static KeptPieces& kept = *new KeptPieces;
+  return kept;
+}
+
+// A large piece in whole huge pages: it begins on one and its end is rounded up to one.
+std::size_t wholePages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+}  // namespace
+
+void* allocatePieces(std::size_t bytes) {
+  void* p = nullptr;
+  if (bytes >= kLargePiece) {
+    const std::size_t whole = wholePages(bytes);
+    p = keptPieces().take(whole);
+    if (p != nullptr) return p;
+    p = std::aligned_alloc(kHugePage, whole);
+    if (p == nullptr) throw std::bad_alloc();
+#if defined(__linux__)
+    // Only a request: where the system keeps no huge pages the piece takes small ones.
+    madvise(p, whole, MADV_HUGEPAGE);
+#endif
+  } else {
+    p = std::malloc(bytes == 0 ? 1 : bytes);
+  }
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+void releasePieces(void* p, std::size_t bytes) noexcept {
+  if (p != nullptr && bytes >= kLargePiece && keptPieces().keep(p, wholePages(bytes))) return;
+  std::free(p);
 }
 
 }  // namespace band::inline FLOOR_REAL_SPACE

@@ -129,7 +129,7 @@ void BM_bandSolve1(benchmark::State& state) {
   const VectorBlock rhs = randomBlock(n, 1);
   std::vector<real> x(static_cast<std::size_t>(n));
   for (auto _ : state) {
-    std::vector<real> b = rhs.v;
+    std::vector<real> b(rhs.v.begin(), rhs.v.end());
     band::bandSolve(u, x, b);
     benchmark::DoNotOptimize(x.data());
   }
@@ -153,7 +153,7 @@ void BM_bandProduct1(benchmark::State& state) {
   const BandMatrix& k = cachedBand(n, nb);
   const VectorBlock x0 = randomBlock(n, 1);
   for (auto _ : state) {
-    std::vector<real> x = x0.v;
+    std::vector<real> x(x0.v.begin(), x0.v.end());
     band::bandProduct(k, x, threads);
     benchmark::DoNotOptimize(x.data());
   }

@@ -137,12 +137,18 @@ void BM_StepSolution(benchmark::State& state) {
     benchmark::DoNotOptimize(ym.v.data());
   }
   // The back step's chain of dependent additions: the terms of every row to its last nonzero
-  // entry of U (the 16 vectors run side by side in the lanes).
+  // entry of U (the 16 vectors run side by side in the lanes).  The multiply-adds per vector:
+  // as many in the forward step as in the back step, and the terms of the two products from
+  // the lists of nonzero entries of K and M.
   double terms = 0.0;
   for (const int e : s.u.rowEnds()) terms += e;
+  double productTerms = 0.0;
+  for (const band::BandMatrix* a : {&s.k, &s.m})
+    for (const int length : a->nonzeros()->length) productTerms += length;
   state.counters["back_terms"] = terms;
+  state.counters["multiply_adds"] = (2.0 * terms + productTerms) * q;
 }
-BENCHMARK(BM_StepSolution)->ArgsProduct({{0, 1}, {1, 2, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StepSolution)->ArgsProduct({{0, 1}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -8,16 +8,23 @@
 #   BUILD_DIR        the build holding bench/ and bin/ (default build)
 #   --vs BASE_DIR    the programs of another build (its bin/) for the whole-program ratios
 #
-# Floors and peaks: the back solution of one vector is a chain of dependent additions (rows to
-# their last nonzero entry of U) at the measured add latency, and a step's second floor adds the
-# forward step's stream of U at the measured read bandwidth (the forward step needs the last
-# values of the back step before it, so the two never overlap); the factor is judged against the
-# peak of independent multiplications and additions at the widths the machine has (the suite
-# compiles no fused multiply-add), the 64-bit factor against that peak for doubles; the 64-bit
-# one-vector solution against its back chain at the double add latency, and each 64-bit band
-# kernel against the 32-bit one on the capacity shapes; the work-file reader against reading its
-# bytes at the measured bandwidth of one core.  Every figure, floor or kernel, is the best of its
-# repetitions, the one the shared machine disturbed least; repeat the report to see the spread.
+# Every figure names the vector width it ran at.  The band kernels and platemodes' step
+# solution run at each width the machine has (FLOOR_VECTOR_BITS=512 and 256 on a machine with
+# 512-bit units, the two in turn, twice); the other programs' kernels take the processor's
+# widest.  Floors and peaks: the back solution of one vector is a chain of dependent additions
+# (rows to their last nonzero entry of U) at the measured add latency, and a step's second
+# floor adds the forward step's stream of U at the measured read bandwidth (the forward step
+# needs the last values of the back step before it, so the two never overlap); platemodes'
+# step solution of 16 vectors against the larger of its back chain and its multiply-adds (the
+# forward and back steps' and the two products') at the multiply-and-add peak of its width on
+# the cores it runs on; the factor against that peak at its width (the suite compiles no fused
+# multiply-add) and against LAPACK's spbtrf on kernels of the same width (asked of OpenBLAS by
+# OPENBLAS_CORETYPE: Haswell for 256 bits, SkylakeX for 512), the 64-bit factor against the
+# peak for doubles; the 64-bit one-vector solution against its back chain at the double add
+# latency, and each 64-bit band kernel against the 32-bit one on the capacity shapes; the
+# work-file reader against reading its bytes at the measured bandwidth of one core.  Every
+# figure, floor or kernel, is the best of its repetitions, the one the shared machine
+# disturbed least; repeat the report to see the spread.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 base=""
@@ -25,7 +32,7 @@ build=""
 while [ $# -gt 0 ]; do
   case $1 in
     --vs) base=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) build=$1; shift ;;
   esac
 done
@@ -44,6 +51,19 @@ run() {  # run NAME CPUS BENCH FILTER [REPETITIONS, default 3]: the JSON in $scr
   taskset -c "$2" "$build/bench/$3" --benchmark_filter="$4" --benchmark_repetitions="${5:-3}" \
     --benchmark_format=json > "$scratch/$1.json" 2> /dev/null
 }
+# The widths the band kernels run at here, widest first.
+widths="256"
+if grep -qw avx512f /proc/cpuinfo 2> /dev/null; then widths="512 256"; fi
+# at BITS NAME CPUS BENCH FILTER [REPETITIONS]: run with the kernels BITS wide and the LAPACK
+# yardstick on its kernels of that width; each call is a round of its own, NAME.BITS.ROUND.
+round=0
+at() {
+  local bits=$1 name=$2 core=Haswell
+  shift 2
+  [ "$bits" = 512 ] && core=SkylakeX
+  round=$((round + 1))
+  FLOOR_VECTOR_BITS=$bits OPENBLAS_CORETYPE=$core run "$name.$bits.$round" "$@"
+}
 # The machine's figures are the best of five repetitions (the highest peaks and bandwidth, the
 # lowest latency): a disturbed repetition would make every kernel look closer to its floor.
 # They are measured before the kernels and again after them, since the rate the machine gives
@@ -51,16 +71,21 @@ run() {  # run NAME CPUS BENCH FILTER [REPETITIONS, default 3]: the JSON in $scr
 run machine "$one" bench_machine '.' 5
 run step1 "$one" bench_platetrans 'CapacityStepParts'
 run step2 "$two" bench_platetrans 'CapacityStepParts'
-# One factorisation is a single timed run: the fastest of five is the one least disturbed.
-run factor "$one" bench_band 'BM_bandFactor/(12505/215|25010/700)/1/' 5
+# The widths in turn, twice over: each figure is the best of both rounds.  One factorisation
+# is a single timed run: the fastest of five is the one least disturbed.
+for pass in 1 2; do
+  for bits in $widths; do
+    at "$bits" factor "$one" bench_band 'BM_(bandFactor|lapack_spbtrf)/(12505/215|25010/700)(/1)?/' 5
+    at "$bits" modes1 "$one" bench_platemodes 'BM_StepSolution/1/1/'
+    at "$bits" modes2 "$two" bench_platemodes 'BM_StepSolution/1/2/'
+  done
+done
 run factor64 "$one" bench_band_r64 'BM_bandFactor/(12505/215|25010/700)/1/' 5
 band_kernels='BM_bandSolve1/(12505|25010)/|BM_bandSolve20/(12505/215|25010/700)/1/|BM_bandProduct(20|1)/(12505/215|25010/700)/1/'
 run kernels32 "$one" bench_band "$band_kernels"
 run kernels64 "$one" bench_band_r64 "$band_kernels"
 run records "$one" bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs "$one" bench_panelpwl 'BM_MutualSum/49/(64|256|1024)/1/0|BM_PairTermArithmetic'
-run modes1 "$one" bench_platemodes 'BM_StepSolution/1/1/'
-run modes2 "$two" bench_platemodes 'BM_StepSolution/1/2/'
 run synth "$one" bench_roomspl 'SynthesisLines/1/'
 run synth2 "$two" bench_roomspl 'SynthesisLines/2/'
 # The sound programs' kernels built over doubles, and the transform in both precisions.
@@ -70,17 +95,20 @@ run fft "$one" bench_spectral 'TransformLanes'
 run fft64 "$one" bench_spectral_r64 'TransformLanes'
 run machine-after "$one" bench_machine '.' 5
 
-python3 - "$scratch" <<'PY'
-import json, sys, os
+python3 - "$scratch" "$widths" "$one" "$two" <<'PY'
+import glob, json, sys, os
 d = sys.argv[1]
+widths = [int(w) for w in sys.argv[2].split()]
+cores_of = {"1 core": len(sys.argv[3].split(",")), "2 cores": len(sys.argv[4].split(","))}
 def ms(b):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
     return b["real_time"] * scale
 def best_of(*names):  # per benchmark, the repetition that got most from the machine
     runs = []
     for name in names:
-        with open(os.path.join(d, name + ".json")) as f:
-            runs += [b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
+        for path in glob.glob(os.path.join(d, name + ".json")) + glob.glob(os.path.join(d, name + ".*.json")):
+            with open(path) as f:
+                runs += [b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"]
     best = {}
     for b in runs:
         key = b.get("run_name", b["name"])
@@ -102,9 +130,9 @@ print("machine (one core): add latency %.3f ns, multiply and add peak %.1f GFLOP
 print("  in doubles: add latency %.3f ns, multiply and add peak %.1f GFLOP/s at 256 bits, %.1f at 512"
       % (add_ns64, peak256_64 / 1e9, peak512_64 / 1e9))
 print()
-print("%-44s %12s %24s %8s" % ("kernel", "time", "floor or peak", "ratio"))
+print("%-54s %12s %26s %8s" % ("kernel", "time", "floor or peak", "ratio"))
 def row(name, t, floor, ratio):
-    print("%-44s %12s %24s %8s" % (name, t, floor, ratio))
+    print("%-54s %12s %26s %8s" % (name, t, floor, ratio))
 for cores, key in (("1 core", "step1"), ("2 cores", "step2")):
     s = bench(key)
     for part, label in (("1", "solution"), ("2", "whole step")):
@@ -116,22 +144,41 @@ for cores, key in (("1 core", "step1"), ("2 cores", "step2")):
         row("", "", "+ forward's U %.2f ms" % stream, "%.2f x" % (ms(b) / stream))
     b = s["BM_CapacityStepParts/0/real_time"]
     row("platetrans capacity products, %s" % cores, "%.3f ms" % ms(b), "-", "-")
-for cores, key in (("1 core", "modes1"), ("2 cores", "modes2")):
-    for name, b in bench(key).items():
-        floor = b["back_terms"] * add_ns * 1e-6
-        row("platemodes step solution, 16 vectors, %s" % cores, "%.2f ms" % ms(b), "back chain %.2f ms" % floor,
-            "%.2f x" % (ms(b) / floor))
-# The factor runs on 512-bit registers where the machine has them, else at 256 bits.
-for key, bits, peaks in (("factor", "", (peak512, peak256)), ("factor64", ", 64 bits", (peak512_64, peak256_64))):
-    factor_bits, factor_peak = (512, peaks[0]) if peaks[0] else (256, peaks[1])
-    for name, b in sorted(bench(key).items()):
-        parts = name.split("/")
-        n, nb = int(parts[1]), int(parts[2])
-        flops = float(n) * nb * nb  # n·nb²/2 multiply-adds of two operations
-        rate = flops / (ms(b) * 1e-3)
-        row("bandFactor n %d band %d, 1 core%s" % (n, nb, bits), "%.1f ms" % ms(b),
-            "%.1f GFLOP/s (%d)" % (factor_peak / 1e9, factor_bits), "%.0f %%" % (100 * rate / factor_peak))
-        row("", "%.1f GFLOP/s" % (rate / 1e9), "", "")
+# platemodes' step solution of 16 vectors (the solution with its two products trailing it) at
+# each width against its floors: the back chain, and its multiply-adds at the peak of the
+# width on the cores it runs on; the last ratio is against the larger of the two.
+peaks = {512: peak512, 256: peak256}
+for bits in widths:
+    for cores, key in (("1 core", "modes1"), ("2 cores", "modes2")):
+        for name, b in bench("%s.%d" % (key, bits)).items():
+            chain = b["back_terms"] * add_ns * 1e-6
+            arithmetic = 2.0 * b["multiply_adds"] / (cores_of[cores] * peaks[bits]) * 1e3
+            floor = max(chain, arithmetic)
+            row("platemodes step solution, 16 vectors, %s, %d bits" % (cores, bits), "%.2f ms" % ms(b),
+                "back chain %.2f ms" % chain, "%.2f x" % (ms(b) / chain))
+            row("", "", "multiply-adds %.2f ms (%d)" % (arithmetic, bits), "%.2f x" % (ms(b) / arithmetic))
+            row("", "", "floor %.2f ms" % floor, "%.2f x" % (ms(b) / floor))
+# The factor at each width against the multiply-and-add peak of that width, and against
+# LAPACK's spbtrf on its kernels of the same width; the 64-bit factor at the widest.
+def factor_rows(b, n, nb, label, peak, bits):
+    flops = float(n) * nb * nb  # n·nb²/2 multiply-adds of two operations
+    rate = flops / (ms(b) * 1e-3)
+    row(label, "%.1f ms" % ms(b), "%.1f GFLOP/s (%d)" % (peak / 1e9, bits), "%.0f %%" % (100 * rate / peak))
+    row("", "%.1f GFLOP/s" % (rate / 1e9), "", "")
+for bits in widths:
+    f = bench("factor.%d" % bits)
+    for n, nb in ((12505, 215), (25010, 700)):
+        b = f["BM_bandFactor/%d/%d/1/iterations:1/real_time" % (n, nb)]
+        factor_rows(b, n, nb, "bandFactor n %d band %d, 1 core, %d bits" % (n, nb, bits), peaks[bits], bits)
+        lapack = f.get("BM_lapack_spbtrf/%d/%d/iterations:1" % (n, nb))
+        if lapack:
+            row("", "", "spbtrf %.1f ms (%d)" % (ms(lapack), bits), "%.2f x" % (ms(b) / ms(lapack)))
+widest = widths[0]
+peak64 = peak512_64 if widest == 512 else peak256_64
+for name, b in sorted(bench("factor64").items()):
+    parts = name.split("/")
+    factor_rows(b, int(parts[1]), int(parts[2]), "bandFactor n %s band %s, 1 core, 64 bits, %d" % (parts[1], parts[2], widest),
+                peak64, widest)
 # The one-vector solution of the 64-bit build against its back step's chain of dependent
 # additions (the dense test band: every row to the band's end) at the double add latency.
 k64 = bench("kernels64")
@@ -139,12 +186,14 @@ for n, nb in ((12505, 215), (25010, 700)):
     b = k64["BM_bandSolve1/%d/%d" % (n, nb)]
     terms = sum(min(nb - 1, n - i) for i in range(1, n + 1))
     floor = terms * add_ns64 * 1e-6
-    row("bandSolve n %d band %d, 1 vector, 64 bits" % (n, nb), "%.2f ms" % ms(b), "back chain %.2f ms" % floor,
+    row("bandSolve n %d band %d, 1 vector, 64 bits, %d bits" % (n, nb, widest), "%.2f ms" % ms(b),
+        "back chain %.2f ms" % floor,
         "%.2f x" % (ms(b) / floor))
 # Each band kernel in 64 bits against the same kernel in 32 bits, 1 core, the capacity shapes.
 print()
-print("%-44s %12s %24s %8s" % ("band kernel, 64 bits against 32", "64 bits", "32 bits", "ratio"))
-times32, times64 = dict(bench("factor"), **bench("kernels32")), dict(bench("factor64"), **k64)
+print("%-54s %12s %26s %8s" % ("band kernel at %d bits, 64 bits against 32" % widest, "64 bits", "32 bits", "ratio"))
+factor32 = {k: v for k, v in bench("factor.%d" % widest).items() if k.startswith("BM_bandFactor")}
+times32, times64 = dict(factor32, **bench("kernels32")), dict(bench("factor64"), **k64)
 for name in sorted(times32):
     if name in times64:
         label = name.replace("BM_", "").replace("/iterations:1", "").replace("/real_time", "")

@@ -3,6 +3,9 @@
 // the build the processor can run is chosen when the program starts.  Lanes hold independent
 // results and products and sums are never fused, so every build does the same operations in the
 // same order and gives the same bits.  Other compilers and machines get the plain build alone.
+// The processor alone chooses these builds; a kernel that is to follow the width in force
+// (FLOOR_VECTOR_BITS, a test's forced width) is called through atVectorWidth of
+// vector_width.hpp instead, as the band kernels are.
 #pragma once
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
