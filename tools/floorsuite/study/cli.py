@@ -3,7 +3,9 @@
 import argparse
 import math
 import os
+import signal
 import sys
+import threading
 
 from ..console import say, tell
 
@@ -47,6 +49,19 @@ def _parser():
     return parser
 
 
+class Terminated(KeyboardInterrupt):
+    """A request to stop (SIGTERM, SIGHUP) taken as an interrupt, so that the programs
+    running for the study are ended with it rather than left running without it."""
+
+    def __init__(self, number):
+        super().__init__()
+        self.status = 128 + number
+
+
+def _stop_on_request(number, frame):
+    raise Terminated(number)
+
+
 def main(argv=None):
     argv = sys.argv[1:] if argv is None else argv
     if argv[:1] == ["worker"]:
@@ -55,6 +70,9 @@ def main(argv=None):
         print(USAGE)
         return 0 if argv else 2
     from . import study as studies
+    if threading.current_thread() is threading.main_thread():
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            signal.signal(number, _stop_on_request)
     try:
         options = _parser().parse_args(argv)
         if options.jobs is not None and options.jobs < 1:
@@ -94,11 +112,11 @@ def main(argv=None):
         from ..commands import missing_modules
         tell("floorstudy: %s" % (missing_modules([fault.name]) or fault))
         return 1
-    except KeyboardInterrupt:
+    except KeyboardInterrupt as fault:
         print(file=sys.stderr)     # below a progress bar
         tell("floorstudy: interrupted; the variants done so far are kept, and the next run "
              "goes on from there")
-        return 130
+        return getattr(fault, "status", 130)
 
 
 def _run(study, options):

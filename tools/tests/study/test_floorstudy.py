@@ -452,6 +452,37 @@ class Faults(unittest.TestCase):
         result = study.run("run")
         self.assertNotIn("already done", result.stdout)
 
+    def test_a_study_asked_to_stop_ends_the_program_it_runs(self):
+        # A stand-in for platemodes that tells its process number and waits.
+        kept = tempfile.mkdtemp(prefix="floorstudy-bin-")
+        self.addCleanup(shutil.rmtree, kept, True)
+        told = os.path.join(kept, "pid")
+        stand_in = os.path.join(kept, "platemodes")
+        with open(stand_in, "w") as handle:
+            handle.write("#!/bin/sh\necho $$ > %s.part && mv %s.part %s\nexec sleep 60\n"
+                         % (told, told, told))
+        os.chmod(stand_in, 0o755)
+        for number in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number):
+                if os.path.exists(told):
+                    os.remove(told)
+                study = Study(self, {"eigen-d.txt": plain_slab()}, ["platemodes"],
+                              [vary("thickness_mm", "eigen-d.txt", 2, (31, 40), [150.0])],
+                              bin_dir=kept)
+                process = study.start("run", "--jobs", "1")
+                deadline = time.monotonic() + 60
+                while not os.path.exists(told) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                with open(told) as handle:
+                    program = int(handle.read())
+                process.send_signal(number)
+                _, errors = process.communicate(timeout=30)
+                self.assertEqual(process.returncode, 128 + number, errors)
+                self.assertIn("interrupted", errors)
+                self.assertNotIn("Traceback", errors)
+                with self.assertRaises(ProcessLookupError):
+                    os.kill(program, 0)
+
     def deck_folder(self, kept):
         folder = os.path.join(kept, "deck")
         os.makedirs(folder)
