@@ -513,6 +513,10 @@ def _timeout(path, head):
     return value
 
 
+# The keys of [study] in a study of decks.
+STUDY_KEYS = frozenset(("base", "chain", "output", "pictures", "precision", "timeout"))
+
+
 def load_study(path, max_variants=MAX_VARIANTS):
     """The study of a study file; StudyError (one line) for anything it cannot run as it
     stands, a study of more than `max_variants` variants among them."""
@@ -527,6 +531,11 @@ def load_study(path, max_variants=MAX_VARIANTS):
     for key in ("base", "chain"):
         if key not in head:
             _fail(path, "[study] has no %s" % key)
+    unknown = sorted(set(head) - STUDY_KEYS)
+    if unknown:
+        # A misspelt limit (timout = 60) must not be a study without that limit.
+        _fail(path, "[study] has no key %s (it takes %s)"
+              % (unknown[0], ", ".join(sorted(STUDY_KEYS))))
     base = os.path.normpath(os.path.join(top, _folder(path, head, "base")))
     output = _output_folder(path, head, top)
     chain = head["chain"]

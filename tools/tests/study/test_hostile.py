@@ -151,6 +151,9 @@ class HostileStudyFiles(unittest.TestCase):
              "value datetime.date(1979, 5, 27) is neither a text nor a finite number"),
             ("a negative time limit", HEAD.replace("[study]\n", "[study]\ntimeout = -1\n"), (),
              2, "timeout must be a number of seconds above 0, not -1"),
+            ("a misspelt time limit", HEAD.replace("[study]\n", "[study]\ntimout = 60\n"), (),
+             2, "[study] has no key timout (it takes base, chain, output, pictures, precision, "
+                "timeout)"),
             ("a million variants", HEAD + "".join(vary(name, "eigen-d.txt", 2, columns, hundred)
                                                   for name, columns in (("t", (31, 40)),
                                                                         ("nu", (11, 20)),
