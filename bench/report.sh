@@ -8,23 +8,23 @@
 #   BUILD_DIR        the build holding bench/ and bin/ (default build)
 #   --vs BASE_DIR    the programs of another build (its bin/) for the whole-program ratios
 #
-# Every figure names the vector width it ran at.  The band kernels and platemodes' step
-# solution run at each width the machine has (FLOOR_VECTOR_BITS=512 and 256 on a machine with
-# 512-bit units, the two in turn, twice); the other programs' kernels take the processor's
-# widest.  Floors and peaks: the back solution of one vector is a chain of dependent additions
-# (rows to their last nonzero entry of U) at the measured add latency, and a step's second
-# floor adds the forward step's stream of U at the measured read bandwidth (the forward step
-# needs the last values of the back step before it, so the two never overlap); platemodes'
-# step solution of 16 vectors against the larger of its back chain and its multiply-adds (the
-# forward and back steps' and the two products') at the multiply-and-add peak of its width on
-# the cores it runs on; the factor against that peak at its width (the suite compiles no fused
-# multiply-add) and against LAPACK's spbtrf on kernels of the same width (asked of OpenBLAS by
-# OPENBLAS_CORETYPE: Haswell for 256 bits, SkylakeX for 512), the 64-bit factor against the
-# peak for doubles; the 64-bit one-vector solution against its back chain at the double add
-# latency, and each 64-bit band kernel against the 32-bit one on the capacity shapes; the
-# work-file reader against reading its bytes at the measured bandwidth of one core.  Every
-# figure, floor or kernel, is the best of its repetitions, the one the shared machine
-# disturbed least; repeat the report to see the spread.
+# Every figure names the vector width it ran at.  The band kernels and platemodes' step solution
+# run at each width the machine has (FLOOR_VECTOR_BITS=512 and 256 on a machine with 512-bit
+# units, the two in turn, twice), and panelpwl's pair sums at both; the other programs' kernels
+# take the processor's widest.  Floors and peaks: the back solution of one vector is a chain of
+# dependent additions (rows to their last nonzero entry of U) at the measured add latency, and a
+# step's second floor adds the forward step's stream of U at the measured read bandwidth (the
+# forward step needs the last values of the back step before it, so the two never overlap);
+# platemodes' step solution of 16 vectors against the larger of its back chain and its
+# multiply-adds (the forward and back steps' and the two products') at the multiply-and-add peak
+# of its width on the cores it runs on; the factor against that peak at its width (the suite
+# compiles no fused multiply-add) and against LAPACK's spbtrf on kernels of the same width (asked
+# of OpenBLAS by OPENBLAS_CORETYPE: Haswell for 256 bits, SkylakeX for 512), the 64-bit factor
+# against the peak for doubles; the 64-bit one-vector solution against its back chain at the
+# double add latency, and each 64-bit band kernel against the 32-bit one on the capacity shapes;
+# the work-file reader against reading its bytes at the measured bandwidth of one core.  Every
+# figure, floor or kernel, is the best of its repetitions, the one the shared machine disturbed
+# least; repeat the report to see the spread.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 base=""
@@ -32,7 +32,7 @@ build=""
 while [ $# -gt 0 ]; do
   case $1 in
     --vs) base=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) build=$1; shift ;;
   esac
 done
@@ -86,6 +86,8 @@ run kernels32 "$one" bench_band "$band_kernels"
 run kernels64 "$one" bench_band_r64 "$band_kernels"
 run records "$one" bench_records 'RecordsRead$|RecordsReadByLayout'
 run pairs "$one" bench_panelpwl 'BM_MutualSum/49/(64|256|1024)/1/0|BM_PairTermArithmetic'
+# The pair sums at 256 bits too, where the machine's widest is 512 (FLOOR_VECTOR_BITS narrows them).
+[ "$widths" = "512 256" ] && FLOOR_VECTOR_BITS=256 run pairs256 "$one" bench_panelpwl 'BM_MutualSum/49/(64|256|1024)/1/0'
 run synth "$one" bench_roomspl 'SynthesisLines/1/'
 run synth2 "$two" bench_roomspl 'SynthesisLines/2/'
 # The sound programs' kernels built over doubles, and the transform in both precisions.
@@ -231,6 +233,14 @@ for bits, key in ((32, "pairs"), (64, "pairs64")):
             row("", "%.1f GFLOP/s" % (flops / 1e9), "%.1f GFLOP/s (term ops)" % (floor / 1e9), "%.0f %%" % (100 * flops / floor))
         if bits == 64:
             against32.append(("panelpwl pair sums, %d lines" % lines, ms(b), ms(bench("pairs")["BM_MutualSum/49/%d/1/0/real_time" % lines])))
+# The same 32-bit pair sums at 256 bits on a machine whose widest is 512, against the 256-bit peak.
+if peak512 and glob.glob(os.path.join(d, "pairs256.json")):
+    p = bench("pairs256")
+    for lines in (64, 256, 1024):
+        b = p["BM_MutualSum/49/%d/1/0/real_time" % lines]
+        flops = 18.0 * b["pair_terms_per_s"]
+        row("panelpwl pair sums, %d lines, 1 core, 256 bits" % lines, "%.1f ms" % ms(b),
+            "%.1f GFLOP/s (256)" % (peak256 / 1e9), "%.0f %%" % (100 * flops / peak256))
 # Per element, mode and line 30 + 8·NP counted operations (bench_roomspl.cpp); the factor
 # calls do not depend on the lines, so the difference of the runs of 1,024 lines and of 16
 # is the arithmetic of 1,008 lines.  Each figure is the fastest of five repetitions, the one

@@ -18,6 +18,7 @@
 #include "constants.hpp"
 #include "floatmath.hpp"
 #include "team.hpp"
+#include "vector_width.hpp"
 
 namespace panelpwl::inline FLOOR_REAL_SPACE {
 
@@ -560,10 +561,14 @@ bool canRun(PairWidth width) {
 #endif
 }
 
-// The width `width` stands for on this processor: automatic is the widest it runs.
+// The width `width` stands for on this processor: automatic is the width in force (the
+// processor's widest, or narrower as FLOOR_VECTOR_BITS or a test's forced width says).
 PairWidth widthToRun(PairWidth width) {
   if (width != PairWidth::automatic) return width;
-  return canRun(PairWidth::bits512) ? PairWidth::bits512 : canRun(PairWidth::bits256) ? PairWidth::bits256 : PairWidth::plain;
+  const int bits = floatmath::vectorBits();
+  if (bits >= 512 && canRun(PairWidth::bits512)) return PairWidth::bits512;
+  if (bits >= 256 && canRun(PairWidth::bits256)) return PairWidth::bits256;
+  return PairWidth::plain;
 }
 
 // The build of the pair row for `width`.

@@ -41,8 +41,9 @@ inline real lineFrequency(int j, real df) { return static_cast<real>(j) * df; }
 // quarter as many distinct distances as pairs.  Every method gives the same bits.
 enum class PairMethod { automatic, sharedFactors, distanceClasses };
 
-// The vector unit the pair sums of the distance classes run on: the widest the processor has
-// (automatic), or one chosen by a test that compares them.  Every width gives the same bits.
+// The vector unit the pair sums of the distance classes run on: the width in force (automatic:
+// the processor's widest, narrowed by FLOOR_VECTOR_BITS), or one chosen by a test that compares
+// them.  Every width gives the same bits.
 enum class PairWidth { automatic, bits512, bits256, plain };
 
 // Whether this processor runs the pair sums at `width`.
