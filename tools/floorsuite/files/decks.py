@@ -19,6 +19,7 @@ __all__ = ["DeckError", "PlateGrid", "Deck", "read_deck", "read_eigen_deck",
            "MAX_SOUND_POINTS", "G"]
 
 G = 9.8     # the programs' g: a kilogram-force is 9.8 N, mass = weight / 9.8 (1 kgf weighs 1 kg)
+UNITS_LINE = "1 kgf = %g N, the deck's g" % G    # as the programs' --check says it
 MAX_SOUND_POINTS = 50      # calculation points a room deck can hold
 
 
@@ -240,6 +241,8 @@ def _supports(codes):
 
 
 def _slab_values(deck, e, nu, density, thickness_mm, x_m, y_m, nx, ny, what="slab"):
+    if not deck.values:
+        deck.value("units", UNITS_LINE, "")
     deck.value("%s Young's modulus E" % what, e * 1.0e4 * G, "Pa")
     deck.value("%s Poisson's ratio ν" % what, nu, "–")
     deck.value("%s density ρ" % what, density * 1000.0, "kg/m³")
