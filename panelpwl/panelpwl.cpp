@@ -11,6 +11,7 @@
 #include "console.hpp"
 #include "deck.hpp"
 #include "deckcheck.hpp"
+#include "platetrans/chain.hpp"
 #include "program.hpp"
 #include "radiation.hpp"
 #include "records.hpp"
@@ -91,6 +92,7 @@ void readRadiationInput(records::InputFile& deck, records::InputFile& work, Radi
   work.setMissingHint(records::workFileHint(2, run.sampleCount));
   heard(InputBlock::deck);
   if (!run.unitSpectrum()) {
+    platetrans::warnOfChainDisagreement({"rad-d.txt", "panelpwl", 2, run.stepMilliseconds, run.sampleCount, &run.grid});
     input.velocities = records::readWorkHistories<real>(work, "rad-d.txt", "panelpwl", run.sampleCount, run.grid.nodes());
     heard(InputBlock::workFile);
   }

@@ -37,5 +37,5 @@ int main(int argc, char** argv) {
                                        [](const frame::Options&) { platemodes::r32::runEigenAnalysis(); }};
   const records::ProgramBuild build64{platemodes::r64::checkEigenDeck,
                                        [](const frame::Options&) { platemodes::r64::runEigenAnalysis(); }};
-  return records::runMain(argc, argv, "platemodes", kUsage, build32, build64);
+  return records::runMain(argc, argv, "platemodes", kUsage, build32, build64, records::DeckUnits::gravitational);
 }

@@ -41,5 +41,5 @@ int main(int argc, char** argv) {
                                        [](const frame::Options&) { platetrans::r32::runPlatetrans(); }};
   const records::ProgramBuild build64{platetrans::r64::checkPlatetrans,
                                        [](const frame::Options&) { platetrans::r64::runPlatetrans(); }};
-  return records::runMain(argc, argv, "platetrans", kUsage, build32, build64);
+  return records::runMain(argc, argv, "platetrans", kUsage, build32, build64, records::DeckUnits::gravitational);
 }

@@ -65,9 +65,14 @@ std::string fieldPlace(const InputFile& deck, int line, std::string_view field) 
 // ---------------------------------------------------------------------------------------------
 // Check listing
 
-int runCheck(const std::function<void()>& body, const frame::Options& options) {
+std::string gravitationalUnitsLine() {
+  return "units: 1 kgf = " + shown(kNewtonPerKgfIn<double>) + " N, the deck's g";
+}
+
+int runCheck(const std::function<void()>& body, const frame::Options& options, DeckUnits units) {
   understoodHeading("arithmetic");
   understood(frame::precisionText(options));
+  if (units == DeckUnits::gravitational) understood(gravitationalUnitsLine());
   std::vector<std::string> warnings;
   const WarningSink before = setWarningSink([&warnings](std::string_view line) { warnings.emplace_back(line); });
   std::string diagnostic;
@@ -85,11 +90,11 @@ int runCheck(const std::function<void()>& body, const frame::Options& options) {
 }
 
 int runMain(int argc, const char* const* argv, std::string_view program, std::string_view usage,
-            const ProgramBuild& build32, const ProgramBuild& build64) {
+            const ProgramBuild& build32, const ProgramBuild& build64, DeckUnits units) {
   const frame::Options options = frame::readOptions(argc, argv);
   if (const std::optional<int> status = frame::answer(options, program, usage)) return *status;
   const ProgramBuild& build = options.precision == 64 ? build64 : build32;
-  if (options.check) return runCheck(build.check, options);
+  if (options.check) return runCheck(build.check, options, units);
   return frame::runProgram([&build, &options] { build.run(options); });
 }
 

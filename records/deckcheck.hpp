@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "constants.hpp"
 #include "records.hpp"
 
 namespace records {
@@ -51,11 +52,20 @@ std::string fieldPlace(const InputFile& deck, int line, std::string_view field);
 // ---------------------------------------------------------------------------------------------
 // Check listing
 
-// Runs `body` as a check run: prints the run's arithmetic (the precision `options` name), what
-// the body prints, then the warnings it gave (heard through a warning sink for as long as the
-// body runs), then the diagnostic of the fault that ended it (frame::runBody).  Returns 0 when
-// the body completed, 1 otherwise.
-int runCheck(const std::function<void()>& body, const frame::Options& options = {});
+// The units of a program's deck: SI (m, s, Hz: the sound decks) or the gravitational units of
+// the plate decks (mm, ms, kg/cm², t/m³, kgf), which the check listing converts with the decks' g.
+enum class DeckUnits { si, gravitational };
+
+// The line of the check listing that says how the gravitational units are converted:
+// "units: 1 kgf = 9.8 N, the deck's g".
+std::string gravitationalUnitsLine();
+
+// Runs `body` as a check run: prints the run's arithmetic (the precision `options` name, and for
+// a deck in gravitational units the unit line), what the body prints, then the warnings it gave
+// (heard through a warning sink for as long as the body runs), then the diagnostic of the fault
+// that ended it (frame::runBody).  Returns 0 when the body completed, 1 otherwise.
+int runCheck(const std::function<void()>& body, const frame::Options& options = {},
+             DeckUnits units = DeckUnits::si);
 
 // A program's body in one precision: its check run and its run, which take the options of the
 // command line.
@@ -67,9 +77,9 @@ struct ProgramBuild {
 // The whole of a program's main: reads the command line (frame::readOptions), answers what the
 // frame answers (--help with `usage`, --version, a malformed precision), then runs the check or
 // the run of the build the precision names (`build32`, or `build64` for --precision 64), through
-// runCheck or frame::runProgram.  Returns the exit status.
+// runCheck (with the units of the program's deck) or frame::runProgram.  Returns the exit status.
 int runMain(int argc, const char* const* argv, std::string_view program, std::string_view usage,
-            const ProgramBuild& build32, const ProgramBuild& build64);
+            const ProgramBuild& build32, const ProgramBuild& build64, DeckUnits units = DeckUnits::si);
 
 // One line of the check listing (the body's "understood" part), printed on standard output
 // with two blanks in front, its control characters escaped (shownEscaped).  For check bodies only.
@@ -89,12 +99,15 @@ std::string shown(Real value);
 template <std::floating_point Real>
 std::string sideBySide(Real deckValue, std::string_view deckUnit, Real siValue, std::string_view siUnit);
 
-// The SI equivalents of the deck units of the suite (1 kgf = 9.80665 N exactly), in the real
-// of the caller: the nearest float or double.
+// The SI equivalents of the deck units of the suite, in the real of the caller, with the g of
+// the decks (physics::kGravity, 9.8 m/s²: mass = weight / 9.8, so 1 kgf weighs 1 kg): 1 kgf is
+// 9.8 N and 1 kg/cm² is 98000 Pa, so that a modulus or a force converted from SI into a deck
+// comes back as it was.  9.8 · 10000 rounds to 98000 exactly in either real.
 template <std::floating_point Real>
-inline constexpr Real kNewtonPerKgfIn = static_cast<Real>(9.80665L);
+inline constexpr Real kNewtonPerKgfIn = physics::kGravity<Real>;
 template <std::floating_point Real>
-inline constexpr Real kPascalPerKgfCm2In = static_cast<Real>(98066.5L);
+inline constexpr Real kPascalPerKgfCm2In = physics::kGravity<Real> * Real(10000);
+static_assert(kPascalPerKgfCm2In<float> == 98000.0f && kPascalPerKgfCm2In<double> == 98000.0);
 inline constexpr float kNewtonPerKgf = kNewtonPerKgfIn<float>;
 inline constexpr float kPascalPerKgfCm2 = kPascalPerKgfCm2In<float>;
 

@@ -68,6 +68,7 @@ RunControl readRunControl(records::InputFile& deck) {
     records::warnBandsAboveNyquist(deck, line, dtMs, edges, names);
   }
 
+  run.timeStepMs = dtMs;
   run.timeStep = dtMs / 1000.0_r;
   run.recordLength = static_cast<real>(run.samples) * run.timeStep;
   run.lineSpacing = 1.0_r / run.recordLength;

@@ -49,6 +49,7 @@ struct RunControl {
   std::array<records::Text<5>, 12> title;
   int samples = 0;          // N, time steps read and the transform length
   int lines = 0;            // NF, spectrum lines used
+  real timeStepMs = 0.0_r;  // dt as read (ms)
   real timeStep = 0.0_r;    // dt (s); the deck gives ms
   int gridType = 0;         // 1: graded grid from group records; otherwise uniform
   int runType = 0;          // 0 vibration, 1 room, 2 both, otherwise neither

@@ -7,6 +7,7 @@
 #include "bands.hpp"
 #include "deck.hpp"
 #include "histories.hpp"
+#include "platetrans/chain.hpp"
 #include "program.hpp"
 #include "report.hpp"
 #include "room_modes.hpp"
@@ -28,6 +29,8 @@ void readSoundInput(records::InputFile& deck, records::InputFile& work, SoundInp
   heard(InputBlock::room);
   input.grid = readPlateGrid(deck, input.run);
   heard(InputBlock::grid);
+  platetrans::warnOfChainDisagreement(
+      {"sound-d.txt", "roomspl", 1, input.run.timeStepMs, input.run.samples, &input.grid});
   input.accelerations = records::readWorkHistories<real>(work, "sound-d.txt", "roomspl", input.run.samples, input.grid.nodes());
   heard(InputBlock::workFile);
   if (input.run.roomPart()) {

@@ -114,6 +114,18 @@ Chain roomChain(const std::string& respn, const std::string& sound) {
   return {{"platetrans", "roomspl"}, {{"respn-d.txt", respn}, {"sound-d.txt", sound}}};
 }
 
+Chain powerChain(const std::string& rad) {
+  return {{"platetrans", "panelpwl"}, {{"respn-d.txt", powerRespn()}, {"rad-d.txt", rad}}};
+}
+
+// The accwork0 that platetrans writes for the deck.
+std::string workFileOf(const std::string& respn) {
+  const TempDir dir;
+  testsupport::writeFile(dir.file("respn-d.txt"), respn);
+  EXPECT_EQ(runSplit(dir.path(), "platetrans").status, 0);
+  return testsupport::readFile(dir.file("accwork0"));
+}
+
 std::vector<Mistake> mistakes() {
   const std::string eigen = eigenDeck();
   const std::string respn = roomRespn();
@@ -126,6 +138,10 @@ std::vector<Mistake> mistakes() {
   const std::string timeRecord = kFewSteps + "    1    2  143   64    0    0    0";
   // Record 16 of the power chain: one pulse group, a 40 ms half-sine of 300 kgf every 4 s.
   const std::string pulseGroup = "       40.      300.     4000.    1";
+  // The grid records of the room chain's two decks, and the power chain's rad-d.txt.
+  const std::string soundGrid = "      5.40      4.20      0.00      0.00   18   14";
+  const std::string respnGrid = "     5400.     4200.   18   14";
+  const std::string rad = patched(example("transient-power/rad-d.txt"), " 2048     1.000", "   64     1.000");
   return {
       {"shifted field: the thickness slid one column right, its point into the next field",
        {{"platetrans"}, {{"respn-d.txt", patched(powerRespn(), lowerSlab, "     2.1E5       0.2       2.4       150.")}}},
@@ -185,7 +201,49 @@ std::vector<Mistake> mistakes() {
        {},
        {"warning: accwork0 record 1 holds more than the 270 node values of the grid of sound-d.txt; the values "
         "beyond them are not read: the decks of platetrans and roomspl seem not to agree (output region, X- and "
-        "Y-division)"},
+        "Y-division)",
+        "warning: sound-d.txt: NX 17, NY 14 disagree with the output region of respn-d.txt, 18 x 14 elements (the "
+        "whole grid: X-division 18, Y-division 14)"},
+       ""},
+      {"swapped grid: NX and NY (and the plate lengths) exchanged in sound-d.txt",
+       roomChain(respn, patched(sound, soundGrid, "      4.20      5.40      0.00      0.00   14   18")),
+       {},
+       {"warning: sound-d.txt: NX 14, NY 18 disagree with the output region of respn-d.txt, 18 x 14 elements (the "
+        "whole grid: X-division 18, Y-division 14): NX and NY are swapped"},
+       ""},
+      {"time step: sound-d.txt's dt 0.5 ms beside a respn-d.txt of 1 ms",
+       roomChain(respn, patched(sound, "   64   32     1.000", "   64   32     0.500")),
+       {},
+       {"warning: sound-d.txt: dt 0.5 ms disagrees with the time pitch 1 ms of respn-d.txt, which writes accwork0: "
+        "every frequency roomspl gives lies at 2 times the true one"},
+       ""},
+      {"work-file mode: respn-d.txt writes velocities for roomspl",
+       roomChain(patched(respn, "    1    0    1    0    0    1    1", "    1    0    1    0    0    2    1"), sound),
+       {},
+       {"warning: respn-d.txt: work-file mode 2 writes velocities (m/s) to accwork0, but roomspl reads accelerations "
+        "(m/s2) for sound-d.txt (work-file mode 1)"},
+       ""},
+      {"element widths: rad-d.txt's plate 5.1 m long over the 5.4 m of respn-d.txt",
+       powerChain(patched(rad, "      5.40      4.20   18   14", "      5.10      4.20   18   14")),
+       {},
+       {"warning: rad-d.txt: the element widths disagree with the output region of respn-d.txt in 18 of 18 element "
+        "columns, first column 1: 0.28333333 m in rad-d.txt against 0.3 m in respn-d.txt"},
+       ""},
+      {"samples: rad-d.txt's N 128 beyond the 64 steps of respn-d.txt",
+       powerChain(patched(rad, "   64     1.000", "  128     1.000")),
+       {},
+       {"warning: rad-d.txt: N 128 samples is more than the 64 steps of respn-d.txt, which writes accwork0 one record "
+        "a step"},
+       "end-of-file during read, unit 4, file accwork0"},
+      {"a respn-d.txt beside sound-d.txt that does not read: one warning, its own warnings kept back, the run as without it",
+       {{"roomspl"},
+        {{"accwork0", workFileOf(respn)},
+         {"sound-d.txt", sound},
+         {"respn-d.txt", patched(patched(respn, lowerSlab, "     2.1E5       0.2       2.4       150"), respnGrid,
+                                 "     5400.     4200.   50   49")}}},
+       {{"accwork0", workFileOf(respn)}, {"sound-d.txt", sound}},
+       {"warning: respn-d.txt beside sound-d.txt does not read, so the two decks are not compared: respn-d.txt, line "
+        "5, field X-division x Y-division (elements): value 2450 is out of range, limit 2400"},
        ""},
       {"point outside the room: 3.2 m up in a room 2.7 m high",
        roomChain(respn, patched(sound, "     4.050     3.150     1.200", "     4.050     3.150     3.200")),

@@ -587,7 +587,8 @@ TEST(PlatetransProgram, EveryRecordOfTheDeck) {
 namespace {
 
 // The check listing of a deck with a beam, a sine group and a point mass: what was read, in
-// the deck's units and in SI (1 kgf = 9.80665 N, 1 kg/cm² = 98066.5 Pa), and nothing written.
+// the deck's units and in SI with the decks' g (1 kgf = 9.8 N, 1 kg/cm² = 98000 Pa: 210000 kg/cm²
+// is 20.58 GPa, 98 kgf weigh 98 kg), and nothing written.
 TEST(PlatetransCheck, ListsTheDeckInItsUnitsAndSI) {
   std::array<int, 14> c = decks::control();
   c[3] = 1;  // one beam
@@ -613,16 +614,17 @@ TEST(PlatetransCheck, ListsTheDeckInItsUnitsAndSI) {
   ASSERT_EQ(r.status, 0) << r.console;
   const std::vector<std::string> lines = testsupport::linesOf(r.console);
   const std::vector<std::string> expected = {
-      "  lower slab: E 210000 kg/cm2 = 20593965056 Pa, Poisson's ratio 0.2, density 2.4 t/m3 = 2400 kg/m3, "
+      "  units: 1 kgf = 9.8 N, the deck's g",
+      "  lower slab: E 210000 kg/cm2 = 2.058e+10 Pa, Poisson's ratio 0.2, density 2.4 t/m3 = 2400 kg/m3, "
       "thickness 150 mm = 0.15 m",
       "  X-division 4, Y-division 2: 8 elements, 15 lower nodes",
       "  element columns 1-4: width 1000 mm = 1 m",
-      "  beam 1 (lower slab): nodes 2 to 14 in 4 segments, E 210000 kg/cm2 = 20593965056 Pa, density 2.4 t/m3 = "
-      "2400 kg/m3, GJ 4e+09 kg.cm2 = 3922660 N.m2",
+      "  beam 1 (lower slab): nodes 2 to 14 in 4 segments, E 210000 kg/cm2 = 2.058e+10 Pa, density 2.4 t/m3 = "
+      "2400 kg/m3, GJ 4e+09 kg.cm2 = 3920000 N.m2",
       "  theta 1.4, time pitch 1 ms = 0.001 s, 4 steps (4 ms = 0.004 s), statistics from step 1",
       "  output points: P = 1, wave0.txt writes node 8",
-      "  sine group 1 (lower slab): period 20 ms = 0.02 s, phase 0 rad, peak 50 kgf = 490.33252 N, nodes 8",
-      "  point mass weight 98 kgf = 961.0517 N (mass 98 kg) on w of nodes 8",
+      "  sine group 1 (lower slab): period 20 ms = 0.02 s, phase 0 rad, peak 50 kgf = 490 N, nodes 8",
+      "  point mass weight 98 kgf = 960.4 N (mass 98 kg) on w of nodes 8",
       "warnings: 0",
       "the deck would run",
   };

@@ -19,6 +19,7 @@ __all__ = ["DeckError", "PlateGrid", "Deck", "read_deck", "read_eigen_deck",
            "MAX_SOUND_POINTS", "G"]
 
 G = 9.8     # the programs' g: a kilogram-force is 9.8 N, mass = weight / 9.8 (1 kgf weighs 1 kg)
+UNITS_LINE = "1 kgf = %g N, the deck's g" % G    # as the programs' --check says it
 MAX_SOUND_POINTS = 50      # calculation points a room deck can hold
 
 
@@ -240,6 +241,8 @@ def _supports(codes):
 
 
 def _slab_values(deck, e, nu, density, thickness_mm, x_m, y_m, nx, ny, what="slab"):
+    if not deck.values:
+        deck.value("units", UNITS_LINE, "")
     deck.value("%s Young's modulus E" % what, e * 1.0e4 * G, "Pa")
     deck.value("%s Poisson's ratio ν" % what, nu, "–")
     deck.value("%s density ρ" % what, density * 1000.0, "kg/m³")
@@ -311,17 +314,21 @@ def read_respn_deck(path, name="respn-d.txt"):
     structure to the end.
 
     Adds `time_pitch_ms`, `steps` and `points`: the output-point nodes as wave0.txt holds
-    them (more than five write the first alone, none writes one group of zeros)."""
+    them (more than five write the first alone, none writes one group of zeros); with the
+    points also `work_mode` (the work-file mode of the control record) and `region`, the
+    output region whose nodes accwork0 holds as (first node, X divisions, Y divisions, whence):
+    record 7's (whence "record"), else for upper responses the upper slab's rectangle
+    ("upper"), else the whole grid ("grid")."""
     deck = Deck(name)
-    deck.time_pitch_ms = deck.steps = None
+    deck.time_pitch_ms = deck.steps = deck.work_mode = deck.region = None
     deck.points = []
     return _walk(deck, _open(path, name), _respn_walk)
 
 
 def _respn_walk(deck, records):
     deck.title = "".join(records.read("(12A5)")).strip()
-    (section, spacing, upper, beams, region, _work, _wave, masses, springs, dashpots,
-     connections, _upper_response, _omit_l, _omit_u) = records.read("(14I5)")
+    (section, spacing, upper, beams, region, deck.work_mode, _wave, masses, springs, dashpots,
+     connections, upper_response, _omit_l, _omit_u) = records.read("(14I5)")
     lower = records.read("(E10.3,3F10.2)")
     upper_slab = records.read("(E10.3,3F10.2)") if upper == 1 else None
     x_mm, y_mm, nx, ny = records.read("(2F10.1,2I5)")
@@ -331,12 +338,16 @@ def _respn_walk(deck, records):
         _slab_values(deck, *upper_slab, None, None, 0, 0, what="upper slab")
     damping = records.read("(5F10.3)")
     deck.value("damping α, β (lower slab)", "%g, %g" % tuple(damping[:2]), "")
+    deck.region = (1, nx, ny, "grid")
     if region != 0:
-        records.read("(6I5)")
+        first, _c2, _c3, _c4, rx, ry = records.read("(6I5)")
+        deck.region = (first, rx, ry, "record")
     _grid(deck, records, spacing == 1, x_mm, y_mm, nx, ny, True)
     if upper == 1:
-        *corners, _ux, _uy, point_springs = records.read("(7I5)")
+        *corners, ux, uy, point_springs = records.read("(7I5)")
         deck.upper_corners = corners
+        if region == 0 and upper_response == 1:
+            deck.region = (corners[0], ux, uy, "upper")
         _labelled_list(records, "(A5,3I5,E10.3)")
         _labelled_list(records, "(A5,3I5)")
         if point_springs != 0:

@@ -49,6 +49,8 @@ def rate_directory(path, out, err, pictures=True, horizontal=False):
         if data is None:
             result[key] = None
             continue
+        for warning in getattr(data, "warnings", ()):
+            err("floorrate: %s: warning: %s" % (shown, warning))
         try:
             with warnings.catch_warnings():
                 warnings.simplefilter("ignore")

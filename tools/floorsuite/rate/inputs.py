@@ -1,13 +1,14 @@
 """The files floorrate reads, through the suite's readers of the record layouts.
 
 Room: roomwave.txt (roomspl --histories) with sound-d.txt for the time step, the record length
-and the points.  Vibration: wave0.txt (platetrans) with respn-d.txt for the time step and the
+and the points, and the warnings of sound-d.txt against a respn-d.txt beside it (the chain
+that wrote accwork0, files.chains).  Vibration: wave0.txt (platetrans) with respn-d.txt for the time step and the
 output-point nodes.
 """
 
 import os
 
-from ..files import decks, reports, roomwave
+from ..files import chains, decks, reports, roomwave
 from ..files.layout import EndOfRecords, FieldError, LayoutError
 
 FAULTS = (FieldError, EndOfRecords, LayoutError, reports.ReportError, decks.DeckError,
@@ -19,8 +20,9 @@ class InputError(ValueError):
 
 
 class RoomInput:
-    def __init__(self, deck, wave):
+    def __init__(self, deck, wave, warnings=()):
         self.deck = deck
+        self.warnings = list(warnings)   # of the decks' disagreement, one line each
         self.dt = deck.dt_ms / 1000.0
         self.points = deck.points
         self.histories = wave.histories
@@ -68,7 +70,7 @@ def read_room(directory):
         raise InputError("sound-d.txt: run type %d computes no room pressures, yet "
                          "roomwave.txt is there" % deck.run_type)
     wave = _read("roomwave.txt", roomwave.read_roomwave, wave_path, len(deck.points), deck.samples)
-    return RoomInput(deck, wave)
+    return RoomInput(deck, wave, chains.chain_warnings(directory, deck))
 
 
 def read_vibration(directory):

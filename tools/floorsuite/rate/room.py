@@ -4,7 +4,11 @@ Levels are in dB re 20 uPa.  The octave bands are those of the room program (31.
 1000 Hz), with base-ten mid-band frequencies fm = 10^(n/10) Hz (n = 15 ... 30) and edges
 fm * 10^(+-0.15).  Each band is a Butterworth band pass of order 3 per edge in second-order
 sections, run forwards over the record as a meter would; its square is then Fast time
-weighted (exponential, 0.125 s).
+weighted (exponential, 0.125 s).  Before the record the pressure is taken to hold its first
+value (zero for a floor at rest; roomspl's records, one period of a repeating signal, begin
+where the previous period's tail ends), and every filter, the bands' as the A weighting's,
+starts in its steady state for that value, so that the record's start is no step: from rest
+a band filter would read the first value as a click.
 
 The A weighting is a digital filter at a rate high enough for the bilinear transform to keep
 to its analogue curve over the whole record (16 kHz or more, and more for a finely sampled
@@ -12,13 +16,10 @@ record: within 0.05 dB up to 0.45 of the record's rate, or 20 kHz).  The record 
 that rate by an interpolator whose images lie 100 dB or more below what it passes: the A
 weighting is 70 dB down at 10 Hz but passes the images of such a tone near the record's rate
 at about 0 dB, so that weaker images would be read as the tone.  The interpolator spans 32
-samples on either side.  Before the record the pressure is taken to hold its first value
-(zero for a floor at rest; roomspl's records, one period of a repeating signal, begin where
-the previous period's tail ends), and the A weighting starts in its steady state for that
-value, so that the record's start is no step.  After the record nothing is known, so the
-A-weighted level is formed over the record less its last 32 samples: extending the record
-past its end by any guess (a line, zeros) would leave a click there, which the A weighting
-reads well above a steady low tone.
+samples on either side and holds the record's first value before it, as the filters do.
+After the record nothing is known, so the A-weighted level is formed over the record less
+its last 32 samples: extending the record past its end by any guess (a line, zeros) would
+leave a click there, which the A weighting reads well above a steady low tone.
 """
 
 import cmath
@@ -206,7 +207,7 @@ def rate_point(pressure, dt):
             leq.append(None)
             le.append(None)
             continue
-        square = signal.sosfilt(octave_filter(band, fs), x) ** 2
+        square = filtered_from_start(octave_filter(band, fs), x) ** 2
         lfmax.append(level(float(np.max(exponential_mean(square, fs, FAST_S)))))
         mean = level(float(np.mean(square)))
         leq.append(mean)

@@ -171,7 +171,10 @@ class VirtualEnvironment(unittest.TestCase):
                                         text=True, timeout=300)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertIn(expected, result.stdout.splitlines())
-                self.assertEqual(result.stderr, "")
+                # The study's files come from several chains: floorrate warns that its
+                # sound-d.txt and respn-d.txt disagree, and says nothing else.
+                self.assertEqual([line for line in result.stderr.splitlines()
+                                  if not line.startswith("floorrate: .: warning: ")], [])
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import os
 import subprocess
 import unittest
 
+from floorsuite.files import chains as files_chains
 from floorsuite.files import decks
 from floorsuite.files.layout import Records
 from floorsuite.model import deckwriter, sources
@@ -51,6 +52,23 @@ class WrittenDecks(unittest.TestCase):
                         status, listing = check(os.path.join(out, folder), program)
                         self.assertEqual(status, 0, listing)
                         self.assertIn("\nwarnings: 0\n", listing)
+
+    @needs_programs
+    def test_the_check_gives_back_the_moduli_of_the_model(self):
+        # The model's 30 and 20 GPa, written in kg/cm2 with the decks' g, come back from the
+        # listing as 30 and 20 GPa, and the listing says which g it takes.
+        out, _, _ = write(self, models.small())
+        for precision, digits in ((64, 1e-7), (32, 1e-6)):
+            with self.subTest(precision=precision):
+                status, listing = check(os.path.join(out, "s1-rubber-ball-p1"), "platetrans",
+                                        precision)
+                self.assertEqual(status, 0, listing)
+                lines = listing.splitlines()
+                self.assertEqual(lines[2], "  units: 1 kgf = 9.8 N, the deck's g")
+                for slab, modulus in (("lower", 30e9), ("upper", 20e9)):
+                    line = next(x for x in lines if x.startswith("  %s slab: E " % slab))
+                    pascal = float(line.split(" kg/cm2 = ")[1].split(" Pa")[0])
+                    self.assertAlmostEqual(pascal / modulus, 1.0, delta=digits)
 
     @needs_programs
     def test_supports_hold_w_the_rotations_of_a_clamped_edge_and_the_face_in_plane(self):
@@ -133,6 +151,7 @@ class WrittenDecks(unittest.TestCase):
                     self.assertEqual(other.dt_ms, respn.time_pitch_ms)
                     self.assertLessEqual(other.samples, respn.steps)
                     self.assertEqual(len(other.points), 5)
+                    self.assertEqual(files_chains.disagreements(other.need("points"), respn), [])
 
     def test_a_folder_floormodel_did_not_write_is_left_alone(self):
         path = models.write(self, models.minimal())

@@ -28,11 +28,14 @@ def write_lines(path, lines):
 
 
 def sound_deck(samples, dt_ms, points, run_type=1):
-    """A room deck on a uniform 2 by 2 grid with the given calculation points."""
+    """A room deck with the given calculation points on the grid of the vibration deck's output
+    region (4 by 2 elements: columns of 0.75, 0.75, 1.25 and 1.25 m, rows of 1 m), as the chain
+    of write_vibration's deck would have it."""
     return ["FIXTURE ROOM",
-            "%5d%5d%10.3f%5d%5d" % (samples, samples // 2, dt_ms, 0, run_type),
+            "%5d%5d%10.3f%5d%5d" % (samples, samples // 2, dt_ms, 1, run_type),
             "%10.2f%10.2f%10.2f" % (5.0, 4.0, 2.7),
-            "%10.2f%10.2f%10.2f%10.2f%5d%5d" % (5.0, 4.0, 0.0, 0.0, 2, 2),
+            "%10.2f%10.2f%10.2f%10.2f%5d%5d" % (4.0, 2.0, 0.0, 0.0, 4, 2),
+           " 2 2 2", "%10.3f%10.3f" % (0.75, 1.25), " 1 2", "%10.3f" % 1.0,
             "%5d%5d%5d%5d" % (len(points), 4, 4, 4)] + \
            ["%10.3f%10.3f%10.3f" % p for p in points] + \
            [" 0.500E-01 0.000E+00 0.200E-01 0.000E+00"]
@@ -49,12 +52,14 @@ def write_room(directory, dt, histories, points=None, run_type=1):
 
 
 def write_vibration(directory, dt, accelerations):
-    """respn-d.txt (the floorplot fixture deck with this dt and step count) and wave0.txt
-    holding the accelerations of its two output points, nodes 8 and 5."""
+    """respn-d.txt (the floorplot fixture deck with this dt and step count, writing accwork0
+    with accelerations for roomspl) and wave0.txt holding the accelerations of its two output
+    points, nodes 8 and 5."""
     steps = len(accelerations[0])
     with open(os.path.join(STUDY, "respn-d.txt"), newline="") as handle:
         lines = handle.read().split("\r\n")
     lines = [line for line in lines if line]
+    lines[1] = lines[1][:25] + "%5d" % 1 + lines[1][30:]      # work-file mode 1
     lines[25] = "%10.2f%10.2f%5d%5d%5d%5d%5d%5d%5d%5d" % (1.4, dt * 1000.0, steps, 1, 2, 8, 5,
                                                       0, 0, 0)
     write_lines(os.path.join(directory, "respn-d.txt"), lines)

@@ -145,6 +145,80 @@ class Horizontal(unittest.TestCase):
         self.assertIn("    RMS(W_d)   MTVV(W_d)    VDV(W_d)", text)
 
 
+class ChainDecks(unittest.TestCase):
+    """sound-d.txt against the respn-d.txt beside it: each disagreement one warning naming both
+    files, the fields and the values, and the ratings as they are without respn-d.txt."""
+
+    def rate(self, sound_dt, edits=()):
+        directory = tempfile.mkdtemp(prefix="floorrate-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        fixtures.write_room(directory, sound_dt, [tone(63.0, 0.1, 64, sound_dt)])
+        fixtures.write_vibration(directory, 1e-3, [tone(5.0, 0.01, 64, 1e-3), [0.0] * 64])
+        for name, index, text in edits:
+            path = os.path.join(directory, name)
+            if index is None:
+                os.remove(path)
+                continue
+            with open(path, newline="") as handle:
+                lines = handle.read().split("\r\n")[:-1]
+            if text is None:
+                del lines[index]
+            else:
+                lines[index] = text
+            fixtures.write_lines(path, lines)
+        result = run("--no-plots", directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(os.path.join(directory, "ratings.json")) as handle:
+            room = json.load(handle)["room"]
+        for name in ("respn-d.txt", "wave0.txt"):
+            if os.path.exists(os.path.join(directory, name)):
+                os.remove(os.path.join(directory, name))
+        alone = run("--no-plots", directory)
+        self.assertEqual(alone.stderr, "")
+        with open(os.path.join(directory, "ratings.json")) as handle:
+            self.assertEqual(json.load(handle)["room"], room)
+        prefix = "floorrate: %s: warning: " % os.path.normpath(directory)
+        self.assertTrue(all(line.startswith(prefix) for line in result.stderr.splitlines()),
+                        result.stderr)
+        return [line[len(prefix):] for line in result.stderr.splitlines()]
+
+    def test_agreeing_decks_give_no_warning(self):
+        self.assertEqual(self.rate(1e-3), [])
+
+    def test_each_disagreement_is_one_warning(self):
+        uniform = "%5d%5d%10.3f%5d%5d" % (64, 32, 1.0, 0, 1)
+        cases = (
+            ("dt 0.5 ms beside a time pitch of 1 ms", 0.5e-3, (),
+             ["sound-d.txt: dt 0.5 ms disagrees with the time pitch 1 ms of respn-d.txt, which "
+              "writes accwork0: every frequency roomspl gives lies at 2 times the true one"]),
+            ("NX and NY swapped", 1e-3,
+             (("sound-d.txt", 1, uniform),
+              ("sound-d.txt", 3, "%10.2f%10.2f%10.2f%10.2f%5d%5d" % (2.0, 4.0, 0.0, 0.0, 2, 4)),
+              ("sound-d.txt", 4, None), ("sound-d.txt", 4, None), ("sound-d.txt", 4, None),
+              ("sound-d.txt", 4, None)),
+             ["sound-d.txt: NX 2, NY 4 disagree with the output region of respn-d.txt, 4 x 2 "
+              "elements (the output region record: first node 1, 4 x 2 divisions): NX and NY "
+              "are swapped"]),
+            ("a uniform grid over graded columns, and velocities", 1e-3,
+             (("sound-d.txt", 1, uniform), ("sound-d.txt", 4, None), ("sound-d.txt", 4, None),
+              ("sound-d.txt", 4, None), ("sound-d.txt", 4, None),
+              ("respn-d.txt", 1, "    2    1    1    1    1    2    1    0    0    0    1    0"
+                                 "    0    0")),
+             ["respn-d.txt: work-file mode 2 writes velocities (m/s) to accwork0, but roomspl "
+              "reads accelerations (m/s2) for sound-d.txt (work-file mode 1)",
+              "sound-d.txt: the element widths disagree with the output region of respn-d.txt "
+              "in 4 of 4 element columns, first column 1: 1 m in sound-d.txt against 0.75 m in "
+              "respn-d.txt"]),
+            ("a respn-d.txt that does not read (the room rated alone)", 1e-3,
+             (("respn-d.txt", 4, "    4000.0"), ("wave0.txt", None, None)),
+             ["respn-d.txt beside sound-d.txt does not read, so the two decks are not "
+              "compared: respn-d.txt, line 5: grid of 0 by 0 elements has no area"]),
+        )
+        for name, dt, edits, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.rate(dt, edits), expected)
+
+
 class Faults(unittest.TestCase):
     """Missing, short and malformed files: one line on standard error, no traceback."""
 

@@ -41,6 +41,19 @@ class Tones(unittest.TestCase):
                 self.assertAlmostEqual(levels.le[band], expected + 10.0 * math.log10(4.0),
                                        delta=0.1)
 
+    def test_a_tone_begun_off_rest_gives_its_level(self):
+        # roomspl's records are one period of a repeating signal and begin off rest.  A tone
+        # of 0.01 Pa on a pressure that holds 0.5 Pa reads the tone's level in its band (L_Fmax
+        # and L_eq); from rest the band filters would read the step of 0.5 Pa at the start as
+        # a click, its L_Fmax 16 dB above the tone at 31.5 Hz and 2 dB above it at 1 kHz.
+        amplitude = 0.01
+        expected = 20.0 * math.log10(amplitude / (math.sqrt(2.0) * REFERENCE))
+        for band, fm in enumerate(room.MID_HZ):
+            with self.subTest(band=room.BANDS_HZ[band]):
+                levels = room.rate_point(0.5 + tone(fm, amplitude, 4.0), 1.0 / FS)
+                self.assertAlmostEqual(levels.lfmax[band], expected, delta=0.2)
+                self.assertAlmostEqual(levels.leq[band], expected, delta=0.1)
+
     def test_tones_an_octave_away_are_attenuated_by_15_dB(self):
         amplitude = 1.0
         level = 20.0 * math.log10(amplitude / (math.sqrt(2.0) * REFERENCE))
