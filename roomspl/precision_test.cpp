@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "accwork.hpp"
+#include "records.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -90,6 +93,58 @@ TEST(RoomSoundPrecision, ExamplesInSixtyFourBitsGiveTheThirtyTwoBitReport) {
     const Outputs one = runRoomspl(dir, "--histories --precision 64", nullptr, "1");
     EXPECT_TRUE(one.report == wide.report && one.histories == wide.histories);
   }
+}
+
+// A 6.0 x 4.8 x 2.7 m room of 25 x 20 x 12 mode slots (about 6,000 modes) under a ceiling of
+// 28 x 24 elements whose nodes ring with decaying sines of their own (20 to 400 Hz, decay time
+// 0.15 s, from a fixed seed): in the 31.5 Hz band, below and among the first modes, the
+// pressure is a small sum of thousands of nearly cancelling mode terms, which 32-bit sums lose
+// (by some 13 dB at point 3, which lies near a nodal plane; on such a chain an independent
+// double-precision modal sum agrees with the 64-bit run).  The 32-bit run says so once and points to --precision 64; the 64-bit run says
+// nothing, nor do the golden runs' rooms, whose console output is kept whole.
+TEST(RoomSoundPrecision, ThirtyTwoBitRunSaysWhenItsLowestBandIsLost) {
+  const auto deckWith = [](const char* modes) {
+    return std::string("ROUNDING OF MANY ROOM MODES\n 2048 1024       0.5    0    1\n") +
+           "       6.0       4.8       2.7\n       6.0       4.8       0.0       0.0   28   24\n" + modes +
+           "      4.25     3.033      0.98\n      1.75     0.922      1.22\n     4.875     2.189      1.46\n"
+           "     2.375     3.456     0.548\n     2.688     0.641     1.508\n .01972435       0.0       0.0       0.0\n";
+  };
+  TempDir dir;
+  {
+    records::OutputFile work(9, dir.file("accwork0"));
+    const int nodes = 29 * 25, samples = 2048;
+    std::mt19937 draw(25);
+    std::uniform_real_distribution<double> frequency(20.0, 400.0), phase(0.0, 6.283185307179586);
+    std::vector<double> f(static_cast<std::size_t>(nodes) * 6), p(f.size());
+    for (std::size_t k = 0; k < f.size(); ++k) {
+      f[k] = frequency(draw);
+      p[k] = phase(draw);
+    }
+    std::vector<double> step(static_cast<std::size_t>(nodes));
+    for (int i = 0; i < samples; ++i) {
+      const double t = i * 0.5e-3;
+      for (std::size_t n = 0; n < step.size(); ++n) {
+        double a = 0.0;
+        for (std::size_t k = 6 * n; k < 6 * n + 6; ++k) a += std::exp(-t / 0.15) * std::cos(6.283185307179586 * f[k] * t + p[k]);
+        step[n] = a;
+      }
+      records::writeWorkRecord(work, std::span<const double>(step));
+    }
+    work.close();
+  }
+  const std::string lost = "the 31.5 Hz band at point ";
+  testsupport::writeFile(dir.file("sound-d.txt"), deckWith("    5   25   20   12\n"));
+  const auto many32 = runIn(dir.path(), kBin + "roomspl");
+  ASSERT_EQ(many32.status, 0) << many32.console;
+  const std::size_t at = many32.console.find(lost);
+  ASSERT_NE(at, std::string::npos) << many32.console;
+  EXPECT_EQ(many32.console.find(lost, at + 1), std::string::npos) << "one warning";
+  EXPECT_NE(many32.console.find("room modes has lost it (the bands above it may be off too); run with --precision 64"),
+            std::string::npos)
+      << many32.console;
+  const auto many64 = runIn(dir.path(), kBin + "roomspl", "--precision 64");
+  ASSERT_EQ(many64.status, 0) << many64.console;
+  EXPECT_EQ(many64.console.find(lost), std::string::npos) << many64.console;
 }
 
 }  // namespace

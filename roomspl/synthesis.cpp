@@ -358,8 +358,8 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   // At least 64 lines per thread.  The lines go in blocks of whole vectors, several for each
   // thread, which the threads take one at a time: a thread slowed by the system leaves its
   // blocks to the others.
-  int count = threads > 0 ? threads : team::processors();
-  count = std::clamp(count, 1, std::max(1, lines / 64));
+  const int workers = std::max(1, threads > 0 ? threads : team::processors());
+  const int count = std::clamp(workers, 1, std::max(1, lines / 64));
   const int vectors = (lines + kLanes - 1) / kLanes;
   const int blockCount = std::min(vectors, kBlocksPerThread * count);
   const real twoPi = 2.0_r * piValue();
@@ -393,8 +393,10 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
   for (int e0 = 1; e0 <= grid.elements(); e0 += kElementBatch) {
     const int e1 = std::min(e0 + kElementBatch, grid.elements() + 1);
     // The modes in chunks of several, each chunk for the whole batch.
-    const std::size_t n = std::clamp<std::size_t>(modeCount, 1, std::size_t{4} * static_cast<std::size_t>(count));
-    team::shareChunks(count, static_cast<int>(n), [&](int t) {
+    // The factors do not depend on the lines: a few lines (a check's) still share them among
+    // the whole team.
+    const std::size_t n = std::clamp<std::size_t>(modeCount, 1, std::size_t{4} * static_cast<std::size_t>(workers));
+    team::shareChunks(workers, static_cast<int>(n), [&](int t) {
       const auto ti = static_cast<std::size_t>(t);
       for (std::size_t m = modeCount * ti / n; m < modeCount * (ti + 1) / n; ++m)
         coupleMode(modes.mode(modes.filledSlots[m]), room, grid, e0, e1, couplings.data() + m, modeCount);
