@@ -53,7 +53,20 @@ def search_folders():
         folders.append(LAUNCHED_FROM)
     # An install: PREFIX/lib/floorsuite/floorsuite/study -> PREFIX/bin.
     folders.append(os.path.normpath(os.path.join(HERE, "..", "..", "..", "..", "bin")))
+    # In the source tree: the programs of the build configured last (tools/configured-bin).
+    configured = _configured_bin()
+    if configured:
+        folders.append(configured)
     return folders
+
+
+def _configured_bin():
+    """The programs' folder of the build configured last in this source tree, or ""."""
+    try:
+        with open(os.path.join(HERE, "..", "..", "configured-bin")) as handle:
+            return handle.readline().strip()
+    except OSError:
+        return ""
 
 
 def find_command(command):
