@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <type_traits>
 #include <utility>
 
 #include "deckcheck.hpp"
@@ -28,7 +29,7 @@ class HeldWarnings {
 }  // namespace
 
 RoundingLoss roundingLoss(std::span<const int> lines, std::span<const std::complex<float>> pressure32, int points) {
-  static_assert(sizeof(real) == 8, "the check is built over the 64-bit roomspl");
+  static_assert(std::is_same_v<decltype(r64::Room{}.lx), double>, "the check is built over the 64-bit roomspl");
   RoundingLoss loss;
   if (lines.empty() || points <= 0) return loss;
   const HeldWarnings held;
