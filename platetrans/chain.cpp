@@ -18,22 +18,10 @@ namespace {
 
 using records::shown;
 
-// Hears the warnings of the transient deck's read and drops them; puts the sink before back.
-class QuietWarnings {
- public:
-  QuietWarnings() : before_(records::setWarningSink([](std::string_view) {})) {}
-  ~QuietWarnings() { records::setWarningSink(std::move(before_)); }
-  QuietWarnings(const QuietWarnings&) = delete;
-  QuietWarnings& operator=(const QuietWarnings&) = delete;
-
- private:
-  records::WarningSink before_;
-};
-
 // Reads respn-d.txt as platetrans reads it, its report to nowhere; the diagnostic of a deck
 // that does not read is returned in `fault`.
 bool readTransientDeck(Study& study, std::string& fault) {
-  const QuietWarnings quiet;
+  const records::DroppedWarnings quiet;  // respn-d.txt's own warnings are not the sound run's
   try {
     records::InputFile deck(2, std::string(kTransientDeckName));
     records::OutputFile report(3, "respn-r.txt", frame::OnFailure::keepWritten, records::Destination::nowhere);

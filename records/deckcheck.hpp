@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "arguments.hpp"
@@ -45,6 +46,19 @@ std::string shownEscaped(std::string_view text);
 // sink restores standard error.  Returns the sink set before.
 using WarningSink = std::function<void(std::string_view line)>;
 WarningSink setWarningSink(WarningSink sink);
+
+// While it lives, warnings are dropped (a second reading of a deck the run has read, whose
+// warnings the run has said once); it puts the sink set before back.
+class DroppedWarnings {
+ public:
+  DroppedWarnings() : before_(setWarningSink([](std::string_view) {})) {}
+  ~DroppedWarnings() { setWarningSink(std::move(before_)); }
+  DroppedWarnings(const DroppedWarnings&) = delete;
+  DroppedWarnings& operator=(const DroppedWarnings&) = delete;
+
+ private:
+  WarningSink before_;
+};
 
 // "<file>, line <n>, field <name>: " for a warning about one field.
 std::string fieldPlace(const InputFile& deck, int line, std::string_view field);

@@ -12,27 +12,11 @@
 
 namespace roomspl {
 
-namespace {
-
-// Drops the warnings of the second reading (the run has said them once); puts the sink back.
-class HeldWarnings {
- public:
-  HeldWarnings() : before_(records::setWarningSink([](std::string_view) {})) {}
-  ~HeldWarnings() { records::setWarningSink(std::move(before_)); }
-  HeldWarnings(const HeldWarnings&) = delete;
-  HeldWarnings& operator=(const HeldWarnings&) = delete;
-
- private:
-  records::WarningSink before_;
-};
-
-}  // namespace
-
 RoundingLoss roundingLoss(std::span<const int> lines, std::span<const std::complex<float>> pressure32, int points) {
   static_assert(std::is_same_v<decltype(r64::Room{}.lx), double>, "the check is built over the 64-bit roomspl");
   RoundingLoss loss;
   if (lines.empty() || points <= 0) return loss;
-  const HeldWarnings held;
+  const records::DroppedWarnings dropped;
   records::InputFile deck(2, "sound-d.txt");
   records::InputFile work(records::kWorkFileUnitReader, records::kWorkFileName, records::WhenMissing::stopAtFirstRead);
   r64::SoundInput input;
