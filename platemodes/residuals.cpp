@@ -48,6 +48,22 @@ struct RowTerms {
   }
   template <class Real>
   void take(const BandEntries<Real>& a, int i0, int i1, bool every) {
+    const NonzeroLists<Real>& z = a.lists;
+    if (!every && z.group > 0) {
+      // The lists hold the same terms in the same order.
+      for (int i = i0; i < i1; ++i) {
+        const std::size_t g = static_cast<std::size_t>(i / z.group), r = static_cast<std::size_t>(i % z.group);
+        const std::size_t first = z.start[g] + r, step = static_cast<std::size_t>(z.group);
+        const int terms = z.length[static_cast<std::size_t>(i)];
+        const std::size_t to = static_cast<std::size_t>(i - i0) * static_cast<std::size_t>(width);
+        for (int p = 0; p < terms; ++p) {
+          column[to + static_cast<std::size_t>(p)] = z.column[first + static_cast<std::size_t>(p) * step];
+          value[to + static_cast<std::size_t>(p)] = static_cast<double>(z.value[first + static_cast<std::size_t>(p) * step]);
+        }
+        count[static_cast<std::size_t>(i - i0)] = terms;
+      }
+      return;
+    }
     const std::size_t nb = static_cast<std::size_t>(a.nb);
     std::fill(count.begin(), count.begin() + (i1 - i0), 0);
     for (int k = std::max(0, i0 - a.nb + 1); k < i1; ++k) {

@@ -13,6 +13,7 @@
 // its reals outright (float for a 32-bit run, double for a 64-bit one).
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -20,11 +21,22 @@ namespace platemodes {
 
 // A band matrix of either precision as plain storage: order n, band width nb, entry (i, m) at
 // entries[(i - 1)·nb + (m - 1)] (band::BandMatrix's layout).
+// Its lists of nonzero entries, where it has them, as band::BandMatrix::Nonzeros holds them:
+// the full rows in groups of `group`, term p of row r of group g at [start[g] + p·group + r],
+// each row's terms in increasing column, length[i - 1] of them in row i; group 0 when none.
+template <class Real>
+struct NonzeroLists {
+  int group = 0;
+  std::span<const std::size_t> start;
+  std::span<const int> length, column;
+  std::span<const Real> value;
+};
 template <class Real>
 struct BandEntries {
   int n = 0;
   int nb = 0;
   std::span<const Real> entries;
+  NonzeroLists<Real> lists = {};
 };
 
 // Modes as a run holds them: `count` columns of n entries, column j at (j - 1)·n, and their
