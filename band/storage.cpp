@@ -85,13 +85,19 @@ void BandMatrix::indexNonzeros() {
   shareRows(n_, nb_, [&](int first, int last) {
     for (int k = std::max(1, first - nb_ + 1); k <= last; ++k) {
       const real* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
-      const int width = std::min(nb_, n_ - k + 1);
-      const bool own = k >= first;
-      for (int t = own ? 0 : first - k; t < width; ++t) {
-        if (row[t] == 0.0_r) continue;
-        if (k + t <= last) ++length[static_cast<std::size_t>(k - 1 + t)];
-        if (t > 0 && own) ++length[static_cast<std::size_t>(k - 1)];
+      const int width = std::min(nb_, n_ - k + 1), within = std::min(width, last - k + 1);
+      if (k < first) {
+        for (int t = first - k; t < within; ++t) length[static_cast<std::size_t>(k - 1 + t)] += row[t] != 0.0_r;
+        continue;
       }
+      int own = 0;
+      for (int t = 0; t < within; ++t) {
+        const bool kept = row[t] != 0.0_r;
+        length[static_cast<std::size_t>(k - 1 + t)] += kept;
+        own += kept && t > 0;
+      }
+      for (int t = within; t < width; ++t) own += row[t] != 0.0_r;
+      length[static_cast<std::size_t>(k - 1)] += own;
     }
   });
   const int groups = (n_ + kNonzeroGroup - 1) / kNonzeroGroup;
@@ -131,13 +137,20 @@ void BandMatrix::indexNonzeros() {
     // row's term in column k.
     for (int k = std::max(1, first - nb_ + 1); k <= last; ++k) {
       const real* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
-      const bool own = k >= first;
-      if (own && row[0] != 0.0_r) add(k, k, row[0]);
-      for (int t = own ? 1 : first - k; t < std::min(nb_, n_ - k + 1); ++t) {
-        if (row[t] == 0.0_r) continue;
-        if (own) add(k, k + t, row[t]);
-        if (k + t <= last) add(k + t, k, row[t]);
+      const int width = std::min(nb_, n_ - k + 1), within = std::min(width, last - k + 1);
+      if (k < first) {
+        for (int t = first - k; t < within; ++t)
+          if (row[t] != 0.0_r) add(k + t, k, row[t]);
+        continue;
       }
+      if (row[0] != 0.0_r) add(k, k, row[0]);
+      for (int t = 1; t < within; ++t) {
+        if (row[t] == 0.0_r) continue;
+        add(k, k + t, row[t]);
+        add(k + t, k, row[t]);
+      }
+      for (int t = within; t < width; ++t)
+        if (row[t] != 0.0_r) add(k, k + t, row[t]);
     }
   });
   z.length = std::move(length);
