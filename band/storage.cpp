@@ -262,6 +262,20 @@ KeptPieces& keptPieces() {
 // A large piece in whole huge pages: it begins on one and its end is rounded up to one.
 std::size_t wholePages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
+// The system clears each fresh page on the thread that first touches it, which for a large
+// array costs about as much as the work on it (far more on some virtual machines).  A fresh
+// piece is touched by the team a huge page to each chunk, a write to every small page, so that
+// the pages are cleared side by side before the array's own filling on one thread meets them.
+void firstTouch(void* piece, std::size_t whole) {
+  constexpr std::size_t kSmallPage = 4096;
+  char* const bytes = static_cast<char*>(piece);
+  const int pages = static_cast<int>(whole / kHugePage);
+  team::shareChunks(team::threadCount(0, static_cast<long long>(whole / 4)), pages, [&](int c) {
+    char* const page = bytes + static_cast<std::size_t>(c) * kHugePage;
+    for (std::size_t b = 0; b < kHugePage; b += kSmallPage) page[b] = 0;
+  });
+}
+
 }  // namespace
 
 void* allocatePieces(std::size_t bytes) {
@@ -276,6 +290,7 @@ void* allocatePieces(std::size_t bytes) {
     // Only a request: where the system keeps no huge pages the piece takes small ones.
     madvise(p, whole, MADV_HUGEPAGE);
 #endif
+    firstTouch(p, whole);
   } else {
     p = std::malloc(bytes == 0 ? 1 : bytes);
   }
