@@ -374,9 +374,10 @@ std::vector<real> vectorOf(Fill fill, int n, unsigned seed) {
 
 // Products and solutions that leave out the zero entries give the bits of the full band: the
 // literal formulas for finite vectors, and the band's own kernels where a vector holds, or a
-// solution runs into, an infinity or a NaN.
+// solution runs into, an infinity or a NaN.  The lists are formed by blocks of rows: the last
+// shapes span several, and a band wider than a block.
 TEST(BandZeros, LeavingOutZeroEntriesKeepsEveryBit) {
-  const Shape sparseShapes[] = {{1, 1}, {9, 3}, {40, 13}, {129, 41}, {300, 64}, {503, 120}};
+  const Shape sparseShapes[] = {{1, 1}, {9, 3}, {40, 13}, {129, 41}, {300, 64}, {503, 120}, {700, 300}};
   for (const Shape& s : sparseShapes) {
     BandMatrix k = sparseBand(s.n, s.nb, 21u + static_cast<unsigned>(s.n));
     BandMatrix u = k;

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -590,14 +591,17 @@ void bandProduct(const BandMatrix& a, const VectorBlock& x, VectorBlock& y, int 
 namespace {
 
 inline void waitHint(int round) {
-  // A trailing chunk waits on the back step a short while on the spin hint, then gives way,
-  // should it share a processor with the solution.
-  if (round % 64 != 63) {
+  // A trailing chunk waits on the back step a short while on the spin hint, then sleeps a
+  // little at a time (a block of the back step takes some tens of microseconds), so that it
+  // neither burns a processor other work needs nor holds one the solution shares with it.
+  if (round < 256) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
 #endif
   } else {
-    std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
   }
 }
 

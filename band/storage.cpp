@@ -17,6 +17,7 @@
 
 #include "band.hpp"
 #include "band_kernels.hpp"
+#include "team.hpp"
 
 namespace band::inline FLOOR_REAL_SPACE {
 
@@ -45,32 +46,60 @@ void BandMatrix::setOrder(int n) {
   n_ = n;
 }
 
+namespace {
+
+// Rows indexed together by one thread: a whole number of groups of the lists.
+constexpr int kIndexRows = 32 * BandMatrix::kNonzeroGroup;
+
+// Threads share the rows of an index kIndexRows at a time: block(first, last), rows from 1.
+template <class Block>
+void shareRows(int n, int nb, const Block& block) {
+  team::shareChunks(team::threadCount(0, static_cast<long long>(n) * nb), (n + kIndexRows - 1) / kIndexRows,
+                    [&](int c) { block(c * kIndexRows + 1, std::min(n, (c + 1) * kIndexRows)); });
+}
+
+}  // namespace
+
 void BandMatrix::indexRowEnds() {
   std::vector<int> ends(static_cast<std::size_t>(n_));
-  for (int i = 1; i <= n_; ++i) {
-    const real* row = v_.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_);
-    int last = std::min(nb_ - 1, n_ - i);
-    while (last > 0 && row[last] == 0.0_r) --last;
-    ends[static_cast<std::size_t>(i - 1)] = last;
-  }
+  shareRows(n_, nb_, [&](int first, int lastRow) {
+    for (int i = first; i <= lastRow; ++i) {
+      const real* row = v_.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nb_);
+      int last = std::min(nb_ - 1, n_ - i);
+      while (last > 0 && row[last] == 0.0_r) --last;
+      ends[static_cast<std::size_t>(i - 1)] = last;
+    }
+  });
   rowEnds_ = std::move(ends);
 }
 
+// Each block of rows first … last is indexed by one thread from the stored rows that reach
+// it (from first - nb + 1 on), in increasing stored row as one pass down the whole band would
+// meet them, so that every row's terms keep their order.
 void BandMatrix::indexNonzeros() {
   indexRowEnds();
   const std::size_t nb = static_cast<std::size_t>(nb_);
   // Term counts of the full rows: the entries K(k, i), k <= i, down the columns of the rows
   // above, and the entries of the row after its diagonal.
   std::vector<int> length(static_cast<std::size_t>(n_), 0);
-  for (int k = 1; k <= n_; ++k) {
-    const real* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
-    const int width = std::min(nb_, n_ - k + 1);
-    for (int t = 0; t < width; ++t) {
-      if (row[t] == 0.0_r) continue;
-      ++length[static_cast<std::size_t>(k - 1 + t)];
-      if (t > 0) ++length[static_cast<std::size_t>(k - 1)];
+  shareRows(n_, nb_, [&](int first, int last) {
+    for (int k = std::max(1, first - nb_ + 1); k <= last; ++k) {
+      const real* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
+      const int width = std::min(nb_, n_ - k + 1), within = std::min(width, last - k + 1);
+      if (k < first) {
+        for (int t = first - k; t < within; ++t) length[static_cast<std::size_t>(k - 1 + t)] += row[t] != 0.0_r;
+        continue;
+      }
+      int own = 0;
+      for (int t = 0; t < within; ++t) {
+        const bool kept = row[t] != 0.0_r;
+        length[static_cast<std::size_t>(k - 1 + t)] += kept;
+        own += kept && t > 0;
+      }
+      for (int t = within; t < width; ++t) own += row[t] != 0.0_r;
+      length[static_cast<std::size_t>(k - 1)] += own;
     }
-  }
+  });
   const int groups = (n_ + kNonzeroGroup - 1) / kNonzeroGroup;
   Nonzeros z;
   z.start.assign(static_cast<std::size_t>(groups) + 1, 0);
@@ -88,32 +117,42 @@ void BandMatrix::indexNonzeros() {
   // next[i - 1]: where the next term of row i goes.  Padding repeats the row's own column with
   // a zero entry.
   std::vector<std::size_t> next(static_cast<std::size_t>(n_));
-  for (int i = 1; i <= n_; ++i) {
-    const int g = (i - 1) / kNonzeroGroup, r = (i - 1) % kNonzeroGroup;
-    next[static_cast<std::size_t>(i - 1)] = z.start[static_cast<std::size_t>(g)] + static_cast<std::size_t>(r);
-    for (std::size_t p = next[static_cast<std::size_t>(i - 1)]; p < z.start[static_cast<std::size_t>(g) + 1];
-         p += kNonzeroGroup)
-      z.column[p] = i - 1;
-  }
   auto add = [&z, &next](int row, int column, real e) {
     std::size_t& at = next[static_cast<std::size_t>(row - 1)];
     z.column[at] = column - 1;
     z.value[at] = e;
     at += kNonzeroGroup;
   };
-  // One pass down the stored rows.  By row k every row above has added its term K(k', k) to row
-  // k, in increasing k'; row k adds its diagonal, which ends that part, then its entries right
-  // of it in increasing column, and gives each of them to the row below it reaches as that
-  // row's term in column k.
-  for (int k = 1; k <= n_; ++k) {
-    const real* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
-    if (row[0] != 0.0_r) add(k, k, row[0]);
-    for (int t = 1; t < std::min(nb_, n_ - k + 1); ++t) {
-      if (row[t] == 0.0_r) continue;
-      add(k, k + t, row[t]);
-      add(k + t, k, row[t]);
+  shareRows(n_, nb_, [&](int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      const int g = (i - 1) / kNonzeroGroup, r = (i - 1) % kNonzeroGroup;
+      next[static_cast<std::size_t>(i - 1)] = z.start[static_cast<std::size_t>(g)] + static_cast<std::size_t>(r);
+      for (std::size_t p = next[static_cast<std::size_t>(i - 1)]; p < z.start[static_cast<std::size_t>(g) + 1];
+           p += kNonzeroGroup)
+        z.column[p] = i - 1;
     }
-  }
+    // Down the stored rows.  By row k every row above has added its term K(k', k) to row k, in
+    // increasing k'; row k adds its diagonal, which ends that part, then its entries right of
+    // it in increasing column, and gives each of them to the row below it reaches as that
+    // row's term in column k.
+    for (int k = std::max(1, first - nb_ + 1); k <= last; ++k) {
+      const real* row = v_.data() + static_cast<std::size_t>(k - 1) * nb;
+      const int width = std::min(nb_, n_ - k + 1), within = std::min(width, last - k + 1);
+      if (k < first) {
+        for (int t = first - k; t < within; ++t)
+          if (row[t] != 0.0_r) add(k + t, k, row[t]);
+        continue;
+      }
+      if (row[0] != 0.0_r) add(k, k, row[0]);
+      for (int t = 1; t < within; ++t) {
+        if (row[t] == 0.0_r) continue;
+        add(k, k + t, row[t]);
+        add(k + t, k, row[t]);
+      }
+      for (int t = within; t < width; ++t)
+        if (row[t] != 0.0_r) add(k, k + t, row[t]);
+    }
+  });
   z.length = std::move(length);
   nonzeros_ = std::move(z);
 }
@@ -223,6 +262,20 @@ KeptPieces& keptPieces() {
 // A large piece in whole huge pages: it begins on one and its end is rounded up to one.
 std::size_t wholePages(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
+// The system clears each fresh page on the thread that first touches it, which for a large
+// array costs about as much as the work on it (far more on some virtual machines).  A fresh
+// piece is touched by the team a huge page to each chunk, a write to every small page, so that
+// the pages are cleared side by side before the array's own filling on one thread meets them.
+void firstTouch(void* piece, std::size_t whole) {
+  constexpr std::size_t kSmallPage = 4096;
+  char* const bytes = static_cast<char*>(piece);
+  const int pages = static_cast<int>(whole / kHugePage);
+  team::shareChunks(team::threadCount(0, static_cast<long long>(whole / 4)), pages, [&](int c) {
+    char* const page = bytes + static_cast<std::size_t>(c) * kHugePage;
+    for (std::size_t b = 0; b < kHugePage; b += kSmallPage) page[b] = 0;
+  });
+}
+
 }  // namespace
 
 void* allocatePieces(std::size_t bytes) {
@@ -237,6 +290,7 @@ void* allocatePieces(std::size_t bytes) {
     // Only a request: where the system keeps no huge pages the piece takes small ones.
     madvise(p, whole, MADV_HUGEPAGE);
 #endif
+    firstTouch(p, whole);
   } else {
     p = std::malloc(bytes == 0 ? 1 : bytes);
   }

@@ -148,13 +148,25 @@ std::string fineGridAdvice(const SlabModel& model) {
   return "; the grid is finer than 32-bit arithmetic holds (" + finenessText(model) + "): " + kRunIn64Bits;
 }
 
+namespace {
+
+// The lists of nonzero entries of a, where it has them, for the check of the modes.
+NonzeroLists<real> listsOf(const band::BandMatrix& a) {
+  const band::BandMatrix::Nonzeros* z = a.nonzeros();
+  if (z == nullptr) return {};
+  return {band::BandMatrix::kNonzeroGroup, z->start, z->length, {z->column.data(), z->column.size()},
+          {z->value.data(), z->value.size()}};
+}
+
+}  // namespace
+
 void warnModeAccuracy(const records::OutputFile& report, const SlabModel& model, const band::BandMatrix& k,
                       const band::BandMatrix& m, const EigenSolution& s) {
   const std::size_t q = s.lambda.size();
   const std::size_t bandSize = static_cast<std::size_t>(k.n()) * static_cast<std::size_t>(k.nb());
   const ModeAccuracy accuracy =
-      modeAccuracy(BandEntries<real>{k.n(), k.nb(), {k.data(), bandSize}},
-                   BandEntries<real>{m.n(), m.nb(), {m.data(), bandSize}},
+      modeAccuracy(BandEntries<real>{k.n(), k.nb(), {k.data(), bandSize}, listsOf(k)},
+                   BandEntries<real>{m.n(), m.nb(), {m.data(), bandSize}, listsOf(m)},
                    ModeBlock<real>{static_cast<int>(q), s.modes.v, s.lambda});
   for (std::size_t i = 0; i < q; ++i) {
     const ModeError error = modeError(accuracy, i);

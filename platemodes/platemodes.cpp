@@ -39,10 +39,11 @@ band::BandMatrix factorStiffness(const band::BandMatrix& k, const std::vector<in
   return u;
 }
 
-// The products leave out the zero entries of the band: the lists of both matrices, formed
-// side by side.
+// The products leave out the zero entries of the band: the lists of both matrices, one after
+// the other, each shared among the threads by blocks of rows.
 void indexNonzeros(GlobalMatrices& g) {
-  sideBySide([&g] { g.stiffness.indexNonzeros(); }, [&g] { g.mass.indexNonzeros(); });
+  g.stiffness.indexNonzeros();
+  g.mass.indexNonzeros();
 }
 
 // The factor of K, the nonzero lists of both matrices and the subspace iteration, with its

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "band.hpp"
 #include "residuals.hpp"
 
 namespace platemodes {
@@ -72,6 +73,28 @@ TEST(ModeAccuracy, ResidualAndCancellationOfEachModeInEitherPrecision) {
     // The smooth mode's stiffness product cancels (|K|·|φ| well above K·φ), the alternating
     // one's hardly.
     EXPECT_GT(a.cancellation[0], 3.0 * a.cancellation[1]) << n;
+
+    // With the band's lists of nonzero entries the products read them instead of the band,
+    // to the same bits.
+    band::BandMatrix kb(n, nb), mb(n, nb);
+    std::copy(c.k.begin(), c.k.end(), kb.data());
+    std::copy(c.m.begin(), c.m.end(), mb.data());
+    kb.indexNonzeros();
+    mb.indexNonzeros();
+    if (nb > 3) {
+      ASSERT_NE(kb.nonzeros(), nullptr) << n;
+    }
+    auto listsOf = [](const band::BandMatrix& a) {
+      const band::BandMatrix::Nonzeros* z = a.nonzeros();
+      if (z == nullptr) return NonzeroLists<float>{};
+      return NonzeroLists<float>{band::BandMatrix::kNonzeroGroup, z->start, z->length,
+                                 {z->column.data(), z->column.size()}, {z->value.data(), z->value.size()}};
+    };
+    const ModeAccuracy listed = modeAccuracy(BandEntries<float>{n, nb, c.k, listsOf(kb)},
+                                             BandEntries<float>{n, nb, c.m, listsOf(mb)},
+                                             ModeBlock<float>{2, shapes, lambda}, 2);
+    EXPECT_EQ(listed.residual, a.residual) << n;
+    EXPECT_EQ(listed.cancellation, a.cancellation) << n;
 
     // The same values given as doubles give the same bits, on any thread count.
     const std::vector<double> k64(c.k.begin(), c.k.end()), m64(c.m.begin(), c.m.end());
