@@ -1,5 +1,6 @@
 #include "fft.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "floatmath.hpp"
-#include "vector_clones.hpp"
+#include "vector_width.hpp"
 
 namespace spectral::inline FLOOR_REAL_SPACE {
 
@@ -39,17 +40,22 @@ const std::vector<Complex>& twiddlesOf(int n) {
   return twiddles;
 }
 
-// The transform of fft on values held apart, re[k] and im[k] for sample k + 1: T is a real,
-// or a vector of reals whose lanes are independent series that each get the very operations a
-// real would.
-template <class T>
-[[gnu::always_inline]] inline void transform(T* re, T* im, int n) {
+// The transform of fft on values held apart, P to a sample: re[k·P + c] and im[k·P + c] for
+// sample k + 1 of part c.  T is a real, or a vector of reals whose lanes are independent series
+// that each get the very operations a real would; the P parts of a sample are independent too,
+// so each butterfly runs part by part, its values of one part held in registers.  twiddles is
+// twiddlesOf(n).
+template <class T, int P>
+[[gnu::always_inline]] inline void transform(T* re, T* im, int n, const Complex* twiddles) {
   // Bit-reversal reordering with the running index r.
   int r = 1;
   for (int q = 1; q <= n; ++q) {
     if (q < r) {
-      std::swap(re[q - 1], re[r - 1]);
-      std::swap(im[q - 1], im[r - 1]);
+#pragma GCC unroll 16
+      for (int c = 0; c < P; ++c) {
+        std::swap(re[(q - 1) * P + c], re[(r - 1) * P + c]);
+        std::swap(im[(q - 1) * P + c], im[(r - 1) * P + c]);
+      }
     }
     int h = n / 2;
     while (r > h) {
@@ -60,37 +66,58 @@ template <class T>
     r += h;
   }
 
-  // Butterflies; the twiddle factors of this length, formed once per thread.
-  const std::vector<Complex>& twiddles = twiddlesOf(n);
+  // Butterflies, stage by stage; within a stage they are independent, and run block by block
+  // of 2l samples, so that the samples stream through the caches in order.
   for (int l = 1; l < n;) {
     const int step = 2 * l;
-    for (int m = 1; m <= l; ++m) {
-      const Complex w = twiddles[static_cast<std::size_t>(l + m - 2)];
-      for (int q = m; q <= n; q += step) {
-        const int q2 = q + l;
-        const T bRe = re[q2 - 1], bIm = im[q2 - 1];
-        const T tRe = w.re * bRe - w.im * bIm;
-        const T tIm = w.re * bIm + w.im * bRe;
-        const T aRe = re[q - 1], aIm = im[q - 1];
-        re[q2 - 1] = aRe - tRe;
-        im[q2 - 1] = aIm - tIm;
-        re[q - 1] = aRe + tRe;
-        im[q - 1] = aIm + tIm;
+    for (int block = 0; block < n; block += step) {
+      for (int m = 1; m <= l; ++m) {
+        const Complex w = twiddles[l + m - 2];
+        const int q = block + m, q2 = q + l;
+#pragma GCC unroll 16
+        for (int c = 0; c < P; ++c) {
+          T* const a = re + (q - 1) * P + c;
+          T* const ai = im + (q - 1) * P + c;
+          T* const b = re + (q2 - 1) * P + c;
+          T* const bi = im + (q2 - 1) * P + c;
+          const T bRe = *b, bIm = *bi;
+          const T tRe = w.re * bRe - w.im * bIm;
+          const T tIm = w.re * bIm + w.im * bRe;
+          const T aRe = *a, aIm = *ai;
+          *b = aRe - tRe;
+          *bi = aIm - tIm;
+          *a = aRe + tRe;
+          *ai = aIm + tIm;
+        }
       }
     }
     l = step;
   }
 
   const real scale = static_cast<real>(n);
-  for (int k = 0; k < n; ++k) {
+  for (int k = 0; k < n * P; ++k) {
     re[k] = re[k] / scale;
     im[k] = im[k] / scale;
   }
 }
 
-typedef real Lanes __attribute__((vector_size(kFftLanes * sizeof(real))));
+// A GCC vector of L reals.
+template <int L>
+struct LanesOf {
+  typedef real Type __attribute__((vector_size(L * sizeof(real))));
+};
 
-FLOOR_VECTOR_CLONES void transformLanes(Lanes* re, Lanes* im, int n) { transform(re, im, n); }
+// kFftLanes series side by side in the build of a kernel Bits wide: each sample's lanes in parts
+// of one register (16 floats or 8 doubles at 512 bits, 8 or 4 at 256, 4 or 2 in the plain
+// build), so that no value of a butterfly leaves the registers.  A GCC vector wider than the
+// build's registers would be kept in memory between its operations.
+template <int Bits>
+[[gnu::always_inline]] inline void transformLanes(real* re, real* im, int n, const Complex* twiddles) {
+  constexpr int kPartLanes = std::min(kFftLanes, Bits / 8 / static_cast<int>(sizeof(real)));
+  using Part = typename LanesOf<kPartLanes>::Type;
+  static_assert(kFftLanes % kPartLanes == 0, "a sample's lanes fill whole registers");
+  transform<Part, kFftLanes / kPartLanes>(reinterpret_cast<Part*>(re), reinterpret_cast<Part*>(im), n, twiddles);
+}
 
 }  // namespace
 
@@ -102,7 +129,7 @@ void fft(std::span<Complex> x) {
     re[k] = x[k].re;
     im[k] = x[k].im;
   }
-  transform(re.data(), im.data(), n);
+  transform<real, 1>(re.data(), im.data(), n, twiddlesOf(n).data());
   for (std::size_t k = 0; k < x.size(); ++k) x[k] = Complex{re[k], im[k]};
 }
 
@@ -121,11 +148,12 @@ void fftLanes(std::span<real> re, std::span<real> im) {
     void operator()(void* p) const { ::operator delete(p, kLine); }
   };
   const std::unique_ptr<void, Free> space(::operator new(2 * bytes, kLine));
-  auto* r = static_cast<Lanes*>(space.get());
-  Lanes* i = r + n;
+  auto* r = static_cast<real*>(space.get());
+  real* i = r + re.size();
   std::memcpy(r, re.data(), bytes);
   std::memcpy(i, im.data(), bytes);
-  transformLanes(r, i, n);
+  const Complex* twiddles = twiddlesOf(n).data();
+  floatmath::atVectorWidth([&](auto build) { transformLanes<decltype(build)::kBits>(r, i, n, twiddles); });
   std::memcpy(re.data(), r, bytes);
   std::memcpy(im.data(), i, bytes);
 }
