@@ -10,8 +10,8 @@
 #
 # Every figure names the vector width it ran at.  The band kernels and platemodes' step solution
 # run at each width the machine has (FLOOR_VECTOR_BITS=512 and 256 on a machine with 512-bit
-# units, the two in turn, twice), and panelpwl's pair sums at both; the other programs' kernels
-# take the processor's widest.  Floors and peaks: the back solution of one vector is a chain of
+# units, the two in turn, twice), and the sound programs' 32-bit kernels at both; the others take
+# the processor's widest.  Floors and peaks: the back solution of one vector is a chain of
 # dependent additions (rows to their last nonzero entry of U) at the measured add latency, and a
 # step's second floor adds the forward step's stream of U at the measured read bandwidth (the
 # forward step needs the last values of the back step before it, so the two never overlap);
@@ -95,6 +95,12 @@ run pairs64 "$one" bench_panelpwl_r64 'BM_MutualSum/49/(64|256|1024)/1/0|BM_Pair
 run synth64 "$one" bench_roomspl_r64 'SynthesisLines/1/'
 run fft "$one" bench_spectral 'TransformLanes'
 run fft64 "$one" bench_spectral_r64 'TransformLanes'
+# The synthesis and the transform at 256 bits too, where the machine's widest is 512.
+if [ "$widths" = "512 256" ]; then
+  FLOOR_VECTOR_BITS=256 run synth256 "$one" bench_roomspl 'SynthesisLines/1/'
+  FLOOR_VECTOR_BITS=256 run fft256 "$one" bench_spectral 'TransformLanes'
+  FLOOR_VECTOR_BITS=256 run fft64-256 "$one" bench_spectral_r64 'TransformLanes'
+fi
 run machine-after "$one" bench_machine '.' 5
 
 python3 - "$scratch" "$widths" "$one" "$two" <<'PY'
@@ -245,32 +251,39 @@ if peak512 and glob.glob(os.path.join(d, "pairs256.json")):
 # calls do not depend on the lines, so the difference of the runs of 1,024 lines and of 16
 # is the arithmetic of 1,008 lines.  Each figure is the fastest of five repetitions, the one
 # the shared machine disturbed least.
-for bits, key in ((32, "synth"), (64, "synth64")):
+# On a machine whose widest is 512, the 32-bit synthesis at 256 bits too, against the 256-bit peak.
+synth_runs = [(32, "synth") + sound_peaks[32], (64, "synth64") + sound_peaks[64]]
+if peak512 and glob.glob(os.path.join(d, "synth256.json")):
+    synth_runs.append((32, "synth256", 256, peak256))
+for bits, key, width, peak in synth_runs:
     one, whole = (bench(key)["SynthesisLines/1/%d/repeats:5/real_time" % n] for n in (16, 1024))
     arith = (ms(whole) - ms(one)) * 1024.0 / 1008.0
     ops = whole["ops_per_run"]
-    width, peak = sound_peaks[bits]
     lanes = width // bits
-    row("roomspl synthesis, 1 core (%d lanes%s)" % (lanes, ", 64 bits" if bits == 64 else ""), "%.1f ms" % ms(whole),
-        "%.1f GFLOP/s (%d)" % (peak / 1e9, width), "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
+    row("roomspl synthesis, 1 core (%d lanes%s%s)" % (lanes, ", 64 bits" if bits == 64 else "",
+                                                      ", 256 bits" if key == "synth256" else ""),
+        "%.1f ms" % ms(whole), "%.1f GFLOP/s (%d)" % (peak / 1e9, width), "%.0f %%" % (100 * ops / (ms(whole) * 1e-3) / peak))
     row("  its arithmetic (less %.1f ms of factor calls)" % (ms(whole) - arith), "%.1f ms" % arith, "",
         "%.0f %%" % (100 * ops / (arith * 1e-3) / peak))
-    if bits == 32:
+    if key == "synth":
         two = bench("synth2")["SynthesisLines/2/1024/repeats:5/real_time"]
         row("roomspl synthesis, 2 cores, per core", "%.1f ms" % ms(two), "%.1f GFLOP/s (%d)" % (2 * peak / 1e9, width),
             "%.0f %%" % (100 * ops / (ms(two) * 1e-3) / (2 * peak)))
         synth32 = ms(whole)
-    else:
+    elif key == "synth64":
         against32.append(("roomspl synthesis, 1,024 lines", ms(whole), synth32))
 # The transform of 16 series of 2,048 samples side by side (one group of the element spectra):
 # 5·N·log2 N + 2·N counted operations per series (bench_spectral.cpp).
-for bits, key in ((32, "fft"), (64, "fft64")):
+# On a machine whose widest is 512, at 256 bits too, against the 256-bit peak of its real.
+fft_runs = [(32, "fft") + sound_peaks[32], (64, "fft64") + sound_peaks[64]]
+if peak512 and glob.glob(os.path.join(d, "fft256.json")):
+    fft_runs += [(32, "fft256", 256, peak256), (64, "fft64-256", 256, peak256_64)]
+for bits, key, width, peak in fft_runs:
     b = bench(key)["TransformLanes/repeats:5/real_time"]
-    width, peak = sound_peaks[bits]
     rate = b["ops_per_run"] / (ms(b) * 1e-3)
-    row("transform 16 x 2,048, 1 core%s" % (", 64 bits" if bits == 64 else ""), "%.3f ms" % ms(b),
-        "%.1f GFLOP/s (%d)" % (peak / 1e9, width), "%.0f %%" % (100 * rate / peak))
-    if bits == 64:
+    row("transform 16 x 2,048, 1 core%s%s" % (", 64 bits" if bits == 64 else "", ", 256 bits" if width == 256 and peak512 else ""),
+        "%.3f ms" % ms(b), "%.1f GFLOP/s (%d)" % (peak / 1e9, width), "%.0f %%" % (100 * rate / peak))
+    if key == "fft64":
         against32.append(("transform 16 x 2,048", ms(b), ms(bench("fft")["TransformLanes/repeats:5/real_time"])))
 print()
 print("%-44s %12s %24s %8s" % ("sound kernel, 1 core, 64 bits against 32", "64 bits", "32 bits", "ratio"))

@@ -18,14 +18,10 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "constants.hpp"
 #include "synthesis.hpp"
 #include "team.hpp"
-#include "vector_clones.hpp"
+#include "vector_width.hpp"
 
 namespace roomspl::inline FLOOR_REAL_SPACE {
 
@@ -36,12 +32,10 @@ namespace {
 
 constexpr Complex kAirImpedanceFactor{physics::kAirBulkModulus<real>, 0.0_r};  // ρc² of air (Pa)
 
-// Lines are taken in chunks small enough that a chunk of P for every point stays in the
-// nearest cache while the modes run over it.
-constexpr int kChunkLines = 128;
 // Elements whose factors are computed together before their terms are added.
 constexpr int kElementBatch = 16;
-// Lines in one vector of the widest lanes.
+// Lines of a block are taken in whole groups of 16 (a 512-bit vector of floats, two of doubles,
+// two or more vectors of the narrower builds).
 constexpr int kLanes = 16;
 // Blocks of lines for each thread of the team.
 constexpr int kBlocksPerThread = 8;
@@ -65,7 +59,7 @@ struct LineBlock {
   std::vector<real> re, im;
   std::vector<real> omega2;  // (2π·f_j)² of the block's lines
   std::vector<real> ar, ai;  // A(e, j) of the element being added
-  std::vector<real> qr, qi;  // Q of one chunk
+  std::vector<real> qr, qi;  // Q of each mode for one vector of lines
 };
 
 // A(e, j) of the block's lines into ar and ai.
@@ -119,237 +113,172 @@ void coupleMode(const RoomMode& mode, const Room& room, const PlateGrid& grid, i
   }
 }
 
-// Adds the terms of element e, all modes in slot order, to the block's lines.
-// Built three times, for plain x86-64 vector lanes and for 8- and 16-lane ones where the
-// processor has them; the choice is made once when the program starts.  Lanes hold different
-// lines, and products and sums are not fused (-ffp-contract=off), so all give the same bits.
-FLOOR_VECTOR_CLONES
-void addElement(const RoomModes& modes, const ElementSpectra& spectra, int e,
-                const Coupling* couplings, LineBlock& block) {
-  const auto w = static_cast<std::size_t>(block.stride);
-  loadSpectrum(spectra, e, block);
-  const std::size_t modeCount = modes.filledSlots.size();
-  for (int first = 0; first < block.width; first += kChunkLines) {
-    const int width = std::min(kChunkLines, block.width - first);
-    const real* __restrict arp = block.ar.data() + first;
-    const real* __restrict aip = block.ai.data() + first;
-    const real* __restrict o2 = block.omega2.data() + first;
-    real* __restrict qrp = block.qr.data();
-    real* __restrict qip = block.qi.data();
-    for (std::size_t m = 0; m < modeCount; ++m) {
-      const Complex ce = couplings[m].ce, ss = couplings[m].ss, fn = couplings[m].fn;
-      const Complex omegaN2 = couplings[m].omegaN2;
-      // Q for every line of the chunk, the complex products written out as in complex.hpp.
-      auto lineFactor = [&](int k, real& qre, real& qim) {
-        const real t1r = arp[k] * fn.re - aip[k] * fn.im;  // A(e, j)·F_N
-        const real t1i = arp[k] * fn.im + aip[k] * fn.re;
-        const real t2r = ss.re * t1r - ss.im * t1i;  // (Sy·Sx)·(...)
-        const real t2i = ss.re * t1i + ss.im * t1r;
-        const real t3r = ce.re * t2r - ce.im * t2i;  // Ce·(...)
-        const real t3i = ce.re * t2i + ce.im * t2r;
-        const real dr = o2[k] - omegaN2.re;  // D = (2π·f_j)² - ω_N²
-        const real di = -omegaN2.im;
-        const real den = dr * dr + di * di;
-        qre = (t3r * dr + t3i * di) / den;
-        qim = (t3i * dr - t3r * di) / den;
-        return den;
-      };
-      // A damped mode keeps D away from zero (|D|² is at least (Im ω_N²)²).  An undamped one
-      // (Im ω_N² = 0 in the reals) can meet a line exactly on its frequency, where D = 0 and
-      // its response has no finite value: that line takes nothing from it, not a non-number.
-      if (omegaN2.im * omegaN2.im != 0.0_r) {
-        for (int k = 0; k < width; ++k) lineFactor(k, qrp[k], qip[k]);
-      } else {
-        for (int k = 0; k < width; ++k)
-          if (lineFactor(k, qrp[k], qip[k]) == 0.0_r) qrp[k] = qip[k] = 0.0_r;
-      }
-      const int s = modes.filledSlots[m];
-      for (int p = 1; p <= modes.points; ++p) {
-        const Complex psi = modes.shape(s, p);
-        real* __restrict pr = block.re.data() + static_cast<std::size_t>(p - 1) * w + static_cast<std::size_t>(first);
-        real* __restrict pim = block.im.data() + static_cast<std::size_t>(p - 1) * w + static_cast<std::size_t>(first);
-        for (int k = 0; k < width; ++k) {  // P(j, p) + Q·Ψ(s, p)
-          pr[k] = pr[k] + (qrp[k] * psi.re - qip[k] * psi.im);
-          pim[k] = pim[k] + (qrp[k] * psi.im + qip[k] * psi.re);
-        }
-      }
-    }
-  }
+// The terms of an element are added a vector of lines at a time, in the build of a kernel Bits
+// wide: the vector is one register of reals (16 floats or 8 doubles at 512 bits, 8 or 4 at
+// 256, 4 or 2 in the plain build).  For each vector of lines and each group of points the
+// running sums P(j, p) stay in registers while every mode of the element adds its term, so no
+// sum goes to memory between modes.  At 512 bits the 32 registers hold the sums of 10 points
+// beside the chain that forms Q, and each mode's Q is formed in the pass of the sums; the 16
+// registers of the narrower builds hold the sums of 5 points of floats or 4 of doubles (with 5,
+// the compiler keeps one sum of doubles on the stack), and Q of every mode is formed first, once
+// for all the groups, into the block's qr and qi.  The products, their grouping and
+// the order of the sums are those of the sum as written, line by line; the lanes hold
+// different lines and products and sums are never fused, so every width gives the same bits.
+template <int Bits>
+struct LinesAt {
+  static constexpr int kLanes = Bits / 8 / static_cast<int>(sizeof(real));
+  typedef real V __attribute__((vector_size(Bits / 8)));
+  static constexpr int kGroupPoints = Bits >= 512 ? 10 : sizeof(real) == 4 ? 5 : 4;
+  static constexpr bool kFactorInPass = Bits >= 512;
+};
+static_assert(kLanes % LinesAt<512>::kLanes == 0, "a block's stride holds whole vectors of lines");
+
+// The helpers are always inlined: a vector passed by value between two builds would cross two
+// calling conventions.
+template <class V>
+[[gnu::always_inline]] inline V loadLines(const real* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
-
-#if defined(__GNUC__) && defined(__x86_64__)
-#define FLOOR_SYNTHESIS_WIDE 1
-// The same terms with a vector of lines to a 512-bit register (16 lines of floats, 8 of
-// doubles), for processors that have them.  For each vector of lines and each group of points
-// the running sums P(j, p) stay in registers while every mode of the element adds its term, so
-// each Q is formed once for the whole group and no sum goes to memory between modes.  The
-// products, their grouping and the order of the sums are those of addElement, line by line;
-// the intrinsics round each operation alone.
-constexpr int kGroupPoints = 10;  // sums of a group: 2·10 registers of the 32
-
-// The 512-bit operations the kernel needs, for floats and for doubles: the one kernel below
-// is written over them and so serves both precisions (each build takes the one of its real).
-// Each is the plain operation of its real, lane by lane.
-template <class R>
-struct Wide;
-
-#define FLOOR_WIDE_OP [[gnu::target("avx512f"), gnu::always_inline]] static
-template <>
-struct Wide<float> {
-  using V = __m512;
-  [[maybe_unused]] static constexpr std::size_t kLanes = 16;
-  FLOOR_WIDE_OP V load(const float* p) { return _mm512_loadu_ps(p); }
-  FLOOR_WIDE_OP void store(float* p, V v) { _mm512_storeu_ps(p, v); }
-  FLOOR_WIDE_OP V all(float x) { return _mm512_set1_ps(x); }
-  FLOOR_WIDE_OP V add(V a, V b) { return _mm512_add_ps(a, b); }
-  FLOOR_WIDE_OP V sub(V a, V b) { return _mm512_sub_ps(a, b); }
-  FLOOR_WIDE_OP V mul(V a, V b) { return _mm512_mul_ps(a, b); }
-  FLOOR_WIDE_OP V div(V a, V b) { return _mm512_div_ps(a, b); }
-  // x with 0 in the lanes where d is zero.
-  FLOOR_WIDE_OP V zeroWhereZero(V x, V d) {
-    return _mm512_mask_mov_ps(x, _mm512_cmp_ps_mask(d, _mm512_setzero_ps(), _CMP_EQ_OQ), _mm512_setzero_ps());
-  }
-};
-template <>
-struct Wide<double> {
-  using V = __m512d;
-  [[maybe_unused]] static constexpr std::size_t kLanes = 8;
-  FLOOR_WIDE_OP V load(const double* p) { return _mm512_loadu_pd(p); }
-  FLOOR_WIDE_OP void store(double* p, V v) { _mm512_storeu_pd(p, v); }
-  FLOOR_WIDE_OP V all(double x) { return _mm512_set1_pd(x); }
-  FLOOR_WIDE_OP V add(V a, V b) { return _mm512_add_pd(a, b); }
-  FLOOR_WIDE_OP V sub(V a, V b) { return _mm512_sub_pd(a, b); }
-  FLOOR_WIDE_OP V mul(V a, V b) { return _mm512_mul_pd(a, b); }
-  FLOOR_WIDE_OP V div(V a, V b) { return _mm512_div_pd(a, b); }
-  FLOOR_WIDE_OP V zeroWhereZero(V x, V d) {
-    return _mm512_mask_mov_pd(x, _mm512_cmp_pd_mask(d, _mm512_setzero_pd(), _CMP_EQ_OQ), _mm512_setzero_pd());
-  }
-};
-#undef FLOOR_WIDE_OP
-
-using W = Wide<real>;
-static_assert(kLanes % W::kLanes == 0, "a block's stride holds whole 512-bit vectors");
+template <class V>
+[[gnu::always_inline]] inline void storeLines(real* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
+template <class V>
+[[gnu::always_inline]] inline V everyLine(real x) {
+  V v;
+  for (std::size_t l = 0; l < sizeof(V) / sizeof(real); ++l) v[l] = x;
+  return v;
+}
 
 // Q = Ce·((Sy·Sx)·(A(e, j)·F_N))/D of one mode for one vector of lines, the complex products
-// written out as in addElement.
-[[gnu::target("avx512f"), gnu::always_inline]] inline void modeFactor(const Coupling& c, W::V o2, W::V ar, W::V ai,
-                                                                      W::V& qr, W::V& qi) {
-  const W::V fnr = W::all(c.fn.re), fni = W::all(c.fn.im);
-  const W::V ssr = W::all(c.ss.re), ssi = W::all(c.ss.im);
-  const W::V cer = W::all(c.ce.re), cei = W::all(c.ce.im);
-  // A(e, j)·F_N, then (Sy·Sx)·(...), then Ce·(...)
-  const W::V t1r = W::sub(W::mul(ar, fnr), W::mul(ai, fni));
-  const W::V t1i = W::add(W::mul(ar, fni), W::mul(ai, fnr));
-  const W::V t2r = W::sub(W::mul(ssr, t1r), W::mul(ssi, t1i));
-  const W::V t2i = W::add(W::mul(ssr, t1i), W::mul(ssi, t1r));
-  const W::V t3r = W::sub(W::mul(cer, t2r), W::mul(cei, t2i));
-  const W::V t3i = W::add(W::mul(cer, t2i), W::mul(cei, t2r));
-  // D = (2π·f_j)² - ω_N², and Q = Ce·(...)/D
-  const W::V dr = W::sub(o2, W::all(c.omegaN2.re));
-  const W::V di = W::all(-c.omegaN2.im);
-  const W::V den = W::add(W::mul(dr, dr), W::mul(di, di));
-  qr = W::div(W::add(W::mul(t3r, dr), W::mul(t3i, di)), den);
-  qi = W::div(W::sub(W::mul(t3i, dr), W::mul(t3r, di)), den);
-  if (c.omegaN2.im * c.omegaN2.im == 0.0_r) {  // an undamped mode: a line on it takes nothing
-    qr = W::zeroWhereZero(qr, den);
-    qi = W::zeroWhereZero(qi, den);
+// written out as in complex.hpp.
+template <class V>
+[[gnu::always_inline]] inline void modeFactor(const Coupling& c, V o2, V ar, V ai, V& qr, V& qi) {
+  const V t1r = ar * c.fn.re - ai * c.fn.im;  // A(e, j)·F_N
+  const V t1i = ar * c.fn.im + ai * c.fn.re;
+  const V t2r = c.ss.re * t1r - c.ss.im * t1i;  // (Sy·Sx)·(...)
+  const V t2i = c.ss.re * t1i + c.ss.im * t1r;
+  const V t3r = c.ce.re * t2r - c.ce.im * t2i;  // Ce·(...)
+  const V t3i = c.ce.re * t2i + c.ce.im * t2r;
+  const V dr = o2 - c.omegaN2.re;  // D = (2π·f_j)² - ω_N²
+  const V di = everyLine<V>(-c.omegaN2.im);
+  const V den = dr * dr + di * di;
+  qr = (t3r * dr + t3i * di) / den;
+  qi = (t3i * dr - t3r * di) / den;
+  // A damped mode keeps D away from zero (|D|² is at least (Im ω_N²)²).  An undamped one
+  // (Im ω_N² = 0 in the reals) can meet a line exactly on its frequency, where D = 0 and its
+  // response has no finite value: that line takes nothing from it, not a non-number.
+  if (c.omegaN2.im * c.omegaN2.im == 0.0_r) {
+    const V zero = {};
+    qr = den == zero ? zero : qr;
+    qi = den == zero ? zero : qi;
   }
 }
 
-template <int NP>
-[[gnu::target("avx512f")]] void addElementWideGroup(const RoomModes& modes, const Coupling* couplings,
-                                                    LineBlock& block, int firstPoint) {
+// Adds the terms of every mode to the sums of the NP points from firstPoint on, for the vector
+// of lines at g.
+template <int Bits, int NP>
+[[gnu::always_inline]] inline void addPointGroup(const RoomModes& modes, const Coupling* couplings, LineBlock& block,
+                                                 std::size_t g, int firstPoint) {
+  using V = typename LinesAt<Bits>::V;
+  constexpr auto L = static_cast<std::size_t>(LinesAt<Bits>::kLanes);
   const std::size_t modeCount = modes.filledSlots.size();
   const auto stride = static_cast<std::size_t>(block.stride);
-  for (std::size_t g = 0; g < stride; g += W::kLanes) {
-    const W::V o2 = W::load(block.omega2.data() + g);
-    const W::V ar = W::load(block.ar.data() + g);
-    const W::V ai = W::load(block.ai.data() + g);
-    real* pr[NP];
-    real* pi[NP];
-    W::V sr[NP], si[NP];
+  real* pr[NP];
+  real* pi[NP];
+  V sr[NP], si[NP];
 #pragma GCC unroll 16
-    for (int q = 0; q < NP; ++q) {
-      const std::size_t at = static_cast<std::size_t>(firstPoint - 1 + q) * stride + g;
-      pr[q] = block.re.data() + at;
-      pi[q] = block.im.data() + at;
-      sr[q] = W::load(pr[q]);
-      si[q] = W::load(pi[q]);
-    }
+  for (int q = 0; q < NP; ++q) {
+    const std::size_t at = static_cast<std::size_t>(firstPoint - 1 + q) * stride + g;
+    pr[q] = block.re.data() + at;
+    pi[q] = block.im.data() + at;
+    sr[q] = loadLines<V>(pr[q]);
+    si[q] = loadLines<V>(pi[q]);
+  }
+  V o2{}, ar{}, ai{}, qr{}, qi{};
+  if constexpr (LinesAt<Bits>::kFactorInPass) {
+    o2 = loadLines<V>(block.omega2.data() + g);
+    ar = loadLines<V>(block.ar.data() + g);
+    ai = loadLines<V>(block.ai.data() + g);
     // Q of the next mode is formed before the terms of this one are added, so that its chain
     // of products and divisions runs while the sums take the present terms.
-    W::V qr, qi;
     modeFactor(couplings[0], o2, ar, ai, qr, qi);
-    for (std::size_t m = 0; m < modeCount; ++m) {
-      W::V nr = qr, ni = qi;
+  }
+  for (std::size_t m = 0; m < modeCount; ++m) {
+    V nr = qr, ni = qi;
+    if constexpr (LinesAt<Bits>::kFactorInPass) {
       if (m + 1 < modeCount) modeFactor(couplings[m + 1], o2, ar, ai, nr, ni);
-      const Complex* psi = modes.shapes.data() +
-                           static_cast<std::size_t>(modes.filledSlots[m] - 1) * static_cast<std::size_t>(modes.points) +
-                           static_cast<std::size_t>(firstPoint - 1);
-#pragma GCC unroll 16
-      for (int q = 0; q < NP; ++q) {  // P(j, p) + Q·Ψ(s, p)
-        const W::V psr = W::all(psi[q].re), psim = W::all(psi[q].im);
-        sr[q] = W::add(sr[q], W::sub(W::mul(qr, psr), W::mul(qi, psim)));
-        si[q] = W::add(si[q], W::add(W::mul(qr, psim), W::mul(qi, psr)));
-      }
-      qr = nr;
-      qi = ni;
+    } else {
+      qr = loadLines<V>(block.qr.data() + m * L);
+      qi = loadLines<V>(block.qi.data() + m * L);
     }
+    const Complex* psi = modes.shapes.data() +
+                         static_cast<std::size_t>(modes.filledSlots[m] - 1) * static_cast<std::size_t>(modes.points) +
+                         static_cast<std::size_t>(firstPoint - 1);
 #pragma GCC unroll 16
-    for (int q = 0; q < NP; ++q) {
-      W::store(pr[q], sr[q]);
-      W::store(pi[q], si[q]);
+    for (int q = 0; q < NP; ++q) {  // P(j, p) + Q·Ψ(s, p)
+      const V psr = everyLine<V>(psi[q].re), psim = everyLine<V>(psi[q].im);
+      sr[q] = sr[q] + (qr * psr - qi * psim);
+      si[q] = si[q] + (qr * psim + qi * psr);
     }
+    qr = nr;
+    qi = ni;
+  }
+#pragma GCC unroll 16
+  for (int q = 0; q < NP; ++q) {
+    storeLines(pr[q], sr[q]);
+    storeLines(pi[q], si[q]);
   }
 }
 
-// Adds the terms of element e to the block's lines, its points in groups as even as may be of
-// at most kGroupPoints.
-void addElementWide(const RoomModes& modes, const ElementSpectra& spectra, int e, const Coupling* couplings,
-                    LineBlock& block) {
-  if (modes.filledSlots.empty()) return;
+// addPointGroup for a group of `size` points, 1 <= size <= N.
+template <int Bits, int N = LinesAt<Bits>::kGroupPoints>
+[[gnu::always_inline]] inline void addPointGroupOf(int size, const RoomModes& modes, const Coupling* couplings,
+                                                   LineBlock& block, std::size_t g, int firstPoint) {
+  if constexpr (N > 1) {
+    if (size < N) return addPointGroupOf<Bits, N - 1>(size, modes, couplings, block, g, firstPoint);
+  }
+  addPointGroup<Bits, N>(modes, couplings, block, g, firstPoint);
+}
+
+// Adds the terms of element e, all modes in slot order, to the block's lines, its points in
+// groups as even as may be of at most kGroupPoints.
+template <int Bits>
+[[gnu::always_inline]] inline void addElement(const RoomModes& modes, const ElementSpectra& spectra, int e,
+                                              const Coupling* couplings, LineBlock& block) {
+  using V = typename LinesAt<Bits>::V;
+  constexpr int L = LinesAt<Bits>::kLanes;
+  const std::size_t modeCount = modes.filledSlots.size();
+  if (modeCount == 0) return;
   loadSpectrum(spectra, e, block);
-  const int groups = (modes.points + kGroupPoints - 1) / kGroupPoints;
-  for (int k = 0; k < groups; ++k) {
-    const int first = 1 + modes.points * k / groups;
-    const int size = modes.points * (k + 1) / groups - modes.points * k / groups;
-    switch (size) {
-      case 1: addElementWideGroup<1>(modes, couplings, block, first); break;
-      case 2: addElementWideGroup<2>(modes, couplings, block, first); break;
-      case 3: addElementWideGroup<3>(modes, couplings, block, first); break;
-      case 4: addElementWideGroup<4>(modes, couplings, block, first); break;
-      case 5: addElementWideGroup<5>(modes, couplings, block, first); break;
-      case 6: addElementWideGroup<6>(modes, couplings, block, first); break;
-      case 7: addElementWideGroup<7>(modes, couplings, block, first); break;
-      case 8: addElementWideGroup<8>(modes, couplings, block, first); break;
-      case 9: addElementWideGroup<9>(modes, couplings, block, first); break;
-      default: addElementWideGroup<kGroupPoints>(modes, couplings, block, first); break;
+  const int groups = (modes.points + LinesAt<Bits>::kGroupPoints - 1) / LinesAt<Bits>::kGroupPoints;
+  for (std::size_t g = 0; g < static_cast<std::size_t>(block.stride); g += L) {
+    if constexpr (!LinesAt<Bits>::kFactorInPass) {
+      const V o2 = loadLines<V>(block.omega2.data() + g);
+      const V ar = loadLines<V>(block.ar.data() + g);
+      const V ai = loadLines<V>(block.ai.data() + g);
+      for (std::size_t m = 0; m < modeCount; ++m) {
+        V qr, qi;
+        modeFactor(couplings[m], o2, ar, ai, qr, qi);
+        storeLines(block.qr.data() + m * L, qr);
+        storeLines(block.qi.data() + m * L, qi);
+      }
+    }
+    for (int k = 0; k < groups; ++k) {
+      const int first = 1 + modes.points * k / groups;
+      const int size = modes.points * (k + 1) / groups - modes.points * k / groups;
+      addPointGroupOf<Bits>(size, modes, couplings, block, g, first);
     }
   }
-}
-
-#endif
-
-// Whether the 512-bit kernel runs for `width` on this processor.
-bool runsWide(SynthesisWidth width) {
-#ifdef FLOOR_SYNTHESIS_WIDE
-  static const bool wide = __builtin_cpu_supports("avx512f");
-  return wide && width != SynthesisWidth::lanes;
-#else
-  (void)width;
-  return false;
-#endif
 }
 
 }  // namespace
 
-bool synthesisWidthAvailable(SynthesisWidth width) {
-  return width != SynthesisWidth::bits512 || runsWide(width);
-}
-
 PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, const PlateGrid& grid,
                                    const ElementSpectra& spectra, std::span<const real> frequencies,
-                                   int threads, const records::ProgressHook& elementsDone, SynthesisWidth width) {
+                                   int threads, const records::ProgressHook& elementsDone) {
   const int lines = static_cast<int>(frequencies.size());
   const int points = modes.points;
   PressureSpectra pressure(lines, points);
@@ -380,13 +309,12 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
     }
     block.ar.assign(w, 0.0_r);
     block.ai.assign(w, 0.0_r);
-    block.qr.resize(kChunkLines);
-    block.qi.resize(kChunkLines);
+    block.qr.resize(std::max<std::size_t>(modes.filledSlots.size(), 1) * kLanes);
+    block.qi.resize(std::max<std::size_t>(modes.filledSlots.size(), 1) * kLanes);
   }
 
   const std::size_t modeCount = modes.filledSlots.size();
   std::vector<Coupling> couplings(static_cast<std::size_t>(kElementBatch) * modeCount);
-  const bool wide = runsWide(width);
   // For each batch of elements: the factors shared out among the chunks, then each block of
   // lines adds the batch into its own sums; the progress is heard on this thread between
   // batches.
@@ -403,16 +331,11 @@ PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, con
     });
     team::shareChunks(count, blockCount, [&](int b) {
       LineBlock& block = blocks[static_cast<std::size_t>(b)];
-      for (int e = e0; e < e1; ++e) {
-        const Coupling* c = couplings.data() + static_cast<std::size_t>(e - e0) * modeCount;
-#ifdef FLOOR_SYNTHESIS_WIDE
-        if (wide) {
-          addElementWide(modes, spectra, e, c, block);
-          continue;
-        }
-#endif
-        addElement(modes, spectra, e, c, block);
-      }
+      floatmath::atVectorWidth([&](auto build) {
+        for (int e = e0; e < e1; ++e)
+          addElement<decltype(build)::kBits>(modes, spectra, e,
+                                             couplings.data() + static_cast<std::size_t>(e - e0) * modeCount, block);
+      });
     });
     if (elementsDone) elementsDone(e1 - 1);
   }

@@ -12,20 +12,11 @@
 
 namespace roomspl::inline FLOOR_REAL_SPACE {
 
-// The kernel the sums run on: the 512-bit one whose sums stay in registers, where the processor
-// has it (automatic), or one chosen by a test that compares them; lanes is the kernel built for
-// every vector unit, whose build for this processor is chosen when the program starts.  Every
-// kernel gives the same bits.
-enum class SynthesisWidth { automatic, bits512, lanes };
-
-// Whether this processor runs the sums at `width`.
-bool synthesisWidthAvailable(SynthesisWidth width);
-
-// threads = 0 lets the machine decide; the result is the same for every count and width.
+// threads = 0 lets the machine decide; the sums run at the vector width in force
+// (floatmath::vectorBits); the result is the same for every count and width.
 // elementsDone, when given, hears the number of elements summed so far, from the calling thread.
 PressureSpectra synthesisePressure(const RoomModes& modes, const Room& room, const PlateGrid& grid,
                                    const ElementSpectra& spectra, std::span<const real> frequencies,
-                                   int threads = 0, const records::ProgressHook& elementsDone = {},
-                                   SynthesisWidth width = SynthesisWidth::automatic);
+                                   int threads = 0, const records::ProgressHook& elementsDone = {});
 
 }  // namespace roomspl::inline FLOOR_REAL_SPACE

@@ -1,5 +1,5 @@
 // The pressure synthesis against the sum written out term by term, bit for bit, for every
-// thread count and kernel.  Built in both precisions: roomspl_test over the 32-bit build,
+// thread count and vector width.  Built in both precisions: roomspl_test over the 32-bit build,
 // roomspl_test_r64 over the 64-bit one.
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 
 #include "room_modes.hpp"
 #include "synthesis.hpp"
+#include "vector_width.hpp"
 
 namespace roomspl {
 namespace {
@@ -31,15 +32,18 @@ PlateGrid placed(const plategrid::PlateGrid& plate, real x0, real y0) {
   return g;
 }
 
-// Runs check(width, threads) for every kernel this processor has and every thread count given.
-void forEachWidth(std::initializer_list<int> threadCounts, const std::function<void(SynthesisWidth, int)>& check) {
-  for (const SynthesisWidth width : {SynthesisWidth::automatic, SynthesisWidth::bits512, SynthesisWidth::lanes}) {
-    if (!synthesisWidthAvailable(width)) continue;
+// Runs check(threads) at every vector width this processor runs (512 and 256 bits and the plain
+// build) and every thread count given.
+void forEachWidth(std::initializer_list<int> threadCounts, const std::function<void(int)>& check) {
+  const int forced = floatmath::forceVectorBits(0);
+  for (const int bits : {512, 256, 128}) {
+    floatmath::forceVectorBits(bits);
     for (const int threads : threadCounts) {
-      SCOPED_TRACE(testing::Message() << "width " << static_cast<int>(width) << ", " << threads << " threads");
-      check(width, threads);
+      SCOPED_TRACE(testing::Message() << floatmath::vectorBits() << " bits, " << threads << " threads");
+      check(threads);
     }
   }
+  floatmath::forceVectorBits(forced);
 }
 
 // The synthesis written out as the room model states it, with the plain complex operators,
@@ -98,13 +102,13 @@ bool sameBits(const PressureSpectra& a, const PressureSpectra& b) {
 }
 
 // The fast synthesis gives every pressure bit for bit as the literal sum, for any thread count
-// and either kernel.
+// and vector width.
 TEST(PressureSynthesis, BitIdenticalToTheLiteralSumForEveryThreadCount) {
   SynthesisFixture fx;
   ASSERT_GT(fx.modes.filledSlots.size(), 20u);
   const auto reference = literalSynthesis(fx.modes, kRoom, fx.grid, fx.spectra, fx.f);
-  forEachWidth({1, 2, 3}, [&](SynthesisWidth width, int threads) {
-    EXPECT_TRUE(sameBits(synthesisePressure(fx.modes, kRoom, fx.grid, fx.spectra, fx.f, threads, {}, width), reference));
+  forEachWidth({1, 2, 3}, [&](int threads) {
+    EXPECT_TRUE(sameBits(synthesisePressure(fx.modes, kRoom, fx.grid, fx.spectra, fx.f, threads), reference));
   });
   double largest = 0.0;
   for (const Complex& v : reference.values) largest = std::max(largest, static_cast<double>(std::hypot(v.re, v.im)));
@@ -134,8 +138,8 @@ TEST(PressureSynthesis, PointGroupsGradedGridAndAnUndampedModeOnALine) {
   const real omega = 2.0_r * piValue() * f[20];
   modes.modes[static_cast<std::size_t>(modes.filledSlots[3] - 1)].omegaN = Complex{omega, 0.0_r};
   const auto reference = literalSynthesis(modes, kRoom, fx.grid, fx.spectra, f);
-  forEachWidth({1, 2}, [&](SynthesisWidth width, int threads) {
-    EXPECT_TRUE(sameBits(synthesisePressure(modes, kRoom, fx.grid, fx.spectra, f, threads, {}, width), reference));
+  forEachWidth({1, 2}, [&](int threads) {
+    EXPECT_TRUE(sameBits(synthesisePressure(modes, kRoom, fx.grid, fx.spectra, f, threads), reference));
   });
   for (const Complex& v : reference.values) ASSERT_TRUE(std::isfinite(v.re) && std::isfinite(v.im));
 }
@@ -145,11 +149,6 @@ TEST(PressureSynthesis, NoModesGiveZeroPressure) {
   const auto none = solveRoomModes(kRoom, constantAdmittance(0.05_r, 0.02_r), 1, 1, 1, fx.points);
   const auto p = synthesisePressure(none, kRoom, fx.grid, fx.spectra, fx.f, 2);
   for (const Complex& v : p.values) EXPECT_TRUE(v.re == 0.0_r && v.im == 0.0_r);
-}
-
-TEST(PressureSynthesis, EveryKernelRunsWhereThisProcessorHasIt) {
-  EXPECT_TRUE(synthesisWidthAvailable(SynthesisWidth::automatic));
-  EXPECT_TRUE(synthesisWidthAvailable(SynthesisWidth::lanes));
 }
 
 }  // namespace

@@ -1,16 +1,18 @@
 #include "fft.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "floatmath.hpp"
-#include "vector_clones.hpp"
+#include "vector_width.hpp"
 
 namespace spectral::inline FLOOR_REAL_SPACE {
 
@@ -39,18 +41,13 @@ const std::vector<Complex>& twiddlesOf(int n) {
   return twiddles;
 }
 
-// The transform of fft on values held apart, re[k] and im[k] for sample k + 1: T is a real,
-// or a vector of reals whose lanes are independent series that each get the very operations a
-// real would.
-template <class T>
-[[gnu::always_inline]] inline void transform(T* re, T* im, int n) {
-  // Bit-reversal reordering with the running index r.
+// Calls f(q, r) for q = 1 … n, r the sample that the bit-reversal reordering puts at q (the
+// reordering is its own inverse), formed with the running index r.
+template <class F>
+[[gnu::always_inline]] inline void forEachReversal(int n, const F& f) {
   int r = 1;
   for (int q = 1; q <= n; ++q) {
-    if (q < r) {
-      std::swap(re[q - 1], re[r - 1]);
-      std::swap(im[q - 1], im[r - 1]);
-    }
+    f(q, r);
     int h = n / 2;
     while (r > h) {
       r -= h;
@@ -59,38 +56,98 @@ template <class T>
     }
     r += h;
   }
+}
 
-  // Butterflies; the twiddle factors of this length, formed once per thread.
-  const std::vector<Complex>& twiddles = twiddlesOf(n);
-  for (int l = 1; l < n;) {
-    const int step = 2 * l;
-    for (int m = 1; m <= l; ++m) {
-      const Complex w = twiddles[static_cast<std::size_t>(l + m - 2)];
-      for (int q = m; q <= n; q += step) {
-        const int q2 = q + l;
-        const T bRe = re[q2 - 1], bIm = im[q2 - 1];
-        const T tRe = w.re * bRe - w.im * bIm;
-        const T tIm = w.re * bIm + w.im * bRe;
-        const T aRe = re[q - 1], aIm = im[q - 1];
-        re[q2 - 1] = aRe - tRe;
-        im[q2 - 1] = aIm - tIm;
-        re[q - 1] = aRe + tRe;
-        im[q - 1] = aIm + tIm;
-      }
-    }
-    l = step;
-  }
+// The butterfly of a and b with the twiddle factor w: b = a - w·b and a = a + w·b.
+template <class T>
+[[gnu::always_inline]] inline void butterfly(T& aRe, T& aIm, T& bRe, T& bIm, Complex w) {
+  const T tRe = w.re * bRe - w.im * bIm;
+  const T tIm = w.re * bIm + w.im * bRe;
+  bRe = aRe - tRe;
+  bIm = aIm - tIm;
+  aRe = aRe + tRe;
+  aIm = aIm + tIm;
+}
 
+// The butterflies of fft on values held apart, P to a sample, already in bit-reversed order:
+// re[k·P + c] and im[k·P + c] for sample k + 1 of part c.  T is a real, or a vector of reals
+// whose lanes are independent series that each get the very operations a real would; the P
+// parts of a sample are independent too, so each butterfly runs part by part, its values of
+// one part held in registers.  twiddles is twiddlesOf(n).
+//
+// Within a stage the butterflies are independent, and two stages l and 2l run together on the
+// four samples q, q + l, q + 2l, q + 3l that they join (the two butterflies of stage l, then the
+// two of stage 2l), block by block of 4l samples, so that each pass streams the samples through
+// the caches once and in order for two stages.  The last stage divides its results by n.
+template <class T, int P>
+[[gnu::always_inline]] inline void transform(T* re, T* im, int n, const Complex* twiddles) {
   const real scale = static_cast<real>(n);
-  for (int k = 0; k < n; ++k) {
-    re[k] = re[k] / scale;
-    im[k] = im[k] / scale;
+  for (int l = 1; l < n;) {
+    if (4 * l <= n) {
+      // The pass of two stages, the division by n in it when they are the last.
+      auto pass = [&](auto last) {
+        for (int block = 0; block < n; block += 4 * l) {
+          for (int m = 1; m <= l; ++m) {
+            const Complex w1 = twiddles[l + m - 2];
+            const Complex w2 = twiddles[2 * l + m - 2], w3 = twiddles[3 * l + m - 2];
+            const int q = (block + m - 1) * P;
+#pragma GCC unroll 16
+            for (int c = 0; c < P; ++c) {
+              T* const r0 = re + q + c;
+              T* const i0 = im + q + c;
+              T x0 = r0[0], y0 = i0[0], x1 = r0[l * P], y1 = i0[l * P];
+              T x2 = r0[2 * l * P], y2 = i0[2 * l * P], x3 = r0[3 * l * P], y3 = i0[3 * l * P];
+              butterfly(x0, y0, x1, y1, w1);
+              butterfly(x2, y2, x3, y3, w1);
+              butterfly(x0, y0, x2, y2, w2);
+              butterfly(x1, y1, x3, y3, w3);
+              if constexpr (decltype(last)::value) {
+                x0 = x0 / scale, y0 = y0 / scale, x1 = x1 / scale, y1 = y1 / scale;
+                x2 = x2 / scale, y2 = y2 / scale, x3 = x3 / scale, y3 = y3 / scale;
+              }
+              r0[0] = x0, i0[0] = y0, r0[l * P] = x1, i0[l * P] = y1;
+              r0[2 * l * P] = x2, i0[2 * l * P] = y2, r0[3 * l * P] = x3, i0[3 * l * P] = y3;
+            }
+          }
+        }
+      };
+      if (4 * l == n) pass(std::true_type{});
+      else pass(std::false_type{});
+      l *= 4;
+    } else {  // the last stage alone
+      for (int m = 1; m <= l; ++m) {
+        const Complex w = twiddles[l + m - 2];
+        const int q = (m - 1) * P;
+#pragma GCC unroll 16
+        for (int c = 0; c < P; ++c) {
+          T x0 = re[q + c], y0 = im[q + c], x1 = re[q + l * P + c], y1 = im[q + l * P + c];
+          butterfly(x0, y0, x1, y1, w);
+          re[q + c] = x0 / scale, im[q + c] = y0 / scale;
+          re[q + l * P + c] = x1 / scale, im[q + l * P + c] = y1 / scale;
+        }
+      }
+      l *= 2;
+    }
   }
 }
 
-typedef real Lanes __attribute__((vector_size(kFftLanes * sizeof(real))));
+// A GCC vector of L reals.
+template <int L>
+struct LanesOf {
+  typedef real Type __attribute__((vector_size(L * sizeof(real))));
+};
 
-FLOOR_VECTOR_CLONES void transformLanes(Lanes* re, Lanes* im, int n) { transform(re, im, n); }
+// kFftLanes series side by side in the build of a kernel Bits wide: each sample's lanes in parts
+// of one register (16 floats or 8 doubles at 512 bits, 8 or 4 at 256, 4 or 2 in the plain
+// build), so that no value of a butterfly leaves the registers.  A GCC vector wider than the
+// build's registers would be kept in memory between its operations.
+template <int Bits>
+[[gnu::always_inline]] inline void transformLanes(real* re, real* im, int n, const Complex* twiddles) {
+  constexpr int kPartLanes = std::min(kFftLanes, Bits / 8 / static_cast<int>(sizeof(real)));
+  using Part = typename LanesOf<kPartLanes>::Type;
+  static_assert(kFftLanes % kPartLanes == 0, "a sample's lanes fill whole registers");
+  transform<Part, kFftLanes / kPartLanes>(reinterpret_cast<Part*>(re), reinterpret_cast<Part*>(im), n, twiddles);
+}
 
 }  // namespace
 
@@ -98,11 +155,11 @@ void fft(std::span<Complex> x) {
   const int n = static_cast<int>(x.size());
   if (n < 2) return;  // one value is its own transform; scaling by 1 leaves it
   std::vector<real> re(x.size()), im(x.size());
-  for (std::size_t k = 0; k < x.size(); ++k) {
-    re[k] = x[k].re;
-    im[k] = x[k].im;
-  }
-  transform(re.data(), im.data(), n);
+  forEachReversal(n, [&](int q, int r) {
+    re[static_cast<std::size_t>(q - 1)] = x[static_cast<std::size_t>(r - 1)].re;
+    im[static_cast<std::size_t>(q - 1)] = x[static_cast<std::size_t>(r - 1)].im;
+  });
+  transform<real, 1>(re.data(), im.data(), n, twiddlesOf(n).data());
   for (std::size_t k = 0; k < x.size(); ++k) x[k] = Complex{re[k], im[k]};
 }
 
@@ -121,11 +178,16 @@ void fftLanes(std::span<real> re, std::span<real> im) {
     void operator()(void* p) const { ::operator delete(p, kLine); }
   };
   const std::unique_ptr<void, Free> space(::operator new(2 * bytes, kLine));
-  auto* r = static_cast<Lanes*>(space.get());
-  Lanes* i = r + n;
-  std::memcpy(r, re.data(), bytes);
-  std::memcpy(i, im.data(), bytes);
-  transformLanes(r, i, n);
+  auto* r = static_cast<real*>(space.get());
+  real* i = r + re.size();
+  // The samples in bit-reversed order, kFftLanes reals to a sample.
+  forEachReversal(n, [&](int q, int k) {
+    const std::size_t to = static_cast<std::size_t>(q - 1) * lanes, from = static_cast<std::size_t>(k - 1) * lanes;
+    std::memcpy(r + to, re.data() + from, lanes * sizeof(real));
+    std::memcpy(i + to, im.data() + from, lanes * sizeof(real));
+  });
+  const Complex* twiddles = twiddlesOf(n).data();
+  floatmath::atVectorWidth([&](auto build) { transformLanes<decltype(build)::kBits>(r, i, n, twiddles); });
   std::memcpy(re.data(), r, bytes);
   std::memcpy(im.data(), i, bytes);
 }

@@ -3,6 +3,7 @@
 // side by side.  Built in both precisions: spectral_test over the 32-bit build,
 // spectral_test_r64 over the 64-bit one.
 #include "fft.hpp"
+#include "vector_width.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +81,9 @@ TEST(Fft, BitsDoNotDependOnTheLengthsTransformedBefore) {
   EXPECT_TRUE(otherSame && thisSame);
 }
 
-// kFftLanes series side by side give, lane by lane, the very bits of their transforms one by one.
-TEST(Fft, SeriesSideBySideGiveTheBitsOfEachAlone) {
+// kFftLanes series side by side give, lane by lane, the very bits of their transforms one by one,
+// at every vector width this processor runs (512 and 256 bits and the plain build).
+TEST(Fft, SeriesSideBySideGiveTheBitsOfEachAloneAtEveryWidth) {
   std::uint32_t seed = 777u;
   auto nextValue = [&seed] {
     seed = seed * 1664525u + 1013904223u;
@@ -99,14 +101,20 @@ TEST(Fft, SeriesSideBySideGiveTheBitsOfEachAlone) {
       for (std::size_t k = 0; k < n; ++k) alone[l][k] = Complex{re[k * lanes + l], im[k * lanes + l]};
       spectral::fft(alone[l]);
     }
-    spectral::fftLanes(re, im);
-    std::size_t differing = 0;
-    for (std::size_t l = 0; l < lanes; ++l) {
-      for (std::size_t k = 0; k < n; ++k) {
-        differing += std::memcmp(&alone[l][k].re, &re[k * lanes + l], sizeof(real)) != 0 ||
-                     std::memcmp(&alone[l][k].im, &im[k * lanes + l], sizeof(real)) != 0;
+    const int forced = floatmath::forceVectorBits(0);
+    for (const int bits : {512, 256, 128}) {
+      floatmath::forceVectorBits(bits);
+      std::vector<real> sideRe = re, sideIm = im;
+      spectral::fftLanes(sideRe, sideIm);
+      std::size_t differing = 0;
+      for (std::size_t l = 0; l < lanes; ++l) {
+        for (std::size_t k = 0; k < n; ++k) {
+          differing += std::memcmp(&alone[l][k].re, &sideRe[k * lanes + l], sizeof(real)) != 0 ||
+                       std::memcmp(&alone[l][k].im, &sideIm[k * lanes + l], sizeof(real)) != 0;
+        }
       }
+      EXPECT_EQ(differing, 0u) << "n = " << n << ", " << floatmath::vectorBits() << " bits";
     }
-    EXPECT_EQ(differing, 0u) << "n = " << n;
+    floatmath::forceVectorBits(forced);
   }
 }
