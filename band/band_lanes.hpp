@@ -5,6 +5,7 @@
 #pragma once
 
 #include "real.hpp"
+#include "vector_width.hpp"
 
 #include <cstddef>
 #include <cstring>
@@ -53,16 +54,7 @@ struct LanesOf {
 [[gnu::always_inline]] inline void storeLanes(real* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
 // Loads and stores of a vector of any width.
-template <class V>
-[[gnu::always_inline]] inline V loadVector(const real* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class V>
-[[gnu::always_inline]] inline void storeVector(real* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
+using floatmath::loadVector;
+using floatmath::storeVector;
 
 }  // namespace band::lanes::inline FLOOR_REAL_SPACE

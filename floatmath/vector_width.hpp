@@ -16,6 +16,8 @@
 // processors without these builds run the plain build at every width.
 #pragma once
 
+#include <cstring>
+
 namespace floatmath {
 
 inline constexpr int kPlainVectorBits = 128;
@@ -29,6 +31,20 @@ int processorVectorBits();
 // within what the processor offers), or with 0 again as the setting says; returns what was
 // forced before (0 for none), so that a test can put it back.  Call it while no kernel runs.
 int forceVectorBits(int bits);
+
+// A vector V (a compiler vector of any width) loaded from and stored to reals at any address.
+// Always inlined: a vector passed by value between two builds would cross two calling
+// conventions.
+template <class V, class Real>
+[[gnu::always_inline]] inline V loadVector(const Real* p) {
+  V v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V, class Real>
+[[gnu::always_inline]] inline void storeVector(Real* p, V v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
 // The build of a kernel for one width.
 template <int Bits>

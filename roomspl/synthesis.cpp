@@ -136,16 +136,6 @@ static_assert(kLanes % LinesAt<512>::kLanes == 0, "a block's stride holds whole 
 // The helpers are always inlined: a vector passed by value between two builds would cross two
 // calling conventions.
 template <class V>
-[[gnu::always_inline]] inline V loadLines(const real* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class V>
-[[gnu::always_inline]] inline void storeLines(real* p, V v) {
-  std::memcpy(p, &v, sizeof v);
-}
-template <class V>
 [[gnu::always_inline]] inline V everyLine(real x) {
   V v;
   for (std::size_t l = 0; l < sizeof(V) / sizeof(real); ++l) v[l] = x;
@@ -194,14 +184,14 @@ template <int Bits, int NP>
     const std::size_t at = static_cast<std::size_t>(firstPoint - 1 + q) * stride + g;
     pr[q] = block.re.data() + at;
     pi[q] = block.im.data() + at;
-    sr[q] = loadLines<V>(pr[q]);
-    si[q] = loadLines<V>(pi[q]);
+    sr[q] = floatmath::loadVector<V>(pr[q]);
+    si[q] = floatmath::loadVector<V>(pi[q]);
   }
   V o2{}, ar{}, ai{}, qr{}, qi{};
   if constexpr (LinesAt<Bits>::kFactorInPass) {
-    o2 = loadLines<V>(block.omega2.data() + g);
-    ar = loadLines<V>(block.ar.data() + g);
-    ai = loadLines<V>(block.ai.data() + g);
+    o2 = floatmath::loadVector<V>(block.omega2.data() + g);
+    ar = floatmath::loadVector<V>(block.ar.data() + g);
+    ai = floatmath::loadVector<V>(block.ai.data() + g);
     // Q of the next mode is formed before the terms of this one are added, so that its chain
     // of products and divisions runs while the sums take the present terms.
     modeFactor(couplings[0], o2, ar, ai, qr, qi);
@@ -211,8 +201,8 @@ template <int Bits, int NP>
     if constexpr (LinesAt<Bits>::kFactorInPass) {
       if (m + 1 < modeCount) modeFactor(couplings[m + 1], o2, ar, ai, nr, ni);
     } else {
-      qr = loadLines<V>(block.qr.data() + m * L);
-      qi = loadLines<V>(block.qi.data() + m * L);
+      qr = floatmath::loadVector<V>(block.qr.data() + m * L);
+      qi = floatmath::loadVector<V>(block.qi.data() + m * L);
     }
     const Complex* psi = modes.shapes.data() +
                          static_cast<std::size_t>(modes.filledSlots[m] - 1) * static_cast<std::size_t>(modes.points) +
@@ -228,8 +218,8 @@ template <int Bits, int NP>
   }
 #pragma GCC unroll 16
   for (int q = 0; q < NP; ++q) {
-    storeLines(pr[q], sr[q]);
-    storeLines(pi[q], si[q]);
+    floatmath::storeVector(pr[q], sr[q]);
+    floatmath::storeVector(pi[q], si[q]);
   }
 }
 
@@ -256,14 +246,14 @@ template <int Bits>
   const int groups = (modes.points + LinesAt<Bits>::kGroupPoints - 1) / LinesAt<Bits>::kGroupPoints;
   for (std::size_t g = 0; g < static_cast<std::size_t>(block.stride); g += L) {
     if constexpr (!LinesAt<Bits>::kFactorInPass) {
-      const V o2 = loadLines<V>(block.omega2.data() + g);
-      const V ar = loadLines<V>(block.ar.data() + g);
-      const V ai = loadLines<V>(block.ai.data() + g);
+      const V o2 = floatmath::loadVector<V>(block.omega2.data() + g);
+      const V ar = floatmath::loadVector<V>(block.ar.data() + g);
+      const V ai = floatmath::loadVector<V>(block.ai.data() + g);
       for (std::size_t m = 0; m < modeCount; ++m) {
         V qr, qi;
         modeFactor(couplings[m], o2, ar, ai, qr, qi);
-        storeLines(block.qr.data() + m * L, qr);
-        storeLines(block.qi.data() + m * L, qi);
+        floatmath::storeVector(block.qr.data() + m * L, qr);
+        floatmath::storeVector(block.qi.data() + m * L, qi);
       }
     }
     for (int k = 0; k < groups; ++k) {
