@@ -286,8 +286,12 @@ def _run_local(study, pending, jobs, progress, plan):
         stopping.set()
         for future in futures:
             future.cancel()
-        for process in list(running):
-            chains.stop(process)
+        # A step started just as the interrupt came joins `running` after a first sweep: sweep
+        # until every worker has returned, so that none is left to run its step to the end.
+        while not all(future.done() for future in futures):
+            for process in list(running):
+                chains.stop(process)
+            concurrent.futures.wait(futures, timeout=0.1)
         pool.shutdown(wait=True, cancel_futures=True)
         raise
     pool.shutdown(wait=True)
