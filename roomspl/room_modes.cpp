@@ -1,11 +1,15 @@
 // Room modes of a box whose six surfaces share one locally reacting admittance β: complex
 // mode numbers μ per axis from a Newton iteration on the wall condition, and from them the
 // modal frequency, phases, normalisation, source factor and the mode shape at every point.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "constants.hpp"
 #include "floatmath.hpp"
 #include "room_modes.hpp"
+#include "team.hpp"
 
 namespace roomspl::inline FLOOR_REAL_SPACE {
 
@@ -145,6 +149,10 @@ ModeSolution solveMode(const Room& room, const Admittance& admittance, int l, in
   return out;
 }
 
+// The slots go to the team in this many chunks at most (a few per processor, whichever slots a
+// chunk's modes take long).
+constexpr std::size_t kSlotChunks = 256;
+
 RoomModes solveRoomModes(const Room& room, const Admittance& admittance, int nmx, int nmy, int nmz,
                          std::span<const Point> points) {
   RoomModes modes;
@@ -157,36 +165,49 @@ RoomModes solveRoomModes(const Room& room, const Admittance& admittance, int nmx
   modes.filled.assign(slots, 0);
   modes.shapes.assign(slots * points.size(), Complex{});
 
-  for (int l = 0; l < nmx; ++l)
-    for (int m = 0; m < nmy; ++m)
-      for (int n = 0; n < nmz; ++n) {
-        if (l == 0 && m == 0 && n == 0) continue;
-        const int s = l * nmy * nmz + m * nmz + n + 1;
-        const ModeSolution solution = solveMode(room, admittance, l, m, n);
-        if (solution.status == ModeSolution::Dropped) continue;
-        if (solution.status == ModeSolution::NotConverged) {
-          ++modes.nonConverged;
-          continue;
-        }
-        const RoomMode& mode = solution.mode;
-        Complex* shape = modes.shapes.data() + static_cast<std::size_t>(s - 1) * points.size();
-        bool finite = true;
-        for (std::size_t p = 0; p < points.size(); ++p) {
-          const real zFromPlate = room.lz - points[p].z;
-          shape[p] = ccosh(shapeArgument(mode.muz, zFromPlate, room.lz, mode.phiz)) *
-                     (ccosh(shapeArgument(mode.muy, points[p].y, room.ly, mode.phiy)) *
-                      ccosh(shapeArgument(mode.mux, points[p].x, room.lx, mode.phix)));
-          finite = finite && isFinite(shape[p]);
-        }
-        if (!finite) {  // a shape beyond the range of the reals: the mode is unusable
-          for (std::size_t p = 0; p < points.size(); ++p) shape[p] = Complex{};
-          ++modes.nonConverged;
-          continue;
-        }
-        modes.modes[static_cast<std::size_t>(s - 1)] = mode;
-        modes.filled[static_cast<std::size_t>(s - 1)] = 1;
-        modes.filledSlots.push_back(s);
-      }
+  // Each slot's mode depends on nothing but its indices: the team solves the slots apart, each
+  // into its own place, and the counts and the list of filled slots follow in slot order.
+  enum Outcome : unsigned char { empty, filled, unusable };
+  std::vector<Outcome> outcome(slots, empty);
+  const auto solveSlot = [&](std::size_t i) {
+    const int l = static_cast<int>(i) / (nmy * nmz), m = static_cast<int>(i) / nmz % nmy, n = static_cast<int>(i) % nmz;
+    if (l == 0 && m == 0 && n == 0) return;
+    const ModeSolution solution = solveMode(room, admittance, l, m, n);
+    if (solution.status == ModeSolution::Dropped) return;
+    if (solution.status == ModeSolution::NotConverged) {
+      outcome[i] = unusable;
+      return;
+    }
+    const RoomMode& mode = solution.mode;
+    Complex* shape = modes.shapes.data() + i * points.size();
+    bool finite = true;
+    for (std::size_t p = 0; p < points.size(); ++p) {
+      const real zFromPlate = room.lz - points[p].z;
+      shape[p] = ccosh(shapeArgument(mode.muz, zFromPlate, room.lz, mode.phiz)) *
+                 (ccosh(shapeArgument(mode.muy, points[p].y, room.ly, mode.phiy)) *
+                  ccosh(shapeArgument(mode.mux, points[p].x, room.lx, mode.phix)));
+      finite = finite && isFinite(shape[p]);
+    }
+    if (!finite) {  // a shape beyond the range of the reals: the mode is unusable
+      for (std::size_t p = 0; p < points.size(); ++p) shape[p] = Complex{};
+      outcome[i] = unusable;
+      return;
+    }
+    modes.modes[i] = mode;
+    outcome[i] = filled;
+  };
+  const int chunks = static_cast<int>(std::min<std::size_t>(slots, kSlotChunks));
+  team::shareChunks(team::processors(), chunks, [&](int c) {
+    const auto k = static_cast<std::size_t>(c);
+    for (std::size_t i = slots * k / static_cast<std::size_t>(chunks); i < slots * (k + 1) / static_cast<std::size_t>(chunks); ++i)
+      solveSlot(i);
+  });
+  for (std::size_t i = 0; i < slots; ++i) {
+    if (outcome[i] == unusable) ++modes.nonConverged;
+    if (outcome[i] != filled) continue;
+    modes.filled[i] = 1;
+    modes.filledSlots.push_back(static_cast<int>(i) + 1);
+  }
   return modes;
 }
 
